@@ -1,0 +1,41 @@
+# The engine, the encodings and the loadable module.
+
+# Public headers: the repository root is the include root
+# ("generic_iconv/generic_iconv.h", "encodings/UCS-4.h", ...).
+add_library(gi_headers INTERFACE)
+target_include_directories(gi_headers INTERFACE
+  $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}>
+  $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/big5iconv>)
+
+set(GI_ENGINE_SOURCES
+  ${CMAKE_SOURCE_DIR}/generic_iconv/generic_iconv.cpp
+  ${CMAKE_SOURCE_DIR}/generic_iconv/output_step.cpp
+  ${CMAKE_SOURCE_DIR}/generic_iconv/bad_input.cpp
+  ${CMAKE_SOURCE_DIR}/generic_iconv/transliterate.cpp
+  ${CMAKE_SOURCE_DIR}/generic_iconv/hex_restore.cpp
+  ${CMAKE_SOURCE_DIR}/generic_iconv/composition.cpp
+  ${CMAKE_SOURCE_DIR}/generic_iconv/reset.cpp
+  ${CMAKE_SOURCE_DIR}/generic_iconv/gi_alloc.cpp)
+
+set(GI_ENCODING_SOURCES ${CMAKE_SOURCE_DIR}/encodings/UCS-4.cpp)
+foreach(src encodings/BIG5.cpp module/zh_TW.BIG5.cpp)
+  if(EXISTS ${CMAKE_SOURCE_DIR}/${src})
+    list(APPEND GI_ENCODING_SOURCES ${CMAKE_SOURCE_DIR}/${src})
+  endif()
+endforeach()
+
+# gi_add_core(<target> TRANSLIT_PATH <path> [FAULT_INJECTION]): a static copy
+# of the engine and both encodings whose engine loads its transliteration
+# module from <path>; FAULT_INJECTION lets tests make allocations fail.
+function(gi_add_core target)
+  cmake_parse_arguments(ARG "FAULT_INJECTION" "TRANSLIT_PATH" "" ${ARGN})
+  add_library(${target} STATIC ${GI_ENGINE_SOURCES} ${GI_ENCODING_SOURCES})
+  target_link_libraries(${target} PUBLIC gi_headers ${CMAKE_DL_LIBS})
+  target_compile_definitions(${target} PRIVATE "GI_TRANSLIT_PATH=\"${ARG_TRANSLIT_PATH}\"")
+  if(ARG_FAULT_INJECTION)
+    target_compile_definitions(${target} PUBLIC GI_FAULT_INJECTION=1)
+  endif()
+endfunction()
+
+# The engine and encodings as shipped.
+gi_add_core(gi_core TRANSLIT_PATH "${GI_TRANSLIT_PATH}")

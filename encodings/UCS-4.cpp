@@ -1,0 +1,140 @@
+// The UCS-4 encoding, little-endian: four bytes per character, lowest first.
+// An inc is the code point itself, so the maps to and from UCS-4 are
+// identities; the encoding's own work is the byte order and the validity of
+// the values it reads.
+
+#include "encodings/UCS-4.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "encodings/ucs_common.h"
+#include "generic_iconv/gi_alloc.h"
+#include "generic_iconv/gi_assert.h"
+
+int ascii_hex_to_int(inc c)
+{
+    if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
+    if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
+    if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
+    return -1;
+}
+
+namespace {
+
+int init_unicode_udata(void **udata)
+{
+    if (*udata == nullptr) {
+        void *fresh = gi_malloc(sizeof(unicode_udata));
+        if (fresh == nullptr) {
+            errno = ENOMEM;
+            return -1;
+        }
+        *udata = fresh;
+    }
+    auto *u = static_cast<unicode_udata *>(*udata);
+    u->endianness_set = 0;
+    u->little_endian = 0;
+    u->bom_done = 0;
+    return 1;
+}
+
+// The byte order of this encoding is fixed: little-endian, no mark written.
+void assign_endianness(unicode_udata *u)
+{
+    u->little_endian = 1;
+    u->endianness_set = 1;
+    u->bom_done = 1;
+}
+
+// A mark in the data never switches the byte order.
+void detect_endianness(unicode_udata *, const unsigned char *) {}
+
+void set_endianness(unicode_udata *u, const unsigned char *inbuf)
+{
+    assign_endianness(u);
+    detect_endianness(u, inbuf);
+}
+
+constexpr uint32_t BYTE_ORDER_MARK = 0xFEFF;
+
+int read_ucs4_char(conv_state *st, const unsigned char *inbuf, size_t inbytesleft, inc *c)
+{
+    GI_ASSERT(st != NULL && inbuf != NULL && inbytesleft != 0);
+    if (inbytesleft < 4) {
+        st->err = EINVAL;
+        return 0;
+    }
+    auto *u = static_cast<unicode_udata *>(st->from_enc_udata);
+    if (u->endianness_set == 0) set_endianness(u, inbuf);
+
+    uint32_t v;
+    if (u->little_endian != 0) {
+        v = uint32_t{inbuf[0]} | uint32_t{inbuf[1]} << 8 | uint32_t{inbuf[2]} << 16 | uint32_t{inbuf[3]} << 24;
+    } else {
+        v = uint32_t{inbuf[0]} << 24 | uint32_t{inbuf[1]} << 16 | uint32_t{inbuf[2]} << 8 | uint32_t{inbuf[3]};
+    }
+
+    if (v == BYTE_ORDER_MARK) {
+        *c = INC_SKIP;
+        return 4;
+    }
+    if (v == 0xFFFE || v == 0xFFFF || v > 0x7FFFFFFF || (v >= 0xD800 && v <= 0xDFFF)) {
+        st->err = EILSEQ;
+        return 4;
+    }
+    *c = v;
+    return 4;
+}
+
+int output_ucs4_char(conv_state *st, inc c, unsigned char *out, size_t out_left)
+{
+    auto *u = static_cast<unicode_udata *>(st->to_enc_udata);
+    if (u->endianness_set == 0) assign_endianness(u);
+    if (out_left < 4) {
+        st->err = E2BIG;
+        return 0;
+    }
+    if (u->little_endian != 0) {
+        out[0] = static_cast<unsigned char>(c);
+        out[1] = static_cast<unsigned char>(c >> 8);
+        out[2] = static_cast<unsigned char>(c >> 16);
+        out[3] = static_cast<unsigned char>(c >> 24);
+    } else {
+        out[0] = static_cast<unsigned char>(c >> 24);
+        out[1] = static_cast<unsigned char>(c >> 16);
+        out[2] = static_cast<unsigned char>(c >> 8);
+        out[3] = static_cast<unsigned char>(c);
+    }
+    return 4;
+}
+
+int dummy_inc_to_ucs4(uint32_t *ucs4, size_t *ucs4_len, inc c)
+{
+    if (c == INC_SKIP) return -1;
+    ucs4[0] = c;
+    *ucs4_len = 4;
+    return 4;
+}
+
+} // namespace
+
+extern "C" const encoding_desc ucs4le_desc = {
+    GENERIC_UCS4_NON_ID_CHARS,
+    sizeof GENERIC_UCS4_NON_ID_CHARS,
+    GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
+    sizeof GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
+    GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
+    sizeof GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
+    ascii_hex_to_int,
+    init_unicode_udata,
+    nullptr, // save_udata
+    nullptr, // restore_udata
+    read_ucs4_char,
+    nullptr, // read_wchar
+    output_ucs4_char,
+    nullptr, // output_wchar
+    nullptr, // output_reset
+    dummy_inc_to_ucs4,
+    dummy_ucs4_to_inc,
+};

@@ -1,0 +1,118 @@
+// The engine's internal steps, shared between the conversion loop and the
+// behaviours that plug into it. Nothing here is exported.
+#ifndef GENERIC_ICONV_ENGINE_INTERNAL_H
+#define GENERIC_ICONV_ENGINE_INTERNAL_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "generic_iconv/generic_iconv.h"
+
+namespace gi {
+
+// The caller's four values of one call, advanced in place.
+struct call_args {
+    conv_state *st;
+    const unsigned char **in;
+    size_t *in_left;
+    unsigned char **out;
+    size_t *out_left;
+};
+
+// The target incs of one character, assembled before the output step. Its
+// length is counted in bytes, as the mapping operations report it.
+struct inc_list {
+    inc v[GI_INC_LIST_CAPACITY];
+    size_t len_bytes;
+    size_t count() const { return len_bytes / sizeof(inc); }
+};
+
+// The UCS-4 values of one character.
+struct ucs4_area {
+    uint32_t v[GI_UCS4_CAPACITY];
+    size_t len_bytes;
+};
+
+// Reads one source character at p: read_wchar or read_char as the state asks.
+inline int read_source_char(conv_state *st, const unsigned char *p, size_t r, inc *c)
+{
+    return st->from_wchar ? st->from_enc->read_wchar(st, p, r, c) : st->from_enc->read_char(st, p, r, c);
+}
+
+// The output step: writes all of list (expanding decomposition codes) or, on
+// the first failed write, none of it as far as *out and *out_left tell; the
+// cause is in st->err. Returns whether everything was written.
+bool output_step(conv_state *st, const inc *list, size_t count, unsigned char **out, size_t *out_left);
+
+// Converts held source incs into target incs as ordinary text; returns how
+// many target incs it stored in out (room for GI_INC_LIST_CAPACITY).
+size_t incs_to_incs(conv_state *st, const inc *held, size_t n, inc *out);
+
+// Writes held source incs as ordinary text through the output step (taking
+// them as they are when both sides are the same descriptor).
+bool write_held_as_text(conv_state *st, const inc *held, size_t n, unsigned char **out, size_t *out_left);
+
+// Renders bytes as escapes: prefix then two upper-case hex digits per byte,
+// converted into target incs at out. Returns the length in bytes.
+size_t replace_with_hex_string(conv_state *st, const uint32_t prefix[4], const unsigned char *bytes, size_t count,
+                               inc *out);
+
+// The escape prefixes the engine writes ("IL--", "NI--").
+extern const uint32_t GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX[4];
+extern const uint32_t GENERIC_NON_ID_UCS4_REPLACE_PREFIX[4];
+
+// How the handling of an illegal or non-identical character ends.
+enum class handled {
+    write_list, // the list goes to the output step, then the character is consumed
+    stop,       // the call ends with st->err, the character unconsumed
+};
+
+// An illegal character: read error (err EILSEQ, or EINVAL in string mode) or
+// a mapping failure (err 0). bytes/count are what the escape renders.
+handled handle_illegal(conv_state *st, const unsigned char *bytes, size_t count, inc_list &list);
+
+// A character without an identical target. ucs4 holds its values when the
+// mapping produced them (len_bytes 0 otherwise).
+handled handle_non_identical(conv_state *st, inc source, const unsigned char *bytes, size_t count, ucs4_area &ucs4,
+                             inc_list &list);
+
+// Asks the transliteration module for a substitute and converts it into
+// target incs. Returns false when the default replacement must be used.
+bool transliterate_char(conv_state *st, const ucs4_area &ucs4, inc_list &list);
+
+// Hex restoration at the start of a character.
+enum class hex_outcome {
+    restored, // an escape's byte was written and its characters consumed
+    held,     // the input ended inside an escape; its characters are held
+    e2big,    // no room for held characters that had to be written as text
+    none,     // no escape here: read the character in the ordinary way
+};
+hex_outcome hex_restore(const call_args &call);
+
+// What the composition read leaves for the per-character step.
+struct comp_read {
+    int bytes;       // input bytes that the character covers
+    bool e2big;      // held incs had to be written as text and did not fit
+    size_t restore;  // held incs to put back if the character is not consumed
+    inc saved[GI_COMP_SEQ_MAX];
+};
+// Reads one character, or a whole sequence of the composition table, at p.
+comp_read composition_read(const call_args &call, const unsigned char *p, size_t r, inc *c);
+
+// Puts back incs held from an earlier call when the character that would
+// have used them was not consumed.
+void restore_held_composition(conv_state *st, const comp_read &read);
+
+// The entry of a decomposition code, or null.
+const comp_entry *decomposition_lookup(const conv_state *st, inc code);
+
+// Stops on a table entry with more incs than an entry can hold.
+void validate_comp_table(const conv_state *st);
+
+// A call without input: writes what the state holds back, re-initialises the
+// encodings.
+size_t generic_iconv_reset(conv_state *st, char **outbuf, size_t *outbytesleft);
+
+} // namespace gi
+
+#endif

@@ -1,0 +1,218 @@
+// The engine's open and close of a state, and its conversion call: read one
+// source character, dispatch it, map it, write its target incs all or
+// nothing, consume it; repeat while input and output room remain.
+
+#include "generic_iconv/generic_iconv.h"
+
+#include <dlfcn.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "generic_iconv/engine_internal.h"
+#include "generic_iconv/gi_assert.h"
+
+#ifndef GI_TRANSLIT_PATH
+#define GI_TRANSLIT_PATH "/usr/lib/iconv/64/cjkv_translit.so.1"
+#endif
+
+using namespace gi;
+
+extern "C" int _generic_iconv_open(conv_state *st)
+{
+    GI_ASSERT(st != NULL && st->from_enc_udata == NULL && st->to_enc_udata == NULL);
+    GI_ASSERT(!st->from_wchar || !st->to_wchar);
+    GI_ASSERT(st->from_wchar? (NULL != st->from_enc->read_wchar): 1);
+    GI_ASSERT(st->to_wchar? (NULL != st->to_enc->output_wchar): 1);
+
+    int result = 1;
+    if (st->from_enc->init_udata != nullptr) result = st->from_enc->init_udata(&st->from_enc_udata) > 0 ? 1 : 0;
+    if (st->to_enc->init_udata != nullptr && result == 1)
+        result = st->to_enc->init_udata(&st->to_enc_udata) > 0 ? 1 : 0;
+
+    // Loaded whatever the result: the caller's close releases it. A missing
+    // module or symbol only means that this state cannot transliterate.
+    st->translit_lib = dlopen(GI_TRANSLIT_PATH, RTLD_LAZY);
+    if (st->translit_lib != nullptr)
+        st->translit_fn = reinterpret_cast<translit_fn_t>(dlsym(st->translit_lib, "transliterate"));
+    return result;
+}
+
+extern "C" void _generic_iconv_close(conv_state *st)
+{
+    if (st->from_enc_udata != nullptr) {
+        std::free(st->from_enc_udata);
+        st->from_enc_udata = nullptr;
+    }
+    if (st->to_enc_udata != nullptr) {
+        std::free(st->to_enc_udata);
+        st->to_enc_udata = nullptr;
+    }
+    if (st->translit_lib != nullptr) dlclose(st->translit_lib);
+}
+
+namespace {
+
+// How one character's step ends.
+enum class step {
+    next, // consumed (or restored); go on while input and room remain
+    stop, // end the call now (F)
+};
+
+// F: the end of the call.
+size_t end_of_call(const call_args &call)
+{
+    conv_state *st = call.st;
+    if (st->err != 0) {
+        if (st->from_enc->restore_udata != nullptr) st->from_enc->restore_udata(st->from_enc_udata);
+        errno = st->err;
+        return static_cast<size_t>(-1);
+    }
+    if (*call.in_left != 0 && *call.out_left == 0) {
+        st->err = E2BIG;
+        errno = E2BIG;
+        return static_cast<size_t>(-1);
+    }
+    return st->irrev_count;
+}
+
+// E.1: advance the input past the character.
+void consume(const call_args &call, size_t bytes)
+{
+    *call.in += bytes;
+    *call.in_left -= bytes;
+}
+
+// C: map one source inc to target incs. Returns the list to write, or hands
+// the character to the illegal or non-identical handling.
+handled map_character(conv_state *st, inc c, const unsigned char *p, size_t bytes, inc_list &list)
+{
+    ucs4_area ucs4;
+    ucs4.len_bytes = 0;
+    if (st->direct_conv != nullptr) {
+        int r = st->direct_conv(list.v, c);
+        if (r == -1) return handle_illegal(st, p, bytes, list);
+        if (r == 0) return handle_non_identical(st, c, p, bytes, ucs4, list);
+        list.len_bytes = sizeof(inc);
+        return handled::write_list;
+    }
+    if (st->from_enc->inc_to_ucs4(ucs4.v, &ucs4.len_bytes, c) <= 0) return handle_illegal(st, p, bytes, list);
+    GI_ASSERT(ucs4.len_bytes <= sizeof ucs4.v);
+    int n = st->to_enc->ucs4_to_inc(list.v, ucs4.v, ucs4.len_bytes);
+    if (n <= 0) return handle_non_identical(st, c, p, bytes, ucs4, list);
+    GI_ASSERT(static_cast<size_t>(n) <= sizeof list.v);
+    list.len_bytes = static_cast<size_t>(n);
+    return handled::write_list;
+}
+
+} // namespace
+
+extern "C" size_t _generic_iconv(conv_state *st, const char **inbuf, size_t *inbytesleft, char **outbuf,
+                                 size_t *outbytesleft)
+{
+    // A. Start of the call.
+    if (st == nullptr) {
+        errno = EBADF;
+        return static_cast<size_t>(-1);
+    }
+    if (inbuf == nullptr || *inbuf == nullptr) return generic_iconv_reset(st, outbuf, outbytesleft);
+
+    st->irrev_count = 0;
+    st->err = 0;
+    errno = 0;
+    const call_args call{st, reinterpret_cast<const unsigned char **>(inbuf), inbytesleft,
+                         reinterpret_cast<unsigned char **>(outbuf), outbytesleft};
+    if (*inbytesleft == 0 || *outbytesleft == 0) return end_of_call(call);
+    if (st->comp_table != nullptr) validate_comp_table(st);
+
+    inc_list list;
+    for (;;) {
+        // B. Per-character step.
+        const unsigned char *p = *call.in;
+        const size_t r = *call.in_left;
+        inc c = INC_SKIP;
+        if (st->from_enc->save_udata != nullptr) st->from_enc->save_udata(st->from_enc_udata);
+
+        if ((st->flags & (ILSEQ_FROM_HEX | NONID_FROM_HEX)) != 0) {
+            hex_outcome h = hex_restore(call);
+            if (h == hex_outcome::held) {
+                size_t src_len = *call.in_left;
+                GI_ASSERT(src_len == 0);
+                break;
+            }
+            if (h == hex_outcome::e2big) break;
+            if (h == hex_outcome::restored) {
+                if (*call.in_left == 0 || *call.out_left == 0) break;
+                continue;
+            }
+        }
+
+        comp_read composed{};
+        int bytes;
+        if (st->comp_table != nullptr && st->comp_mode == COMP_MODE_COMPOSE) {
+            composed = composition_read(call, p, r, &c);
+            if (composed.e2big) break;
+            bytes = composed.bytes;
+        } else {
+            bytes = read_source_char(st, p, r, &c);
+        }
+
+        // Dispatch: errors, then NUL, then the skip value, then the mapping.
+        const bool incomplete_tail = st->err == EINVAL;
+        handled h;
+        list.len_bytes = 0;
+        if (st->err != 0) {
+            if (st->err == EILSEQ || (st->err == EINVAL && st->via_iconvstr)) {
+                h = handle_illegal(st, p, static_cast<size_t>(bytes), list);
+            } else {
+                h = handled::stop;
+            }
+        } else if (c == INC_NUL) {
+            if (!st->via_iconvstr) {
+                list.v[0] = INC_NUL;
+                list.len_bytes = sizeof(inc);
+                h = handled::write_list;
+            } else if ((st->flags & STR_KEEP_NUL) != 0) {
+                h = handled::write_list;
+            } else {
+                restore_held_composition(st, composed);
+                break;
+            }
+        } else if (c == INC_SKIP) {
+            consume(call, static_cast<size_t>(bytes));
+            if (*call.in_left == 0 || *call.out_left == 0) break;
+            continue;
+        } else if (st->from_enc == st->to_enc) {
+            list.v[0] = c;
+            list.len_bytes = sizeof(inc);
+            h = handled::write_list;
+        } else {
+            h = map_character(st, c, p, static_cast<size_t>(bytes), list);
+        }
+        if (h == handled::stop) {
+            restore_held_composition(st, composed);
+            break;
+        }
+
+        // D. Output step. A write that fails for any reason leaves the
+        // character unconsumed and ends the call; one that records nothing
+        // is reported as illegal input.
+        if (!output_step(st, list.v, list.count(), call.out, call.out_left)) {
+            if (st->err == 0) st->err = EILSEQ;
+            restore_held_composition(st, composed);
+            break;
+        }
+        st->raw_len = 0;
+
+        // E. Consume and continue. An incomplete tail handled in string mode
+        // takes all the input that is left.
+        if (incomplete_tail) {
+            GI_ASSERT(st->via_iconvstr);
+            consume(call, *call.in_left);
+        } else {
+            consume(call, static_cast<size_t>(bytes));
+        }
+        if (*call.in_left == 0 || *call.out_left == 0) break;
+    }
+    return end_of_call(call);
+}

@@ -1,0 +1,143 @@
+/*
+ * The generic conversion engine: the records it shares with encodings and
+ * modules, the behaviour flags, and the engine's entry points.
+ *
+ * This header compiles as C and as C++, so that a module for another pair of
+ * encodings can be written in C against it.
+ */
+#ifndef GENERIC_ICONV_GENERIC_ICONV_H
+#define GENERIC_ICONV_GENERIC_ICONV_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Marks the names that a module built on the engine exports; everything else
+ * is compiled with hidden visibility. */
+#if defined(__GNUC__)
+#define GI_EXPORT __attribute__((visibility("default")))
+#else
+#define GI_EXPORT
+#endif
+
+/* One character of one encoding. Byte-oriented encodings pack the bytes with
+ * the first byte most significant; the UCS encodings use the code point. */
+typedef uint32_t inc;
+
+/* Reserved values of an inc. */
+#define INC_SKIP 0xFFFFFFFFu       /* input consumed, nothing to write */
+#define INC_NUL 0x00000000u        /* the NUL character */
+#define INC_DECOMP_FIRST 0xFFFF0000u /* first special target code expanded by a decomposition table */
+
+/* Behaviour flags (conv_state.flags). Bits not listed are stored and reported
+ * unchanged and have no effect. */
+#define STR_KEEP_NUL 0x0001u
+#define STR_REPLACE_BAD 0x0002u
+#define ILSEQ_DROP 0x0100u
+#define ILSEQ_TO_HEX 0x0200u
+#define ILSEQ_FROM_HEX 0x0400u
+#define NONID_DROP 0x0800u
+#define NONID_TO_HEX 0x1000u
+#define NONID_FROM_HEX 0x2000u
+#define NONID_TRANSLIT 0x4000u
+
+/* Fixed capacities of the engine's per-character work areas. */
+#define GI_INC_LIST_CAPACITY 128 /* target incs of one character */
+#define GI_UCS4_CAPACITY 8       /* UCS-4 values of one character */
+#define GI_COMP_SEQ_MAX 4        /* incs of one composition entry */
+#define GI_HEX_ESCAPE_LEN 6      /* prefix (4) and two hex digits */
+#define GI_RAW_BUF_SIZE 24
+#define GI_RAW_LEN_MAX 21        /* bytes one character may be escaped for */
+
+struct conv_state;
+
+/* One entry of a composition or decomposition table. */
+typedef struct comp_entry {
+    inc seq[GI_COMP_SEQ_MAX];
+    size_t seq_len;
+    inc code;
+} comp_entry;
+
+/* The transliteration module's function: substitute values into out (room
+ * for GI_UCS4_CAPACITY values), their length in bytes into *out_len; returns
+ * 0 when there is no substitute. */
+typedef int (*translit_fn_t)(uint32_t *out, size_t *out_len, const uint32_t *ucs4, size_t ucs4_len);
+
+/* Maps one source inc straight to one target inc stored in list[0]; -1:
+ * illegal, 0: no identical target, anything else: stored. */
+typedef int (*direct_conv_fn_t)(inc *list, inc source);
+
+/* Describes one encoding to the engine. Read-only. */
+typedef struct encoding_desc {
+    const uint32_t *non_id_char;
+    size_t non_id_char_len;
+    const inc *non_id_prefix;
+    size_t non_id_prefix_len;
+    const inc *illegal_prefix;
+    size_t illegal_prefix_len;
+    int (*hex_to_int)(inc c);
+    int (*init_udata)(void **udata);
+    void (*save_udata)(void *udata);
+    void (*restore_udata)(void *udata);
+    int (*read_char)(struct conv_state *st, const unsigned char *in, size_t in_left, inc *c);
+    int (*read_wchar)(struct conv_state *st, const unsigned char *in, size_t in_left, inc *c);
+    int (*output_char)(struct conv_state *st, inc c, unsigned char *out, size_t out_left);
+    int (*output_wchar)(struct conv_state *st, inc c, unsigned char *out, size_t out_left);
+    int (*output_reset)(struct conv_state *st, unsigned char *out, size_t out_left);
+    int (*inc_to_ucs4)(uint32_t *ucs4, size_t *ucs4_len, inc c);
+    int (*ucs4_to_inc)(inc *c, const uint32_t *ucs4, size_t ucs4_len);
+} encoding_desc;
+
+/* Everything about one conversion, from open to close. */
+typedef struct conv_state {
+    int32_t err;
+    uint32_t flags;
+    size_t irrev_count;
+    int32_t from_wchar;
+    int32_t to_wchar;
+    int32_t module_info;
+    const encoding_desc *from_enc;
+    const encoding_desc *to_enc;
+    translit_fn_t translit_fn;
+    direct_conv_fn_t direct_conv;
+    void *from_enc_udata;
+    void *to_enc_udata;
+    void *translit_lib;
+    int32_t via_iconvstr;
+    int32_t comp_mode;
+    const comp_entry *comp_table;
+    size_t comp_count;
+    inc comp_buf[GI_COMP_SEQ_MAX];
+    size_t comp_len;
+    inc hex_buf[GI_HEX_ESCAPE_LEN];
+    size_t hex_len;
+    unsigned char raw_buf[GI_RAW_BUF_SIZE];
+    size_t raw_len;
+} conv_state;
+
+/* comp_mode values. */
+#define COMP_MODE_COMPOSE 0
+#define COMP_MODE_DECOMPOSE 1
+
+/* Completes a state whose from_enc and to_enc are set: creates each side's
+ * private state and loads the transliteration module. 1 on success, 0 on
+ * failure with errno set; the caller closes the state in both cases. */
+GI_EXPORT int _generic_iconv_open(conv_state *st);
+
+/* Releases what _generic_iconv_open acquired; the record is not freed. */
+GI_EXPORT void _generic_iconv_close(conv_state *st);
+
+/* Converts (inbuf and *inbuf not null) or ends a text (otherwise), with the
+ * iconv contract: pointers and counts advance in place; the count of input
+ * bytes converted non-identically, or (size_t)-1 with errno set. */
+GI_EXPORT size_t _generic_iconv(conv_state *st, const char **inbuf, size_t *inbytesleft, char **outbuf,
+                                size_t *outbytesleft);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,24 @@
+/* Compiled as C: a module written in C can use every public header. */
+#include "generic_iconv/generic_iconv.h"
+#include "encodings/UCS-4.h"
+#include "encodings/BIG5.h"
+#include "module/zh_TW.BIG5.h"
+
+static int open_pair(conv_state *st)
+{
+    st->from_enc = &ucs4le_desc;
+    st->to_enc = &big5_desc;
+    st->flags = ILSEQ_DROP | NONID_TO_HEX;
+    return _generic_iconv_open(st);
+}
+
+int gi_c_headers_check(void);
+int gi_c_headers_check(void)
+{
+    conv_state st = {0};
+    comp_entry e = {{0x41, 0x42}, 2, 0xFFFF0000u};
+    big5_map_entry row = {0x4E00, 0xA440};
+    (void)e;
+    (void)row;
+    return open_pair(&st) + (int)sizeof(inc);
+}
