@@ -39,3 +39,34 @@ endfunction()
 
 # The engine and encodings as shipped.
 gi_add_core(gi_core TRANSLIT_PATH "${GI_TRANSLIT_PATH}")
+
+# gi_add_module(<target> DIRECTORY <dir> TRANSLIT_PATH <path> [FAULT_INJECTION]):
+# the loadable module "UCS-4LE%BIG5.so" in <dir>, exporting exactly the
+# module's interface (and, with FAULT_INJECTION, the allocation-failure
+# switch of the tests).
+function(gi_add_module target)
+  cmake_parse_arguments(ARG "FAULT_INJECTION" "DIRECTORY;TRANSLIT_PATH" "" ${ARGN})
+  set(fi)
+  set(map ${CMAKE_SOURCE_DIR}/module/exports.map)
+  if(ARG_FAULT_INJECTION)
+    set(fi FAULT_INJECTION)
+    set(map ${CMAKE_SOURCE_DIR}/module/exports-fault-injection.map)
+  endif()
+  gi_add_core(${target}_core TRANSLIT_PATH "${ARG_TRANSLIT_PATH}" ${fi})
+  add_library(${target} MODULE
+    "${CMAKE_SOURCE_DIR}/module/UCS-4LE%BIG5.cpp"
+    ${CMAKE_SOURCE_DIR}/generic_iconv/iconv_common_impl.cpp)
+  target_link_libraries(${target} PRIVATE ${target}_core)
+  if(ARG_FAULT_INJECTION)
+    target_compile_definitions(${target} PRIVATE GI_FAULT_INJECTION=1)
+  endif()
+  target_link_options(${target} PRIVATE "-Wl,--version-script=${map}" -Wl,-z,defs)
+  set_target_properties(${target} PROPERTIES
+    PREFIX "" OUTPUT_NAME "UCS-4LE%BIG5" SUFFIX ".so"
+    LIBRARY_OUTPUT_DIRECTORY "${ARG_DIRECTORY}"
+    LINK_DEPENDS "${map}")
+endfunction()
+
+# The module as shipped, in the build tree's module directory.
+set(GI_BUILD_MODULE_DIR "${CMAKE_BINARY_DIR}/modules")
+gi_add_module(ucs4le_big5 DIRECTORY "${GI_BUILD_MODULE_DIR}" TRANSLIT_PATH "${GI_TRANSLIT_PATH}")

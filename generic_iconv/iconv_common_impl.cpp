@@ -1,0 +1,90 @@
+// The entry points common to every module built on the engine. They reach
+// the module's own _icv_open and the engine only through exported names, so
+// the same source serves every module unchanged.
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "generic_iconv/gi_assert.h"
+#include "generic_iconv/iconv_common.h"
+
+namespace {
+
+conv_state *state_of(void *cd) { return static_cast<conv_state *>(cd); }
+
+// Closes a handle without letting the close change errno.
+void close_keeping_errno(void *cd)
+{
+    int saved = errno;
+    _icv_close(cd);
+    errno = saved;
+}
+
+} // namespace
+
+extern "C" void *_icv_open_attr(int flags, void * /*reserved*/)
+{
+    void *cd = _icv_open();
+    if (cd != ICV_FAILED_HANDLE) state_of(cd)->flags = static_cast<uint32_t>(flags);
+    return cd;
+}
+
+extern "C" size_t _icv_iconv(void *cd, const char **inbuf, size_t *inbytesleft, char **outbuf, size_t *outbytesleft)
+{
+    return _generic_iconv(state_of(cd), inbuf, inbytesleft, outbuf, outbytesleft);
+}
+
+extern "C" void _icv_close(void *cd)
+{
+    if (cd == nullptr) {
+        errno = EBADF;
+        return;
+    }
+    _generic_iconv_close(state_of(cd));
+    std::free(cd);
+}
+
+extern "C" int _icv_iconvctl(void *cd, int request, void *arg)
+{
+    GI_ASSERT(cd != NULL && arg != NULL);
+    conv_state *st = state_of(cd);
+    int *value = static_cast<int *>(arg);
+    constexpr uint32_t discard = ILSEQ_DROP | NONID_DROP;
+    switch (static_cast<unsigned>(request)) {
+    case CTL_GET_FLAGS: *value = static_cast<int>(st->flags); return 0;
+    case CTL_GET_DISCARD: *value = (st->flags & discard) != 0 ? 1 : 0; return 0;
+    case CTL_GET_TRANSLIT: *value = (st->flags & NONID_TRANSLIT) != 0 ? 1 : 0; return 0;
+    case CTL_SET_FLAGS: st->flags = static_cast<uint32_t>(*value); return 0;
+    case CTL_SET_DISCARD:
+        st->flags = *value != 0 ? st->flags | discard : st->flags & ~discard;
+        return 0;
+    case CTL_SET_TRANSLIT:
+        st->flags = *value != 0 ? st->flags | NONID_TRANSLIT : st->flags & ~NONID_TRANSLIT;
+        return 0;
+    case CTL_GET_MODULE_INFO: *value = st->module_info; return 0;
+    default: errno = ENOTSUP; return -1;
+    }
+}
+
+extern "C" size_t _icv_iconvstr(const char *inarray, size_t *inlen, char *outarray, size_t *outlen, int flags)
+{
+    void *cd = _icv_open_attr(flags & (STR_KEEP_NUL | STR_REPLACE_BAD), nullptr);
+    if (cd == ICV_FAILED_HANDLE) return static_cast<size_t>(-1);
+    conv_state *st = state_of(cd);
+    st->via_iconvstr = 1;
+
+    const char *in = inarray;
+    char *out = outarray;
+    size_t result = _icv_iconv(cd, &in, inlen, &out, outlen);
+
+    // The held-back incs are written unless the output ran out.
+    const int err = st->err;
+    if (err == 0) {
+        if (_icv_iconv(cd, nullptr, inlen, &out, outlen) == static_cast<size_t>(-1)) result = static_cast<size_t>(-1);
+    } else if (err == EILSEQ || err == EINVAL) {
+        _icv_iconv(cd, nullptr, inlen, &out, outlen);
+        errno = err;
+    }
+    close_keeping_errno(cd);
+    return result;
+}
