@@ -10,19 +10,14 @@
 #include "generic_iconv/gi_alloc.h"
 #include "tests/engine/recording_encoding.h"
 #include "tests/support/death.h"
+#include "tests/support/module_loader.h"
 
 namespace {
 
 using test::events;
 using log_t = std::vector<std::string>;
 
-bool translit_module_loaded()
-{
-    void *h = dlopen(GI_TEST_TRANSLIT_STUB, RTLD_LAZY | RTLD_NOLOAD);
-    if (h == nullptr) return false;
-    dlclose(h);
-    return true;
-}
+bool translit_module_loaded() { return test::library_loaded(GI_TEST_TRANSLIT_STUB); }
 
 TEST(Open, CreatesTheSourceStateAndLoadsTheTransliterationModule)
 {
