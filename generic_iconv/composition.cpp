@@ -34,8 +34,9 @@ match compose_match(const inc *buf, size_t buf_len, const comp_entry *table, siz
 
 // One attempt from an empty or held buffer.
 enum class attempt_end {
-    done,          // *c, the byte count and err describe the character
-    held_unused,   // incs held from an earlier call take no part: write them first
+    composed,    // a full match: *c is the entry's code
+    done,        // *c, the byte count and err describe one character
+    held_unused, // the first held inc begins no sequence here
 };
 
 struct attempt_result {
@@ -93,7 +94,7 @@ attempt_result attempt(conv_state *st, const unsigned char *p, size_t r, inc *c)
             st->comp_len = 0;
             *c = code;
             st->err = 0;
-            return {attempt_end::done, static_cast<int>(r - s)};
+            return {attempt_end::composed, static_cast<int>(r - s)};
         }
         if (m == match::none) {
             if (len_at_start > 0) {
@@ -115,37 +116,69 @@ attempt_result attempt(conv_state *st, const unsigned char *p, size_t r, inc *c)
     return {attempt_end::done, static_cast<int>(r)};
 }
 
+// Writes the first held inc as ordinary text and lets the next attempt begin
+// at the one after it. false: no room, it stays held.
+bool release_first_held(const call_args &call)
+{
+    conv_state *st = call.st;
+    st->err = 0;
+    if (!write_held_as_text(st, st->comp_buf, 1, call.out, call.out_left) && st->err == E2BIG) return false;
+    st->err = 0;
+    for (size_t i = 1; i < st->comp_len; ++i) st->comp_buf[i - 1] = st->comp_buf[i];
+    --st->comp_len;
+    if (st->from_enc->restore_udata != nullptr) st->from_enc->restore_udata(st->from_enc_udata);
+    return true;
+}
+
 } // namespace
 
 comp_read composition_read(const call_args &call, const unsigned char *p, size_t r, inc *c)
 {
+    // Incs held from an earlier call come first in the text. Each attempt
+    // that cannot use the first of them writes it as ordinary text, exactly
+    // as one call over the whole text would have, so nothing held is lost
+    // or reordered.
     conv_state *st = call.st;
     comp_read result{};
-    const size_t held = st->comp_len;
-    std::memcpy(result.saved, st->comp_buf, sizeof result.saved);
-
-    attempt_result a = attempt(st, p, r, c);
-    if (a.end == attempt_end::held_unused) {
-        // The held incs are not part of a sequence here: they are written as
-        // ordinary text before anything of this call, and the attempt starts
-        // afresh. Without room they stay held.
-        st->err = 0;
-        if (!write_held_as_text(st, st->comp_buf, held, call.out, call.out_left) && st->err == E2BIG) {
-            result.e2big = true;
-            return result;
+    for (;;) {
+        const size_t held = st->comp_len;
+        std::memcpy(result.saved, st->comp_buf, sizeof result.saved);
+        if (held > 0) {
+            inc code = 0;
+            match m = compose_match(st->comp_buf, held, st->comp_table, st->comp_count, &code);
+            if (m == match::full) {
+                // The held incs alone spell an entry (after the first was
+                // released): the character covers no input of this call.
+                st->comp_len = 0;
+                *c = code;
+                st->err = 0;
+                result.restore = held;
+                result.bytes = 0;
+                return result;
+            }
+            if (m == match::none) {
+                if (!release_first_held(call)) {
+                    result.e2big = true;
+                    return result;
+                }
+                continue;
+            }
         }
-        st->err = 0;
-        st->comp_len = 0;
-        if (st->from_enc->restore_udata != nullptr) st->from_enc->restore_udata(st->from_enc_udata);
         *c = INC_SKIP;
-        a = attempt(st, p, r, c);
-    } else if (held > 0 && st->comp_len == 0 && st->err == 0 && *c != INC_SKIP) {
-        // A full match that used held incs: they come back if the composed
-        // character is not consumed.
-        result.restore = held;
+        attempt_result a = attempt(st, p, r, c);
+        if (a.end == attempt_end::held_unused) {
+            if (!release_first_held(call)) {
+                result.e2big = true;
+                return result;
+            }
+            continue;
+        }
+        // A composed character that used held incs gives them back if it is
+        // not consumed.
+        if (a.end == attempt_end::composed && held > 0) result.restore = held;
+        result.bytes = a.bytes;
+        return result;
     }
-    result.bytes = a.bytes;
-    return result;
 }
 
 void restore_held_composition(conv_state *st, const comp_read &read)

@@ -84,7 +84,7 @@ bool transliterate_char(conv_state *st, const ucs4_area &ucs4, inc_list &list);
 enum class hex_outcome {
     restored, // an escape's byte was written and its characters consumed
     held,     // the input ended inside an escape; its characters are held
-    e2big,    // no room for held characters that had to be written as text
+    stop,     // the output ran out while held characters were written as text
     none,     // no escape here: read the character in the ordinary way
 };
 hex_outcome hex_restore(const call_args &call);

@@ -140,7 +140,7 @@ extern "C" size_t _generic_iconv(conv_state *st, const char **inbuf, size_t *inb
                 GI_ASSERT(src_len == 0);
                 break;
             }
-            if (h == hex_outcome::e2big) break;
+            if (h == hex_outcome::stop) break;
             if (h == hex_outcome::restored) {
                 if (*call.in_left == 0 || *call.out_left == 0) break;
                 continue;

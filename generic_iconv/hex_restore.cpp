@@ -33,65 +33,91 @@ const inc *choose_prefix(const conv_state *st, inc first)
     return prefix;
 }
 
+// Whether c may stand at position k of an escape with this prefix.
+bool accepted(const conv_state *st, const inc *prefix, size_t k, inc c)
+{
+    if (prefix == nullptr) return false;
+    return k < 4 ? c == prefix[k] : st->from_enc->hex_to_int(c) != -1;
+}
+
+// One attempt to match an escape that begins with the held characters.
+enum class attempt_end { complete, input_ended, failed };
+
+attempt_end match_escape(const call_args &call, inc *work, const unsigned char **p, size_t *r)
+{
+    conv_state *st = call.st;
+    const size_t n = st->hex_len;
+    const inc *prefix = n > 0 ? choose_prefix(st, st->hex_buf[0]) : nullptr;
+    for (size_t k = 0; k < n; ++k) {
+        if (!accepted(st, prefix, k, st->hex_buf[k])) return attempt_end::failed;
+        work[k] = st->hex_buf[k];
+    }
+    size_t k = n;
+    while (k < GI_HEX_ESCAPE_LEN && *r > 0) {
+        work[k] = INC_SKIP;
+        int taken = read_source_char(st, *p, *r, &work[k]);
+        st->hex_buf[st->hex_len] = work[k];
+        if (st->err != 0 || taken <= 0) return attempt_end::failed;
+        prefix = choose_prefix(st, st->hex_buf[0]);
+        if (!accepted(st, prefix, k, work[k])) return attempt_end::failed;
+        *p += taken;
+        *r -= static_cast<size_t>(taken);
+        ++k;
+        ++st->hex_len;
+    }
+    return k == GI_HEX_ESCAPE_LEN ? attempt_end::complete : attempt_end::input_ended;
+}
+
 } // namespace
 
 hex_outcome hex_restore(const call_args &call)
 {
     conv_state *st = call.st;
-    const size_t n = st->hex_len;
-    inc work[GI_HEX_ESCAPE_LEN];
-    for (size_t i = 0; i < n; ++i) work[i] = st->hex_buf[i];
-    size_t k = n;
-    const unsigned char *p = *call.in;
-    size_t r = *call.in_left;
+    for (;;) {
+        const size_t n = st->hex_len;
+        inc work[GI_HEX_ESCAPE_LEN];
+        const unsigned char *p = *call.in;
+        size_t r = *call.in_left;
 
-    // Matching: read characters until six are matched or the input ends.
-    bool matching = true;
-    while (matching && k < GI_HEX_ESCAPE_LEN && r > 0) {
-        work[k] = INC_SKIP;
-        int taken = read_source_char(st, p, r, &work[k]);
-        st->hex_buf[st->hex_len] = work[k];
-        if (st->err != 0 || taken <= 0) break;
-        const inc *prefix = choose_prefix(st, st->hex_buf[0]);
-        if (prefix == nullptr) break;
-        if (k < 4 ? work[k] != prefix[k] : st->from_enc->hex_to_int(work[k]) == -1) break;
-        p += taken;
-        r -= static_cast<size_t>(taken);
-        ++k;
-        ++st->hex_len;
-    }
+        switch (match_escape(call, work, &p, &r)) {
+        case attempt_end::complete:
+            // Its byte goes to the output unchanged. A character is only
+            // started while output room remains.
+            GI_ASSERT(*call.out_left > 0);
+            **call.out = static_cast<unsigned char>(toDecml(st, work[4], work[5]));
+            *call.out += 1;
+            *call.out_left -= 1;
+            *call.in = p;
+            *call.in_left = r;
+            st->hex_len = 0;
+            return hex_outcome::restored;
+        case attempt_end::input_ended:
+            // What matched is consumed and held for the next call.
+            *call.in = p;
+            *call.in_left = 0;
+            return hex_outcome::held;
+        case attempt_end::failed:
+            break;
+        }
 
-    if (k == GI_HEX_ESCAPE_LEN) {
-        // A complete escape: its byte goes to the output unchanged. A
-        // character is only started while output room remains.
-        GI_ASSERT(*call.out_left > 0);
-        **call.out = static_cast<unsigned char>(toDecml(st, work[4], work[5]));
-        *call.out += 1;
-        *call.out_left -= 1;
-        *call.in = p;
-        *call.in_left = r;
-        st->hex_len = 0;
-        return hex_outcome::restored;
-    }
-    if (r == 0) {
-        // The input ended inside an escape: what matched is consumed and held.
-        *call.in = p;
-        *call.in_left = 0;
-        return hex_outcome::held;
-    }
-
-    // No escape here. Characters held from an earlier call are written as
-    // ordinary text first; without room they stay held.
-    st->hex_len = n;
-    if (n > 0) {
+        // No escape begins here. The characters read in this attempt are
+        // still in the input.
+        st->hex_len = n;
+        if (st->from_enc->restore_udata != nullptr) st->from_enc->restore_udata(st->from_enc_udata);
         st->err = 0;
-        if (!write_held_as_text(st, st->hex_buf, n, call.out, call.out_left) && st->err == E2BIG)
-            return hex_outcome::e2big;
+        if (n == 0) return hex_outcome::none;
+
+        // The first held character is ordinary text, exactly as it would
+        // have been had the text come in one call; the next attempt begins
+        // at the character after it. Without room it stays held.
+        if (!write_held_as_text(st, st->hex_buf, 1, call.out, call.out_left)) {
+            if (st->err == E2BIG) return hex_outcome::stop;
+        }
+        st->err = 0;
+        for (size_t i = 1; i < n; ++i) st->hex_buf[i - 1] = st->hex_buf[i];
+        st->hex_len = n - 1;
+        if (*call.out_left == 0) return hex_outcome::stop;
     }
-    if (st->from_enc->restore_udata != nullptr) st->from_enc->restore_udata(st->from_enc_udata);
-    st->err = 0;
-    st->hex_len = 0;
-    return hex_outcome::none;
 }
 
 } // namespace gi
