@@ -107,16 +107,23 @@ TEST(Reset, StartsByteOrderDetectionAfresh)
     EXPECT_EQ(st->from_enc_udata, src) << "the private states are reused";
 }
 
-TEST(Reset, WritesHeldEscapeThenHeldCompositionThenTheClosingBytes)
+// A state that holds "I" of a possible escape and "A" of a possible
+// composition.
+void hold_one_of_each(conv_state *st, const comp_entry *tab)
 {
-    const comp_entry tab[] = {{{'A', 'B'}, 2, 'x'}};
-    test::state st(&ucs4le_desc, &closing_target);
     st->hex_buf[0] = 'I';
     st->hex_len = 1;
     st->comp_table = tab;
     st->comp_count = 1;
     st->comp_buf[0] = 'A';
     st->comp_len = 1;
+}
+
+TEST(Reset, WritesHeldEscapeThenHeldCompositionThenTheClosingBytes)
+{
+    const comp_entry tab[] = {{{'A', 'B'}, 2, 'x'}};
+    test::state st(&ucs4le_desc, &closing_target);
+    hold_one_of_each(st.get(), tab);
     test::outcome o = test::reset(st.get(), 12);
     EXPECT_EQ(o.result, 0u);
     EXPECT_EQ(o.out, ucs4le("IA."));
@@ -139,12 +146,7 @@ TEST(Reset, EachPartThatDoesNotFitStopsTheResetBeforeTheRest)
     for (const auto &c : cases) {
         test::state st(&ucs4le_desc, &closing_target);
         ASSERT_EQ(test::convert(st.get(), ucs4le("Q"), 8).result, 0u); // byte order assigned
-        st->hex_buf[0] = 'I';
-        st->hex_len = 1;
-        st->comp_table = tab;
-        st->comp_count = 1;
-        st->comp_buf[0] = 'A';
-        st->comp_len = 1;
+        hold_one_of_each(st.get(), tab);
         test::outcome o = test::reset(st.get(), c.room);
         EXPECT_EQ(o.result, static_cast<size_t>(-1)) << c.room;
         EXPECT_EQ(o.error, E2BIG) << c.room;
