@@ -1,0 +1,268 @@
+// The host layer: finds a module by its two code-set names, loads it,
+// resolves its entry points and forwards the calls. Every function here is
+// called from C, so none of them lets an exception out.
+
+#include "host/gi_host.h"
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "generic_iconv/iconv_common.h"
+
+#ifndef GI_HOST_DEFAULT_MODULE_DIR
+#error "GI_HOST_DEFAULT_MODULE_DIR must name the default module directory"
+#endif
+
+namespace {
+
+using open_fn = void *(*)();
+using open_attr_fn = void *(*)(int, void *);
+using iconv_fn = size_t (*)(void *, const char **, size_t *, char **, size_t *);
+using close_fn = void (*)(void *);
+using ctl_fn = int (*)(void *, int, void *);
+using iconvstr_fn = size_t (*)(const char *, size_t *, char *, size_t *, int);
+
+constexpr size_t failed = static_cast<size_t>(-1);
+
+thread_local char last_error[PATH_MAX + 256];
+
+// Records the message of a refusal and sets errno; returns nothing useful so
+// that callers can write `return refuse(...), nullptr;`.
+[[gnu::format(printf, 2, 3)]] void refuse(int err, const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(last_error, sizeof last_error, fmt, ap);
+    va_end(ap);
+    errno = err;
+}
+
+// A name as it may appear in a message: at most 64 bytes, every byte that is
+// not printable ASCII written as \xNN, so that a hostile name cannot mess up
+// a terminal.
+struct shown_name {
+    char text[64 * 4 + 8];
+    explicit shown_name(const char *name)
+    {
+        size_t n = 0;
+        for (size_t i = 0; name[i] != '\0' && n + 8 < sizeof text; ++i) {
+            auto c = static_cast<unsigned char>(name[i]);
+            if (i == 64) {
+                n += static_cast<size_t>(std::snprintf(text + n, sizeof text - n, "..."));
+                break;
+            }
+            if (c >= 0x20 && c < 0x7F && c != '\\')
+                text[n++] = static_cast<char>(c);
+            else
+                n += static_cast<size_t>(std::snprintf(text + n, sizeof text - n, "\\x%02X", c));
+        }
+        text[n] = '\0';
+    }
+};
+
+bool name_char(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+           c == '-';
+}
+
+// Splits a file name "FROM%TO.so" into its two valid code-set names.
+bool parse_module_file_name(const char *file, std::string &from, std::string &to)
+{
+    const char *pct = std::strchr(file, '%');
+    size_t len = std::strlen(file);
+    if (pct == nullptr || len < 3 || std::strcmp(file + len - 3, ".so") != 0) return false;
+    from.assign(file, pct);
+    to.assign(pct + 1, file + len - 3);
+    return gi_host_valid_name(from.c_str()) && gi_host_valid_name(to.c_str());
+}
+
+template <typename Fn> Fn symbol(void *lib, const char *name)
+{
+    return reinterpret_cast<Fn>(dlsym(lib, name));
+}
+
+} // namespace
+
+struct gi_host_conv {
+    void *lib;
+    void *cd;
+    iconv_fn iconv;
+    close_fn close;
+    ctl_fn ctl;
+    iconvstr_fn iconvstr;
+    char path[PATH_MAX];
+};
+
+extern "C" const char *gi_host_module_dir(void)
+{
+    // secure_getenv answers NULL in a set-user-ID or set-group-ID process
+    // (and whenever the loader runs the process in secure mode).
+    const char *env = secure_getenv(GI_HOST_MODULE_DIR_ENV);
+    return env != nullptr && *env != '\0' ? env : GI_HOST_DEFAULT_MODULE_DIR;
+}
+
+extern "C" int gi_host_valid_name(const char *name)
+{
+    if (name == nullptr || name[0] == '\0' || name[0] == '.') return 0;
+    size_t i = 0;
+    for (; name[i] != '\0'; ++i)
+        if (i == GI_HOST_NAME_MAX || !name_char(static_cast<unsigned char>(name[i]))) return 0;
+    return 1;
+}
+
+extern "C" gi_host_conv *gi_host_open(const char *from, const char *to, int flags)
+{
+    return gi_host_open_in(nullptr, from, to, flags);
+}
+
+extern "C" gi_host_conv *gi_host_open_in(const char *dir, const char *from, const char *to, int flags)
+{
+    for (const char *name : {from, to}) {
+        if (name == nullptr) return refuse(EINVAL, "no code-set name given"), nullptr;
+        if (!gi_host_valid_name(name))
+            return refuse(EINVAL,
+                          "invalid code-set name \"%s\": a name has 1 to %d letters, digits, '.', '_' or '-' "
+                          "and does not start with '.'",
+                          shown_name(name).text, GI_HOST_NAME_MAX),
+                   nullptr;
+    }
+    if (dir == nullptr) dir = gi_host_module_dir();
+    if (dir[0] == '\0') return refuse(EINVAL, "the module directory name is empty"), nullptr;
+
+    auto *cv = static_cast<gi_host_conv *>(std::calloc(1, sizeof(gi_host_conv)));
+    if (cv == nullptr) return refuse(ENOMEM, "out of memory"), nullptr;
+    int n = std::snprintf(cv->path, sizeof cv->path, "%s/%s%%%s.so", dir, from, to);
+    if (n < 0 || static_cast<size_t>(n) >= sizeof cv->path) {
+        std::free(cv);
+        return refuse(ENAMETOOLONG, "the module directory name is too long"), nullptr;
+    }
+
+    cv->lib = dlopen(cv->path, RTLD_NOW | RTLD_LOCAL);
+    if (cv->lib == nullptr) {
+        struct stat st;
+        if (stat(cv->path, &st) != 0 && errno == ENOENT)
+            refuse(EINVAL, "no conversion from %s to %s: %s does not exist", from, to, cv->path);
+        else
+            refuse(EINVAL, "cannot load the module %s: %s", cv->path, dlerror());
+        std::free(cv);
+        return nullptr;
+    }
+
+    auto open = symbol<open_fn>(cv->lib, "_icv_open");
+    auto open_attr = symbol<open_attr_fn>(cv->lib, "_icv_open_attr");
+    cv->iconv = symbol<iconv_fn>(cv->lib, "_icv_iconv");
+    cv->close = symbol<close_fn>(cv->lib, "_icv_close");
+    cv->ctl = symbol<ctl_fn>(cv->lib, "_icv_iconvctl");
+    cv->iconvstr = symbol<iconvstr_fn>(cv->lib, "_icv_iconvstr");
+
+    int err = 0;
+    if (open == nullptr || cv->iconv == nullptr || cv->close == nullptr) {
+        refuse(EINVAL, "%s is not a conversion module: it lacks%s%s%s", cv->path, open ? "" : " _icv_open",
+               cv->iconv ? "" : " _icv_iconv", cv->close ? "" : " _icv_close");
+        err = EINVAL;
+    } else if (flags != 0 && open_attr == nullptr && cv->ctl == nullptr) {
+        refuse(ENOTSUP, "the module %s takes no behaviour flags: it has neither _icv_open_attr nor _icv_iconvctl",
+               cv->path);
+        err = ENOTSUP;
+    } else {
+        errno = 0;
+        cv->cd = flags == 0 || open_attr == nullptr ? open() : open_attr(flags, nullptr);
+        if (cv->cd != ICV_FAILED_HANDLE && cv->cd != nullptr && flags != 0 && open_attr == nullptr) {
+            int value = flags;
+            if (cv->ctl(cv->cd, CTL_SET_FLAGS, &value) != 0) {
+                err = errno != 0 ? errno : ENOTSUP;
+                refuse(err, "the module %s refused the behaviour flags 0x%X: %s", cv->path,
+                       static_cast<unsigned>(flags), std::strerror(err));
+                cv->close(cv->cd);
+            }
+        } else if (cv->cd == ICV_FAILED_HANDLE || cv->cd == nullptr) {
+            err = errno != 0 ? errno : EINVAL;
+            refuse(err, "the module %s could not open a conversion: %s", cv->path, std::strerror(err));
+        }
+    }
+    if (err != 0) {
+        dlclose(cv->lib);
+        std::free(cv);
+        errno = err;
+        return nullptr;
+    }
+    return cv;
+}
+
+extern "C" size_t gi_host_iconv(gi_host_conv *cv, const char **inbuf, size_t *inbytesleft, char **outbuf,
+                                size_t *outbytesleft)
+{
+    if (cv == nullptr) return refuse(EBADF, "no conversion (null handle)"), failed;
+    return cv->iconv(cv->cd, inbuf, inbytesleft, outbuf, outbytesleft);
+}
+
+extern "C" int gi_host_ctl(gi_host_conv *cv, int request, int *arg)
+{
+    if (cv == nullptr) return refuse(EBADF, "no conversion (null handle)"), -1;
+    if (arg == nullptr) return refuse(EINVAL, "control request %d without an argument", request), -1;
+    if (cv->ctl == nullptr)
+        return refuse(ENOTSUP, "the module %s takes no control requests: it has no _icv_iconvctl", cv->path), -1;
+    return cv->ctl(cv->cd, request, arg);
+}
+
+extern "C" size_t gi_host_iconvstr(gi_host_conv *cv, const char *in, size_t *inlen, char *out, size_t *outlen,
+                                   int flags)
+{
+    if (cv == nullptr) return refuse(EBADF, "no conversion (null handle)"), failed;
+    if (cv->iconvstr == nullptr)
+        return refuse(ENOTSUP, "the module %s has no one-shot string conversion (_icv_iconvstr)", cv->path),
+               failed;
+    return cv->iconvstr(in, inlen, out, outlen, flags);
+}
+
+extern "C" void gi_host_close(gi_host_conv *cv)
+{
+    if (cv == nullptr) return;
+    int saved = errno;
+    cv->close(cv->cd);
+    dlclose(cv->lib);
+    std::free(cv);
+    errno = saved;
+}
+
+extern "C" int gi_host_list(const char *dir, gi_host_list_fn fn, void *ctx)
+{
+    if (fn == nullptr) return refuse(EINVAL, "no function to call for each conversion"), -1;
+    if (dir == nullptr) dir = gi_host_module_dir();
+    DIR *d = opendir(dir);
+    if (d == nullptr) {
+        int err = errno;
+        return refuse(err, "cannot read the module directory %s: %s", dir, std::strerror(err)), -1;
+    }
+    std::vector<std::pair<std::string, std::string>> found;
+    try {
+        std::vector<std::string> files;
+        while (const dirent *e = readdir(d)) files.emplace_back(e->d_name);
+        std::sort(files.begin(), files.end());
+        std::string from, to;
+        for (const std::string &f : files)
+            if (parse_module_file_name(f.c_str(), from, to)) found.emplace_back(from, to);
+    } catch (...) {
+        closedir(d);
+        return refuse(ENOMEM, "out of memory while listing %s", dir), -1;
+    }
+    closedir(d);
+    for (const auto &[from, to] : found)
+        if (int r = fn(from.c_str(), to.c_str(), ctx); r != 0) return r;
+    return 0;
+}
+
+extern "C" const char *gi_host_last_error(void) { return last_error; }

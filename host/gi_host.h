@@ -1,0 +1,105 @@
+/*
+ * The host layer: opens a conversion by its two code-set names, loading the
+ * module "FROM%TO.so" from a module directory, and forwards conversion,
+ * control requests and close to the module's entry points.
+ *
+ * Compiles as C and C++. No function of this API throws; failures are
+ * reported as a result value with errno set, and the refusals of the host
+ * itself (bad names, missing modules, missing entry points) also leave a
+ * message for gi_host_last_error().
+ */
+#ifndef GI_HOST_GI_HOST_H
+#define GI_HOST_GI_HOST_H
+
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(__GNUC__)
+#define GI_HOST_API __attribute__((visibility("default")))
+#else
+#define GI_HOST_API
+#endif
+
+/* The environment variable that names another module directory. It is
+ * ignored in a set-user-ID or set-group-ID process. */
+#define GI_HOST_MODULE_DIR_ENV "GI_HOST_MODULE_DIR"
+
+/* One open conversion: the loaded module and the module's own handle. */
+typedef struct gi_host_conv gi_host_conv;
+
+/* The directory that gi_host_open searches: the value of GI_HOST_MODULE_DIR
+ * when it is set, not empty and the process is not set-user-ID or
+ * set-group-ID, else the directory compiled into the library. */
+GI_HOST_API const char *gi_host_module_dir(void);
+
+/* 1 if name may be a code-set name: letters, digits, '.', '_' and '-' only,
+ * not empty, not starting with '.', at most GI_HOST_NAME_MAX bytes. */
+#define GI_HOST_NAME_MAX 64
+GI_HOST_API int gi_host_valid_name(const char *name);
+
+/* Opens a conversion from code set `from` to code set `to` with the module
+ * "<from>%<to>.so" of gi_host_module_dir(). flags are the module's behaviour
+ * flags (generic_iconv/generic_iconv.h); 0 opens with the module's
+ * defaults. Returns the conversion, or NULL with errno set:
+ *   EINVAL  a name is not a valid code-set name, there is no such module,
+ *           or the file is not a module with the required entry points
+ *           (_icv_open, _icv_iconv, _icv_close); the file is unloaded again;
+ *   ENOTSUP flags are not 0 and the module can take none (it has neither
+ *           _icv_open_attr nor _icv_iconvctl);
+ *   ENOMEM  or whatever the module's own open set. */
+GI_HOST_API gi_host_conv *gi_host_open(const char *from, const char *to, int flags);
+
+/* As gi_host_open, in the module directory dir (NULL: gi_host_module_dir()). */
+GI_HOST_API gi_host_conv *gi_host_open_in(const char *dir, const char *from, const char *to, int flags);
+
+/* Converts with the iconv contract: the pointers and counts advance in
+ * place; the result is the module's (for the modules of this project, the
+ * count of input bytes converted non-identically), or (size_t)-1 with errno
+ * set (E2BIG: output full; EINVAL: the input ends inside a character;
+ * EILSEQ: illegal input, *inbuf at its first byte). A null inbuf or *inbuf
+ * ends the text: what the conversion holds back is written out and the state
+ * is reset; every text must end with such a call. A null cv is EBADF. These
+ * results are the module's own and leave gi_host_last_error() alone. */
+GI_HOST_API size_t gi_host_iconv(gi_host_conv *cv, const char **inbuf, size_t *inbytesleft, char **outbuf,
+                                 size_t *outbytesleft);
+
+/* A control request (CTL_* of generic_iconv/iconv_common.h) on the open
+ * conversion: 0, or -1 with errno set. ENOTSUP when the module has no
+ * _icv_iconvctl (or refuses the request); EBADF for a null cv and EINVAL for
+ * a null arg, which are never passed on to the module. */
+GI_HOST_API int gi_host_ctl(gi_host_conv *cv, int request, int *arg);
+
+/* Converts a whole string in one call with the module of cv
+ * (_icv_iconvstr): in, *inlen, out and *outlen as there, flags of which the
+ * module uses STR_KEEP_NUL and STR_REPLACE_BAD. The conversion state of cv is
+ * not touched. (size_t)-1 with errno set on failure; ENOTSUP when the module
+ * has no _icv_iconvstr. */
+GI_HOST_API size_t gi_host_iconvstr(gi_host_conv *cv, const char *in, size_t *inlen, char *out, size_t *outlen,
+                                    int flags);
+
+/* Closes the conversion and unloads its module. NULL is ignored; errno is
+ * kept. */
+GI_HOST_API void gi_host_close(gi_host_conv *cv);
+
+/* Calls fn(from, to, ctx) for every conversion that the module directory dir
+ * (NULL: gi_host_module_dir()) offers, that is every file named
+ * "<from>%<to>.so" with two valid code-set names, in the byte order of the
+ * file names. The modules are not loaded. Stops early when fn returns other
+ * than 0 and returns that value; 0 when all were listed; -1 with errno set
+ * when the directory cannot be read. fn must not throw. */
+typedef int (*gi_host_list_fn)(const char *from, const char *to, void *ctx);
+GI_HOST_API int gi_host_list(const char *dir, gi_host_list_fn fn, void *ctx);
+
+/* A message about the latest refusal of a gi_host_ function in this thread
+ * (which name, which file, which entry point, and why); "" when there was
+ * none. Valid until the thread's next gi_host_ call that fails. */
+GI_HOST_API const char *gi_host_last_error(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
