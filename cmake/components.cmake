@@ -15,41 +15,51 @@ set(GI_ENGINE_SOURCES
   ${CMAKE_SOURCE_DIR}/generic_iconv/hex_restore.cpp
   ${CMAKE_SOURCE_DIR}/generic_iconv/composition.cpp
   ${CMAKE_SOURCE_DIR}/generic_iconv/reset.cpp
+  ${CMAKE_SOURCE_DIR}/generic_iconv/fast_path.cpp
   ${CMAKE_SOURCE_DIR}/generic_iconv/gi_alloc.cpp)
 
 set(GI_ENCODING_SOURCES ${CMAKE_SOURCE_DIR}/encodings/UCS-4.cpp)
-foreach(src encodings/BIG5.cpp module/zh_TW.BIG5.cpp)
+foreach(src encodings/BIG5.cpp module/zh_TW.BIG5.cpp module/big5_index.cpp)
   if(EXISTS ${CMAKE_SOURCE_DIR}/${src})
     list(APPEND GI_ENCODING_SOURCES ${CMAKE_SOURCE_DIR}/${src})
   endif()
 endforeach()
 
-# gi_add_core(<target> TRANSLIT_PATH <path> [FAULT_INJECTION]): a static copy
-# of the engine and both encodings whose engine loads its transliteration
-# module from <path>; FAULT_INJECTION lets tests make allocations fail.
+# gi_add_core(<target> TRANSLIT_PATH <path> [FAULT_INJECTION] [GENERAL_PATH]):
+# a static copy of the engine and both encodings whose engine loads its
+# transliteration module from <path>; FAULT_INJECTION lets tests make
+# allocations fail; GENERAL_PATH leaves out the fast path of the module's own
+# pair, so that tests can compare the two.
 function(gi_add_core target)
-  cmake_parse_arguments(ARG "FAULT_INJECTION" "TRANSLIT_PATH" "" ${ARGN})
+  cmake_parse_arguments(ARG "FAULT_INJECTION;GENERAL_PATH" "TRANSLIT_PATH" "" ${ARGN})
   add_library(${target} STATIC ${GI_ENGINE_SOURCES} ${GI_ENCODING_SOURCES})
   target_link_libraries(${target} PUBLIC gi_headers ${CMAKE_DL_LIBS})
   target_compile_definitions(${target} PRIVATE "GI_TRANSLIT_PATH=\"${ARG_TRANSLIT_PATH}\"")
   if(ARG_FAULT_INJECTION)
     target_compile_definitions(${target} PUBLIC GI_FAULT_INJECTION=1)
   endif()
+  if(ARG_GENERAL_PATH)
+    target_compile_definitions(${target} PRIVATE GI_GENERAL_PATH_ONLY=1)
+  endif()
 endfunction()
 
 # The engine and encodings as shipped.
 gi_add_core(gi_core TRANSLIT_PATH "${GI_TRANSLIT_PATH}")
 
-# gi_add_module(<target> DIRECTORY <dir> TRANSLIT_PATH <path> [FAULT_INJECTION]):
+# gi_add_module(<target> DIRECTORY <dir> TRANSLIT_PATH <path> [FAULT_INJECTION]
+#               [GENERAL_PATH]):
 # the loadable module "UCS-4LE%BIG5.so" in <dir>, exporting exactly the
 # module's interface (and, with FAULT_INJECTION, the allocation-failure
 # switch of the tests).
 function(gi_add_module target)
-  cmake_parse_arguments(ARG "FAULT_INJECTION" "DIRECTORY;TRANSLIT_PATH" "" ${ARGN})
+  cmake_parse_arguments(ARG "FAULT_INJECTION;GENERAL_PATH" "DIRECTORY;TRANSLIT_PATH" "" ${ARGN})
   set(fi)
+  if(ARG_GENERAL_PATH)
+    list(APPEND fi GENERAL_PATH)
+  endif()
   set(map ${CMAKE_SOURCE_DIR}/module/exports.map)
   if(ARG_FAULT_INJECTION)
-    set(fi FAULT_INJECTION)
+    list(APPEND fi FAULT_INJECTION)
     set(map ${CMAKE_SOURCE_DIR}/module/exports-fault-injection.map)
   endif()
   gi_add_core(${target}_core TRANSLIT_PATH "${ARG_TRANSLIT_PATH}" ${fi})

@@ -109,6 +109,11 @@ const comp_entry *decomposition_lookup(const conv_state *st, inc code);
 // Stops on a table entry with more incs than an entry can hold.
 void validate_comp_table(const conv_state *st);
 
+// The conversion of this module's own pair for the characters that need
+// only a table load; stops in front of any other character.
+bool fast_path_applies(const conv_state *st);
+void fast_convert(const call_args &call);
+
 // A call without input: writes what the state holds back, re-initialises the
 // encodings.
 size_t generic_iconv_reset(conv_state *st, char **outbuf, size_t *outbytesleft);

@@ -126,7 +126,16 @@ extern "C" size_t _generic_iconv(conv_state *st, const char **inbuf, size_t *inb
     if (st->comp_table != nullptr) validate_comp_table(st);
 
     inc_list list;
+#ifndef GI_GENERAL_PATH_ONLY
+    const bool fast = fast_path_applies(st);
+#endif
     for (;;) {
+#ifndef GI_GENERAL_PATH_ONLY
+        if (fast) {
+            fast_convert(call);
+            if (*call.in_left == 0 || *call.out_left == 0) break;
+        }
+#endif
         // B. Per-character step.
         const unsigned char *p = *call.in;
         const size_t r = *call.in_left;

@@ -1,0 +1,161 @@
+// The conversion of this module's own pair, UCS-4LE to Big5, for the
+// characters that need nothing but a table load: ASCII (and NUL outside
+// string mode), characters the Big5 table has, and characters it lacks when
+// they get "?", are dropped or escaped. Everything else (byte-order marks,
+// illegal and incomplete characters, transliteration, hex restoration, a
+// character that does not fit) is left to the general per-character step,
+// which the engine takes for the next character. Both give the same bytes,
+// pointers, counts and state.
+
+#include <cstring>
+
+#include "encodings/BIG5.h"
+#include "encodings/UCS-4.h"
+#include "encodings/ucs_common.h"
+#include "generic_iconv/engine_internal.h"
+#include "module/big5_index.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace gi {
+
+namespace {
+
+inline uint32_t load_le32(const unsigned char *p)
+{
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+// What becomes of a legal character that Big5 lacks.
+enum class unmappable { question_mark, drop, escape, general };
+
+unmappable unmappable_handling(const conv_state *st)
+{
+    if ((st->flags & NONID_DROP) != 0) return unmappable::drop;
+    if ((st->flags & NONID_TO_HEX) != 0) return unmappable::escape;
+    if ((st->flags & NONID_TRANSLIT) != 0 && st->translit_fn != nullptr) return unmappable::general;
+    return unmappable::question_mark;
+}
+
+// Legal UCS-4 values other than the byte-order mark.
+inline bool legal_character(uint32_t v)
+{
+    return v != 0xFEFF && v != 0xFFFE && v != 0xFFFF && v <= 0x7FFFFFFF && (v < 0xD800 || v > 0xDFFF);
+}
+
+// "NI--" and two upper-case hex digits for each of the character's bytes.
+inline void write_escape(unsigned char *out, const unsigned char *in)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    for (int i = 0; i < 4; ++i) {
+        unsigned char *d = out + 6 * i;
+        d[0] = 'N';
+        d[1] = 'I';
+        d[2] = '-';
+        d[3] = '-';
+        d[4] = static_cast<unsigned char>(digits[in[i] >> 4]);
+        d[5] = static_cast<unsigned char>(digits[in[i] & 0xF]);
+    }
+}
+
+#if defined(__SSE2__)
+// Sixteen characters below 0x80 at once, while they last. NUL counts as
+// ASCII here: outside string mode it is written as the byte 0.
+inline void ascii_blocks(const unsigned char *&in, size_t &in_left, unsigned char *&out, size_t &out_left)
+{
+    const __m128i high = _mm_set1_epi32(static_cast<int>(0xFFFFFF80u));
+    while (in_left >= 64 && out_left >= 16) {
+        __m128i a, b, c, d;
+        std::memcpy(&a, in, 16);
+        std::memcpy(&b, in + 16, 16);
+        std::memcpy(&c, in + 32, 16);
+        std::memcpy(&d, in + 48, 16);
+        __m128i any = _mm_and_si128(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)), high);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128())) != 0xFFFF) return;
+        __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+        std::memcpy(out, &bytes, 16);
+        in += 64;
+        in_left -= 64;
+        out += 16;
+        out_left -= 16;
+    }
+}
+#endif
+
+} // namespace
+
+bool fast_path_applies(const conv_state *st)
+{
+    return st->from_enc == &ucs4le_desc && st->to_enc == &big5_desc && st->from_wchar == 0 && st->to_wchar == 0 &&
+           st->direct_conv == nullptr && st->comp_table == nullptr && st->raw_len == 0 &&
+           (st->flags & (ILSEQ_FROM_HEX | NONID_FROM_HEX)) == 0;
+}
+
+void fast_convert(const call_args &call)
+{
+    conv_state *st = call.st;
+    const unsigned char *in = *call.in;
+    size_t in_left = *call.in_left;
+    unsigned char *out = *call.out;
+    size_t out_left = *call.out_left;
+    if (in_left < 4) return;
+
+    // The first read of a text assigns the byte order.
+    auto *u = static_cast<unicode_udata *>(st->from_enc_udata);
+    if (u->endianness_set == 0) {
+        u->endianness_set = 1;
+        u->little_endian = 1;
+        u->bom_done = 1;
+    }
+
+    const bool nul_is_text = st->via_iconvstr == 0;
+    const unmappable other = unmappable_handling(st);
+    size_t irrev = 0;
+    const unsigned char *const in0 = in;
+
+    // Like the general step, no character is started once the room is used
+    // up, not even one that would write nothing.
+    while (in_left >= 4 && out_left != 0) {
+#if defined(__SSE2__)
+        if (nul_is_text) ascii_blocks(in, in_left, out, out_left);
+        if (in_left < 4 || out_left == 0) break;
+#endif
+        const uint32_t v = load_le32(in);
+        if (v < 0x80 && (v != 0 || nul_is_text)) {
+            *out++ = static_cast<unsigned char>(v);
+            out_left -= 1;
+        } else if (const uint16_t code = big5_index_lookup(v); code != 0) {
+            if (out_left < 2) break;
+            out[0] = static_cast<unsigned char>(code >> 8);
+            out[1] = static_cast<unsigned char>(code);
+            out += 2;
+            out_left -= 2;
+        } else if (v != 0 && legal_character(v) && other != unmappable::general) {
+            if (other == unmappable::question_mark) {
+                *out++ = '?';
+                out_left -= 1;
+            } else if (other == unmappable::escape) {
+                if (out_left < 24) break;
+                write_escape(out, in);
+                out += 24;
+                out_left -= 24;
+            }
+            irrev += 4;
+        } else {
+            break;
+        }
+        in += 4;
+        in_left -= 4;
+    }
+
+    if (in != in0) st->raw_len = 0;
+    st->irrev_count += irrev;
+    *call.in = in;
+    *call.in_left = in_left;
+    *call.out = out;
+    *call.out_left = out_left;
+}
+
+} // namespace gi

@@ -1,0 +1,37 @@
+// The direct index of the UCS-to-Big5 table, computed by the compiler from
+// the table's rows.
+
+#include "module/big5_index.h"
+
+#include <cstddef>
+#include <iterator>
+
+#include "module/zh_TW.BIG5.h"
+
+namespace {
+
+constexpr big5_map_entry rows[] = {
+#include "module/unicode_big5_tab.inc"
+};
+
+static_assert(std::size(rows) == UNICODE_BIG5_TAB_ROWS);
+static_assert(rows[std::size(rows) - 1].from_code < 0x10000, "the index covers every row");
+
+constexpr bool codes_fit()
+{
+    for (const big5_map_entry &r : rows)
+        if (r.to_code == 0 || r.to_code > 0xFFFF) return false;
+    return true;
+}
+static_assert(codes_fit(), "every Big5 code is a non-zero 16-bit value");
+
+constexpr std::array<uint16_t, 0x10000> build()
+{
+    std::array<uint16_t, 0x10000> index{};
+    for (const big5_map_entry &r : rows) index[r.from_code] = static_cast<uint16_t>(r.to_code);
+    return index;
+}
+
+} // namespace
+
+alignas(64) constexpr std::array<uint16_t, 0x10000> big5_index = build();
