@@ -1,0 +1,19 @@
+# gi_add_big5conv(<target> [BUFFER_SIZE <bytes>]): the command-line converter,
+# reading BUFFER_SIZE bytes at a time (default 65536). Tests build a copy with
+# tiny buffers, so that every character crosses a buffer boundary somewhere.
+function(gi_add_big5conv target)
+  cmake_parse_arguments(ARG "" "BUFFER_SIZE" "" ${ARGN})
+  add_executable(${target}
+    ${CMAKE_SOURCE_DIR}/tools/big5conv.cpp
+    ${CMAKE_SOURCE_DIR}/tools/text_converter.cpp
+    ${CMAKE_SOURCE_DIR}/tools/output.cpp)
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE gi_host gi_headers)
+  target_compile_definitions(${target} PRIVATE "BIG5CONV_VERSION=\"${PROJECT_VERSION}\"")
+  if(ARG_BUFFER_SIZE)
+    target_compile_definitions(${target} PRIVATE BIG5CONV_BUFFER_SIZE=${ARG_BUFFER_SIZE})
+  endif()
+  # The build tree's module directory is the converter's default: build the
+  # module with it.
+  add_dependencies(${target} ucs4le_big5)
+endfunction()

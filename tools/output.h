@@ -1,0 +1,65 @@
+// Where the converted text goes: a fixed-size buffer written out to a file
+// descriptor, and an output file that replaces its target only when the
+// whole run succeeded.
+#ifndef TOOLS_OUTPUT_H
+#define TOOLS_OUTPUT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace big5conv {
+
+class output_buffer {
+public:
+    output_buffer(int fd, std::string name, size_t capacity);
+
+    char *pos() { return buf_.data() + used_; }
+    size_t room() const { return buf_.size() - used_; }
+    size_t used() const { return used_; }
+    size_t capacity() const { return buf_.size(); }
+    // The conversion wrote up to p.
+    void advance_to(const char *p) { used_ = static_cast<size_t>(p - buf_.data()); }
+    // Writes out what the buffer holds; throws a failure on a write error.
+    void flush();
+    // Doubles the buffer, for a single character whose output does not fit
+    // into an empty buffer.
+    void grow() { buf_.resize(buf_.size() * 2); }
+    uint64_t bytes_written() const { return written_; }
+    const std::string &name() const { return name_; }
+
+private:
+    int fd_;
+    std::string name_;
+    std::vector<char> buf_;
+    size_t used_ = 0;
+    uint64_t written_ = 0;
+};
+
+// A temporary file beside target, renamed over target by commit() and
+// removed otherwise (also when the process is stopped by SIGINT, SIGTERM or
+// SIGHUP), so that a failed run leaves no half-written file and target may
+// be one of the inputs.
+class replacing_file {
+public:
+    explicit replacing_file(const std::string &target);
+    replacing_file(const replacing_file &) = delete;
+    replacing_file &operator=(const replacing_file &) = delete;
+    ~replacing_file();
+
+    int fd() const { return fd_; }
+    // Gives the file the target's permissions (or the usual ones for a new
+    // file), syncs it and renames it over the target.
+    void commit();
+
+private:
+    std::string target_;
+    std::string temp_;
+    int fd_ = -1;
+    bool done_ = false;
+};
+
+} // namespace big5conv
+
+#endif

@@ -1,0 +1,69 @@
+// Converts texts read from file descriptors through an open host
+// conversion, in fixed-size buffers whatever the input size.
+#ifndef TOOLS_TEXT_CONVERTER_H
+#define TOOLS_TEXT_CONVERTER_H
+
+#include <iconv.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/gi_host.h"
+#include "tools/output.h"
+
+// Bytes asked of each read; the output buffer holds four times as much.
+#ifndef BIG5CONV_BUFFER_SIZE
+#define BIG5CONV_BUFFER_SIZE 65536
+#endif
+
+namespace big5conv {
+
+// What to do with input that is not valid in its code set; the module does
+// it for illegal characters it reads, the converter for invalid UTF-8.
+enum class illegal_action { fail, drop, replace, hex };
+
+struct counts {
+    uint64_t units_read = 0;          // characters (bytes for a byte-oriented source)
+    uint64_t nonidentical_bytes = 0;  // input bytes the module converted non-identically
+};
+
+class text_converter {
+public:
+    // cv converts to the output; utf8: the input is UTF-8, decoded by the
+    // C library's iconv(3) into UCS-4LE for cv. unit: 4 when cv's source is
+    // UCS-4, else 1.
+    text_converter(gi_host_conv *cv, bool utf8, size_t unit, illegal_action illegal, output_buffer &out);
+    text_converter(const text_converter &) = delete;
+    text_converter &operator=(const text_converter &) = delete;
+    ~text_converter();
+
+    // Converts one whole text and ends it with the reset call. Throws a
+    // failure that names `name` and the byte offset.
+    void convert(int fd, const std::string &name);
+    // Writes what the module holds back and ends the text.
+    void end_text();
+
+    const counts &totals() const { return counts_; }
+
+private:
+    struct origin;
+    size_t feed(const char *data, size_t len, const origin &where);
+    size_t decode_utf8(const char *data, size_t len, uint64_t base);
+    void feed_replacement(unsigned char bad_byte, uint64_t offset);
+
+    gi_host_conv *cv_;
+    iconv_t utf8_ = reinterpret_cast<iconv_t>(-1);
+    size_t unit_;
+    illegal_action illegal_;
+    output_buffer &out_;
+    std::string name_;
+    std::vector<char> in_;
+    std::vector<char> ucs4_;
+    counts counts_;
+};
+
+} // namespace big5conv
+
+#endif
