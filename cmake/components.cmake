@@ -70,7 +70,12 @@ function(gi_add_module target)
   if(ARG_FAULT_INJECTION)
     target_compile_definitions(${target} PRIVATE GI_FAULT_INJECTION=1)
   endif()
-  target_link_options(${target} PRIVATE "-Wl,--version-script=${map}" -Wl,-z,defs)
+  target_link_options(${target} PRIVATE "-Wl,--version-script=${map}")
+  # Every symbol resolved at link time; the sanitizers' runtimes are only
+  # found when the program is loaded.
+  if(NOT GI_SANITIZE AND NOT GI_TSAN)
+    target_link_options(${target} PRIVATE -Wl,-z,defs)
+  endif()
   set_target_properties(${target} PROPERTIES
     PREFIX "" OUTPUT_NAME "UCS-4LE%BIG5" SUFFIX ".so"
     LIBRARY_OUTPUT_DIRECTORY "${ARG_DIRECTORY}"

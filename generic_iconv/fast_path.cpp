@@ -117,35 +117,46 @@ void fast_convert(const call_args &call)
 
     // Like the general step, no character is started once the room is used
     // up, not even one that would write nothing.
+    const uint16_t *const index = big5_index.data();
     while (in_left >= 4 && out_left != 0) {
-#if defined(__SSE2__)
-        if (nul_is_text) ascii_blocks(in, in_left, out, out_left);
-        if (in_left < 4 || out_left == 0) break;
-#endif
-        const uint32_t v = load_le32(in);
+        uint32_t v = load_le32(in);
         if (v < 0x80 && (v != 0 || nul_is_text)) {
             *out++ = static_cast<unsigned char>(v);
             out_left -= 1;
-        } else if (const uint16_t code = big5_index_lookup(v); code != 0) {
-            if (out_left < 2) break;
-            out[0] = static_cast<unsigned char>(code >> 8);
-            out[1] = static_cast<unsigned char>(code);
-            out += 2;
-            out_left -= 2;
-        } else if (v != 0 && legal_character(v) && other != unmappable::general) {
-            if (other == unmappable::question_mark) {
-                *out++ = '?';
-                out_left -= 1;
-            } else if (other == unmappable::escape) {
-                if (out_left < 24) break;
-                write_escape(out, in);
-                out += 24;
-                out_left -= 24;
-            }
-            irrev += 4;
-        } else {
-            break;
+            in += 4;
+            in_left -= 4;
+#if defined(__SSE2__)
+            if (nul_is_text) ascii_blocks(in, in_left, out, out_left);
+#endif
+            continue;
         }
+        if (v < big5_index.size() && index[v] != 0) {
+            // A run of table characters: the common case of Chinese text.
+            uint16_t code = index[v];
+            while (out_left >= 2) {
+                out[0] = static_cast<unsigned char>(code >> 8);
+                out[1] = static_cast<unsigned char>(code);
+                out += 2;
+                out_left -= 2;
+                in += 4;
+                in_left -= 4;
+                if (in_left < 4) break;
+                v = load_le32(in);
+                if (v >= big5_index.size() || (code = index[v]) == 0) break;
+            }
+            continue;
+        }
+        if (v == 0 || !legal_character(v) || other == unmappable::general) break;
+        if (other == unmappable::question_mark) {
+            *out++ = '?';
+            out_left -= 1;
+        } else if (other == unmappable::escape) {
+            if (out_left < 24) break;
+            write_escape(out, in);
+            out += 24;
+            out_left -= 24;
+        }
+        irrev += 4;
         in += 4;
         in_left -= 4;
     }
