@@ -132,6 +132,8 @@ void fast_convert(const call_args &call)
         }
         if (v < big5_index.size() && index[v] != 0) {
             // A run of table characters: the common case of Chinese text.
+            // One that does not fit is left to the general step.
+            if (out_left < 2) break;
             uint16_t code = index[v];
             while (out_left >= 2) {
                 out[0] = static_cast<unsigned char>(code >> 8);
