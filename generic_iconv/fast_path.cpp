@@ -7,6 +7,7 @@
 // which the engine takes for the next character. Both give the same bytes,
 // pointers, counts and state.
 
+#include <bit>
 #include <cstring>
 
 #include "encodings/BIG5.h"
@@ -84,6 +85,34 @@ inline void ascii_blocks(const unsigned char *&in, size_t &in_left, unsigned cha
 }
 #endif
 
+// Four table characters at a time, while they last.
+inline void table_blocks(const uint16_t *index, const unsigned char *&in, size_t &in_left, unsigned char *&out,
+                         size_t &out_left)
+{
+    while (in_left >= 16 && out_left >= 8) {
+        const uint32_t v0 = load_le32(in), v1 = load_le32(in + 4), v2 = load_le32(in + 8), v3 = load_le32(in + 12);
+        if (((v0 | v1 | v2 | v3) >> 16) != 0) return;
+        const uint32_t c0 = index[v0], c1 = index[v1], c2 = index[v2], c3 = index[v3];
+        if ((c0 == 0) | (c1 == 0) | (c2 == 0) | (c3 == 0)) return;
+        // Each code is written lead byte first.
+        if constexpr (std::endian::native == std::endian::little) {
+            const uint64_t pairs = uint64_t{c0} | uint64_t{c1} << 16 | uint64_t{c2} << 32 | uint64_t{c3} << 48;
+            const uint64_t bytes = ((pairs & 0x00FF00FF00FF00FFull) << 8) | ((pairs >> 8) & 0x00FF00FF00FF00FFull);
+            std::memcpy(out, &bytes, 8);
+        } else {
+            const uint32_t codes[4] = {c0, c1, c2, c3};
+            for (int i = 0; i < 4; ++i) {
+                out[2 * i] = static_cast<unsigned char>(codes[i] >> 8);
+                out[2 * i + 1] = static_cast<unsigned char>(codes[i]);
+            }
+        }
+        in += 16;
+        in_left -= 16;
+        out += 8;
+        out_left -= 8;
+    }
+}
+
 } // namespace
 
 bool fast_path_applies(const conv_state *st)
@@ -134,6 +163,10 @@ void fast_convert(const call_args &call)
             // A run of table characters: the common case of Chinese text.
             // One that does not fit is left to the general step.
             if (out_left < 2) break;
+            table_blocks(index, in, in_left, out, out_left);
+            if (in_left < 4 || out_left < 2) break;
+            v = load_le32(in);
+            if (v >= big5_index.size() || index[v] == 0) continue;
             uint16_t code = index[v];
             while (out_left >= 2) {
                 out[0] = static_cast<unsigned char>(code >> 8);
