@@ -85,3 +85,11 @@ endfunction()
 # The module as shipped, in the build tree's module directory.
 set(GI_BUILD_MODULE_DIR "${CMAKE_BINARY_DIR}/modules")
 gi_add_module(ucs4le_big5 DIRECTORY "${GI_BUILD_MODULE_DIR}" TRANSLIT_PATH "${GI_TRANSLIT_PATH}")
+
+# The engine for module authors: the engine, both encodings and the common
+# entry points, as one static library to link a module's own _icv_open and
+# descriptors against.
+add_library(generic_iconv_engine STATIC ${GI_ENGINE_SOURCES} ${GI_ENCODING_SOURCES}
+  ${CMAKE_SOURCE_DIR}/generic_iconv/iconv_common_impl.cpp)
+target_link_libraries(generic_iconv_engine PUBLIC gi_headers ${CMAKE_DL_LIBS})
+target_compile_definitions(generic_iconv_engine PRIVATE "GI_TRANSLIT_PATH=\"${GI_TRANSLIT_PATH}\"")
