@@ -105,6 +105,46 @@ handled map_character(conv_state *st, inc c, const unsigned char *p, size_t byte
     return handled::write_list;
 }
 
+enum class dispatched {
+    write_list, // the list goes to the output step
+    skip,       // consumed, nothing to write
+    stop,       // end the call in front of the character
+};
+
+// The tests made on a character just read, in their order: a read error,
+// then NUL, then the skip value, then the same descriptor on both sides,
+// then the mapping.
+dispatched dispatch(conv_state *st, inc c, const unsigned char *p, int bytes, inc_list &list)
+{
+    list.len_bytes = 0;
+    if (st->err != 0) {
+        // An incomplete character counts as illegal only in string mode;
+        // any other error ends the call with the character unconsumed.
+        if (st->err == EILSEQ || (st->err == EINVAL && st->via_iconvstr))
+            return handle_illegal(st, p, static_cast<size_t>(bytes), list) == handled::stop ? dispatched::stop
+                                                                                            : dispatched::write_list;
+        return dispatched::stop;
+    }
+    if (c == INC_NUL) {
+        if (!st->via_iconvstr) {
+            list.v[0] = INC_NUL;
+            list.len_bytes = sizeof(inc);
+            return dispatched::write_list;
+        }
+        // In string mode a NUL ends the text unless it is kept; a kept NUL
+        // writes nothing.
+        return (st->flags & STR_KEEP_NUL) != 0 ? dispatched::write_list : dispatched::stop;
+    }
+    if (c == INC_SKIP) return dispatched::skip;
+    if (st->from_enc == st->to_enc) {
+        list.v[0] = c;
+        list.len_bytes = sizeof(inc);
+        return dispatched::write_list;
+    }
+    return map_character(st, c, p, static_cast<size_t>(bytes), list) == handled::stop ? dispatched::stop
+                                                                                         : dispatched::write_list;
+}
+
 } // namespace
 
 extern "C" size_t _generic_iconv(conv_state *st, const char **inbuf, size_t *inbytesleft, char **outbuf,
@@ -166,39 +206,14 @@ extern "C" size_t _generic_iconv(conv_state *st, const char **inbuf, size_t *inb
             bytes = read_source_char(st, p, r, &c);
         }
 
-        // Dispatch: errors, then NUL, then the skip value, then the mapping.
         const bool incomplete_tail = st->err == EINVAL;
-        handled h;
-        list.len_bytes = 0;
-        if (st->err != 0) {
-            if (st->err == EILSEQ || (st->err == EINVAL && st->via_iconvstr)) {
-                h = handle_illegal(st, p, static_cast<size_t>(bytes), list);
-            } else {
-                h = handled::stop;
-            }
-        } else if (c == INC_NUL) {
-            if (!st->via_iconvstr) {
-                list.v[0] = INC_NUL;
-                list.len_bytes = sizeof(inc);
-                h = handled::write_list;
-            } else if ((st->flags & STR_KEEP_NUL) != 0) {
-                h = handled::write_list;
-            } else {
-                restore_held_composition(st, composed);
-                break;
-            }
-        } else if (c == INC_SKIP) {
+        const dispatched d = dispatch(st, c, p, bytes, list);
+        if (d == dispatched::skip) {
             consume(call, static_cast<size_t>(bytes));
             if (*call.in_left == 0 || *call.out_left == 0) break;
             continue;
-        } else if (st->from_enc == st->to_enc) {
-            list.v[0] = c;
-            list.len_bytes = sizeof(inc);
-            h = handled::write_list;
-        } else {
-            h = map_character(st, c, p, static_cast<size_t>(bytes), list);
         }
-        if (h == handled::stop) {
+        if (d == dispatched::stop) {
             restore_held_composition(st, composed);
             break;
         }
