@@ -102,31 +102,6 @@ std::string cpu_model()
     return "unknown CPU";
 }
 
-// The characters every converter maps to the same bytes: the hanzi of the
-// module's table in the frequently-used range A440..C67E, the punctuation,
-// and the candidates that none of them maps.
-char_pools build_pools(module_converter &module, const std::vector<converter *> &all)
-{
-    char_pools p;
-    auto all_agree = [&](uint32_t c, const std::optional<std::string> &want) {
-        return std::all_of(all.begin(), all.end(), [&](converter *conv) { return conv->map_one(c) == want; });
-    };
-    for (const big5_map_entry &e : module.table()) {
-        if (e.to_code < 0xA440 || e.to_code > 0xC67E) continue;
-        std::string bytes{static_cast<char>(e.to_code >> 8), static_cast<char>(e.to_code & 0xFF)};
-        if (all_agree(e.from_code, bytes)) p.hanzi.push_back(e.from_code);
-    }
-    for (uint32_t c : punctuation_candidates()) {
-        std::optional<std::string> bytes = module.map_one(c);
-        if (!bytes || !all_agree(c, bytes))
-            throw std::runtime_error("the converters disagree on punctuation U+" + std::to_string(c));
-        p.punctuation.push_back(c);
-    }
-    for (uint32_t c : unmappable_candidates())
-        if (all_agree(c, std::nullopt)) p.unmappable.push_back(c);
-    return p;
-}
-
 // Who a converter is for the ratios: the module measured, a reference copy
 // of it, or a peer.
 enum class role { module, general, iconv, icu };
@@ -368,7 +343,7 @@ int run_bench(const options &o)
     std::vector<converter *> all;
     for (const entrant &e : entrants) all.push_back(e.conv);
 
-    char_pools pools = build_pools(*module, all);
+    char_pools pools = common_pools(*module, all);
     shuffle_hanzi(pools, 0xB165);
     size_t chars = static_cast<size_t>(o.size_mib * 1024 * 1024 / 4);
     text chinese = chinese_text(pools, chars, 1);

@@ -8,6 +8,7 @@
 #include <unicode/uversion.h>
 
 #include <algorithm>
+#include <vector>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -324,6 +325,28 @@ std::unique_ptr<module_converter> open_module(const std::string &path, const cha
 std::unique_ptr<converter> open_iconv() { return std::make_unique<iconv_impl>(false); }
 std::unique_ptr<converter> open_iconv_translit() { return std::make_unique<iconv_impl>(true); }
 std::unique_ptr<converter> open_icu() { return std::make_unique<icu_impl>(); }
+
+char_pools common_pools(module_converter &module, const std::vector<converter *> &all)
+{
+    char_pools p;
+    auto all_agree = [&](uint32_t c, const std::optional<std::string> &want) {
+        return std::all_of(all.begin(), all.end(), [&](converter *conv) { return conv->map_one(c) == want; });
+    };
+    for (const big5_map_entry &e : module.table()) {
+        if (e.to_code < 0xA440 || e.to_code > 0xC67E) continue;
+        std::string bytes{static_cast<char>(e.to_code >> 8), static_cast<char>(e.to_code & 0xFF)};
+        if (all_agree(e.from_code, bytes)) p.hanzi.push_back(e.from_code);
+    }
+    for (uint32_t c : punctuation_candidates()) {
+        std::optional<std::string> bytes = module.map_one(c);
+        if (!bytes || !all_agree(c, bytes))
+            throw std::runtime_error("the converters disagree on punctuation U+" + std::to_string(c));
+        p.punctuation.push_back(c);
+    }
+    for (uint32_t c : unmappable_candidates())
+        if (all_agree(c, std::nullopt)) p.unmappable.push_back(c);
+    return p;
+}
 
 std::string libc_version() { return std::string("glibc ") + gnu_get_libc_version(); }
 

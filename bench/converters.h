@@ -11,6 +11,9 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
+
+#include "bench/texts.h"
 
 #include "module/zh_TW.BIG5.h"
 
@@ -67,6 +70,12 @@ std::unique_ptr<converter> open_iconv_translit();
 // ICU: a "UTF-32LE" converter into a "Big5" converter through a pivot
 // buffer (ucnv_convertEx), unmappable characters by its callback.
 std::unique_ptr<converter> open_icu();
+
+// The characters that every converter in all (the module among them) maps
+// to the same bytes: the hanzi of the module's table in the frequently-used
+// range A440..C67E, in table order, and the punctuation; and the unmappable
+// candidates that none of them maps. Throws if they disagree on punctuation.
+char_pools common_pools(module_converter &module, const std::vector<converter *> &all);
 
 // Library versions for the report.
 std::string libc_version();
