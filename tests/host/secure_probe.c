@@ -16,6 +16,9 @@ int main(int argc, char **argv)
     }
     gi_host_conv *cv = gi_host_open(argv[1], argv[2], 0);
     printf("secure=%lu\ndir=%s\nopened=%d\n", getauxval(AT_SECURE), gi_host_module_dir(), cv != NULL);
+    /* Out before anything at exit can fail (the leak checker cannot run in
+     * a set-user-ID process). */
+    fflush(stdout);
     gi_host_close(cv);
     return 0;
 }

@@ -1,0 +1,441 @@
+// big5conv end to end: the built program run as a process on files in a
+// temporary directory. The conversion tests run both the shipped program and
+// a copy that reads 7 bytes at a time.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+namespace {
+
+const std::string data_dir = GI_TEST_DATA_DIR;
+
+std::string read_file(const fs::path &p)
+{
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+void write_file(const fs::path &p, const std::string &content)
+{
+    std::ofstream(p, std::ios::binary) << content;
+}
+
+std::string fixture(const char *name) { return read_file(fs::path(data_dir) / name); }
+
+// UCS-4LE bytes of code points.
+std::string ucs4(std::initializer_list<char32_t> cps)
+{
+    std::string s;
+    for (char32_t cp : cps)
+        for (int i = 0; i < 4; ++i) s += static_cast<char>((cp >> (8 * i)) & 0xFF);
+    return s;
+}
+
+std::string repeat(const std::string &s, size_t n)
+{
+    std::string r;
+    r.reserve(s.size() * n);
+    for (size_t i = 0; i < n; ++i) r += s;
+    return r;
+}
+
+struct run_result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// A temporary directory, removed with its contents at the end of the scope.
+class temp_dir {
+public:
+    temp_dir()
+    {
+        std::string tmpl = (fs::temp_directory_path() / "big5conv-test-XXXXXX").string();
+        if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = tmpl;
+    }
+    ~temp_dir() { fs::remove_all(path_); }
+    const fs::path &path() const { return path_; }
+    fs::path operator/(const std::string &name) const { return path_ / name; }
+    // The names in the directory, except those given.
+    std::vector<std::string> names_except(std::initializer_list<std::string> skip) const
+    {
+        std::vector<std::string> names;
+        for (const auto &e : fs::directory_iterator(path_))
+            if (std::find(skip.begin(), skip.end(), e.path().filename().string()) == skip.end())
+                names.push_back(e.path().filename().string());
+        return names;
+    }
+
+private:
+    fs::path path_;
+};
+
+// Runs program with args, standard input from the file `in` (or empty),
+// standard output to `out_path` if given, and extra environment variables.
+run_result run(const std::string &program, const std::vector<std::string> &args, const std::string &stdin_data = "",
+               const std::map<std::string, std::string> &env = {}, const char *out_path = nullptr)
+{
+    temp_dir io;
+    write_file(io / "stdin", stdin_data);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        auto redirect = [](const std::string &path, int flags, int fd) {
+            int f = open(path.c_str(), flags, 0600);
+            if (f < 0 || dup2(f, fd) < 0) _exit(127);
+            close(f);
+        };
+        redirect((io / "stdin").string(), O_RDONLY, 0);
+        redirect(out_path ? out_path : (io / "stdout").string(), O_WRONLY | O_CREAT | O_TRUNC, 1);
+        redirect((io / "stderr").string(), O_WRONLY | O_CREAT | O_TRUNC, 2);
+        for (const auto &[k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+        std::vector<char *> argv{const_cast<char *>(program.c_str())};
+        for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    run_result r;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (out_path == nullptr) r.out = read_file(io / "stdout");
+    r.err = read_file(io / "stderr");
+    return r;
+}
+
+class Big5conv : public ::testing::TestWithParam<const char *> {
+protected:
+    run_result convert(const std::vector<std::string> &args, const std::string &stdin_data = "")
+    {
+        return run(GetParam(), args, stdin_data);
+    }
+    temp_dir tmp;
+};
+
+INSTANTIATE_TEST_SUITE_P(Programs, Big5conv, ::testing::Values(GI_TEST_BIG5CONV, GI_TEST_BIG5CONV_SMALL),
+                         [](const auto &p) { return std::string(p.index == 0 ? "Shipped" : "SmallBuffers"); });
+
+// Tests that only look at the command line need one program.
+run_result big5conv(const std::vector<std::string> &args, const std::string &stdin_data = "")
+{
+    return run(GI_TEST_BIG5CONV, args, stdin_data);
+}
+
+} // namespace
+
+TEST_P(Big5conv, ConvertsTraditionalChineseToBig5)
+{
+    const std::string big5 = fixture("zh-TW.big5");
+    const std::string utf8_file = data_dir + "/zh-TW.utf8.txt";
+    const std::string ucs4_file = data_dir + "/zh-TW.ucs4le";
+    struct conversion_case {
+        const char *what;
+        std::vector<std::string> args;
+        std::string stdin_data;
+    };
+    const conversion_case cases[] = {
+        {"UTF-8 file", {"-f", "UTF-8", utf8_file}, ""},
+        {"UCS-4LE file, default code sets", {ucs4_file}, ""},
+        {"UCS-4LE named explicitly", {"-f", "UCS-4LE", "-t", "BIG5", ucs4_file}, ""},
+        {"UTF-8 on standard input, lower-case names", {"--from-code=utf-8", "--to-code=big5"}, fixture("zh-TW.utf8.txt")},
+        {"UCS-4LE on standard input as -", {"-"}, fixture("zh-TW.ucs4le")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        run_result r = convert(c.args, c.stdin_data);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, big5);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+// Input: 'a', U+00E9 (no Big5 code), 'b', the surrogate U+D800 (illegal), 'c'.
+TEST_P(Big5conv, BehaviourOptionsForIllegalAndUnmappableInput)
+{
+    const std::string in = ucs4({'a', 0xE9, 'b', 0xD800, 'c'});
+    const std::string il = "IL--00IL--D8IL--00IL--00", ni = "NI--E9NI--00NI--00NI--00";
+    struct option_case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const option_case cases[] = {
+        {{"--illegal=drop"}, "a?bc"},
+        {{"--illegal=replace"}, "a?b?c"},
+        {{"--illegal=hex"}, "a?b" + il + "c"},
+        {{"--illegal=drop", "--unmappable=drop"}, "abc"},
+        {{"--illegal=drop", "--unmappable=hex"}, "a" + ni + "bc"},
+        {{"--illegal=replace", "--unmappable=replace"}, "a?b?c"},
+        {{"-c"}, "abc"},
+        // Later options override earlier ones.
+        {{"-c", "--illegal=hex"}, "ab" + il + "c"},
+        {{"--unmappable=hex", "-c"}, "abc"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        std::vector<std::string> args = c.args;
+        args.push_back("-");
+        run_result r = convert(args, in);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+    }
+}
+
+TEST_P(Big5conv, TransliterateFallsBackToTheDefaultWithoutTheModule)
+{
+    if (fs::exists(GI_TEST_TRANSLIT_PATH)) GTEST_SKIP() << "a transliteration module is installed";
+    run_result r = convert({"--unmappable=translit", "--illegal=drop"}, ucs4({'a', 0xE9, 'b', 0xD800}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "a?b");
+}
+
+// Invalid UTF-8 is handled by the converter itself, per --illegal; U+FFFF
+// is valid UTF-8 that the module finds illegal, at the offset of its UTF-8.
+TEST_P(Big5conv, InvalidUtf8FollowsTheIllegalOption)
+{
+    const std::string in = "a\xFF" "b\xE4\xB8\xAD" "c";
+    struct utf8_case {
+        std::vector<std::string> args;
+        std::string input;
+        std::string out;
+    };
+    const utf8_case cases[] = {
+        {{"--illegal=drop"}, in, "ab\xA4\xA4" "c"},
+        {{"-c"}, in, "ab\xA4\xA4" "c"},
+        {{"--illegal=replace"}, in, "a?b\xA4\xA4" "c"},
+        {{"--illegal=hex"}, in, "aIL--FFb\xA4\xA4" "c"},
+        {{"--illegal=hex"}, "\xE4\xB8\xAD\xEF\xBF\xBF", "\xA4\xA4IL--FFIL--FFIL--00IL--00"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), {"-f", "UTF-8"});
+        run_result r = convert(args, c.input);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+    }
+}
+
+// An error says what and where, exits 1, and standard output keeps what was
+// converted before it.
+TEST_P(Big5conv, ErrorsSayWhatAndWhere)
+{
+    const std::string in_file = (tmp / "in.txt").string();
+    write_file(in_file, "\xE4\xB8\xAD\xE6\x96\x87\xEF\xBF\xBF");
+    struct error_case {
+        const char *what;
+        std::vector<std::string> args;
+        std::string stdin_data;
+        std::string out;
+        std::string message;
+    };
+    const error_case cases[] = {
+        {"illegal UCS-4", {}, ucs4({'a', 'b', 0xD800, 'c'}), "ab",
+         "big5conv: standard input: illegal input at byte offset 8\n"},
+        {"illegal UCS-4 above 0x7FFFFFFF", {}, ucs4({'a', 0x80000000}), "a",
+         "big5conv: standard input: illegal input at byte offset 4\n"},
+        {"invalid UTF-8", {"-f", "UTF-8"}, "ab\xE4\xB8" "c", "ab",
+         "big5conv: standard input: illegal input at byte offset 2 (invalid UTF-8)\n"},
+        {"UTF-8 the module finds illegal, in a named file", {"-f", "UTF-8", in_file}, "", "\xA4\xA4\xA4\xE5",
+         "big5conv: " + in_file + ": illegal input at byte offset 6\n"},
+        {"incomplete UCS-4 at the end", {"-c"}, ucs4({'a'}) + "b\0"s, "a",
+         "big5conv: standard input: incomplete character at end of input, at byte offset 4\n"},
+        {"incomplete UTF-8 at the end", {"-f", "UTF-8", "-c"}, "ab\xE4\xB8", "ab",
+         "big5conv: standard input: incomplete character at end of input, at byte offset 2\n"},
+        {"missing file", {(tmp / "missing").string()}, "", "",
+         "big5conv: " + (tmp / "missing").string() + ": cannot open: No such file or directory\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        run_result r = convert(c.args, c.stdin_data);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.message);
+    }
+}
+
+TEST_P(Big5conv, InputLargerThanTheBuffersWithCharactersSplitAcrossReads)
+{
+    // 70 bytes of UTF-8 a copy: reads of any size end inside characters.
+    const size_t copies = 3 * 65536 / 70 + 7;
+    struct large_case {
+        const char *what;
+        std::string input;
+        std::vector<std::string> args;
+    };
+    const large_case cases[] = {
+        {"UTF-8", repeat(fixture("zh-TW.utf8.txt"), copies), {"-f", "UTF-8"}},
+        {"UCS-4LE", repeat(fixture("zh-TW.ucs4le"), copies), {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(tmp / "large", c.input);
+        std::vector<std::string> args = c.args;
+        args.push_back((tmp / "large").string());
+        run_result r = convert(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(r.out == repeat(fixture("zh-TW.big5"), copies)) << "output of " << r.out.size() << " bytes differs";
+    }
+}
+
+TEST_P(Big5conv, EachFileIsATextOfItsOwn)
+{
+    const std::string zhong = ucs4({0x4E2D});
+    write_file(tmp / "one", ucs4({'a'}) + zhong.substr(0, 2));
+    write_file(tmp / "two", zhong.substr(2) + ucs4({'b'}));
+    run_result r = convert({(tmp / "one").string(), (tmp / "two").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "big5conv: " + (tmp / "one").string() + ": incomplete character at end of input, at byte offset 4\n");
+
+    write_file(tmp / "one", ucs4({'a', 0x4E2D}));
+    r = convert({(tmp / "one").string(), "-", (tmp / "one").string()}, ucs4({'-'}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "a\xA4\xA4-a\xA4\xA4");
+}
+
+// Every text ends with the call that ends a text, after all of its input.
+TEST_P(Big5conv, EveryTextEndsWithTheResetCall)
+{
+    write_file(tmp / "one", ucs4({'a', 'b'}));
+    write_file(tmp / "empty", "");
+    const std::string big = repeat(ucs4({'x'}), 70000);
+    write_file(tmp / "big", big);
+    run_result r = run(GetParam(), {"-t", "MARKER", (tmp / "one").string(), "-", (tmp / "empty").string(),
+                                    (tmp / "big").string()},
+                       ucs4({'c'}), {{"GI_HOST_MODULE_DIR", GI_TEST_MARKER_DIR}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out == "ab|c||" + std::string(70000, 'x') + "|") << r.out.substr(0, 20);
+}
+
+TEST_P(Big5conv, OutputMayReplaceTheInputFile)
+{
+    const fs::path file = tmp / "text";
+    write_file(file, fixture("zh-TW.ucs4le"));
+    fs::permissions(file, fs::perms(0640));
+    run_result r = convert({"-o", file.string(), file.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(read_file(file), fixture("zh-TW.big5"));
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms(0640));
+    EXPECT_EQ(tmp.names_except({"text"}), std::vector<std::string>{});
+}
+
+TEST_P(Big5conv, FailedRunLeavesNoPartialFile)
+{
+    // Enough good text before the error that some of it has been written out.
+    const std::string in = repeat(fixture("zh-TW.ucs4le"), 3000) + ucs4({0xD800});
+    write_file(tmp / "in", in);
+    write_file(tmp / "existing", "old contents");
+    for (const char *target : {"new", "existing"}) {
+        SCOPED_TRACE(target);
+        run_result r = convert({"-o", (tmp / target).string(), (tmp / "in").string()});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("illegal input at byte offset " + std::to_string(in.size() - 4)), std::string::npos) << r.err;
+        EXPECT_EQ(tmp.names_except({"in", "existing"}), std::vector<std::string>{});
+    }
+    EXPECT_EQ(read_file(tmp / "existing"), "old contents");
+}
+
+// The counts stay exact whatever the buffers: non-identical characters are
+// counted from the conversion calls' results, also where the output buffer
+// fills up.
+TEST_P(Big5conv, VerboseSummaryCountsWhatWasConverted)
+{
+    struct summary_case {
+        std::vector<std::string> args;
+        std::string input;
+        std::string summary;
+    };
+    const summary_case cases[] = {
+        {{}, fixture("zh-TW.ucs4le"), "32 characters read, 51 bytes written, 0 characters converted non-identically"},
+        // More output than the shipped program's output buffer holds.
+        {{"--unmappable=hex"}, repeat(ucs4({0xE9, 0xE9, 0x4E2D}), 6000),
+         "18000 characters read, 300000 bytes written, 12000 characters converted non-identically"},
+        {{"-f", "UTF-8", "-c"}, "\xC3\xA9\xFF" "a", "3 characters read, 1 byte written, 1 character converted non-identically"},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back("--verbose");
+        run_result r = convert(args, c.input);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "big5conv: " + c.summary + "\n");
+    }
+}
+
+TEST(Big5conv, UsageErrorsExit2WithAUsageLine)
+{
+    for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
+             {"--bogus"}, {"-x"}, {"-o"}, {"--illegal=maybe"}, {"--unmappable"}, {"--unmappable=skip"}}) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        run_result r = big5conv(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("\nUsage: big5conv "), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.rfind("big5conv: ", 0), 0u) << r.err;
+    }
+    EXPECT_NE(big5conv({"--illegal=maybe"}).err.find("invalid --illegal value 'maybe' (one of fail, drop, replace, hex)"),
+              std::string::npos);
+}
+
+TEST(Big5conv, HelpAndVersion)
+{
+    run_result help = big5conv({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: big5conv ", 0), 0u);
+    for (const char *option : {"--from-code", "--to-code", "--list", "--output", "--illegal=ACTION", "--unmappable=ACTION",
+                               "--verbose", "GI_HOST_MODULE_DIR"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+
+    run_result version = big5conv({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("big5conv (big5iconv) ", 0), 0u) << version.out;
+}
+
+TEST(Big5conv, UnknownConversionIsAnError)
+{
+    run_result r = big5conv({"-t", "KLINGON"}, ucs4({'a'}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("big5conv: cannot convert from UCS-4LE to KLINGON: no conversion from UCS-4LE to KLINGON", 0), 0u)
+        << r.err;
+    r = big5conv({"-f", "../UCS-4LE"}, ucs4({'a'}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("invalid code-set name"), std::string::npos) << r.err;
+}
+
+TEST(Big5conv, ListsTheConversionsOfTheModuleDirectory)
+{
+    temp_dir dir;
+    for (const char *name : {"UCS-4LE%BIG5.so", "EUC-TW%UCS-4LE.so", "notes.txt"}) write_file(dir / name, "");
+    run_result r = run(GI_TEST_BIG5CONV, {"-l"}, "", {{"GI_HOST_MODULE_DIR", dir.path().string()}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "EUC-TW -> UCS-4LE\nUCS-4LE -> BIG5\nUTF-8 -> BIG5 (through UCS-4LE)\n");
+
+    r = run(GI_TEST_BIG5CONV, {"-l"}, "", {{"GI_HOST_MODULE_DIR", (dir / "missing").string()}});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot read the module directory"), std::string::npos) << r.err;
+}
+
+TEST(Big5conv, WriteErrorIsReported)
+{
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    run_result r = run(GI_TEST_BIG5CONV, {}, fixture("zh-TW.ucs4le"), {}, "/dev/full");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "big5conv: standard output: write error: No space left on device\n");
+}
