@@ -34,7 +34,7 @@ namespace {
 using namespace bench;
 
 struct options {
-    int runs = 15;
+    int runs = 11;
     double size_mib = 4;
     std::string module_path = BIG5BENCH_MODULE;
     std::string general_path = BIG5BENCH_GENERAL_MODULE; // empty: none
@@ -49,7 +49,7 @@ struct options {
                  "big5bench: %s\n"
                  "usage: big5bench [--quick] [--runs N] [--size MiB] [--module PATH] [--general PATH|none] [--cpu N]\n"
                  "  --quick        short runs (0.25 MiB per input, 3 runs): checks that it works\n"
-                 "  --runs N       timed runs of each case after the warm-up (default 15)\n"
+                 "  --runs N       timed runs of each case after the warm-up (default 11)\n"
                  "  --size MiB     UCS-4LE bytes of each input, in MiB (default 4)\n"
                  "  --module PATH  the module to measure (default: the one this build made)\n"
                  "  --general PATH the same module built with the general path only, for comparison\n"
@@ -185,14 +185,17 @@ public:
         }
     }
 
-    // The timed runs; the cases take turns, starting one further each run.
+    // The timed runs; the cases take turns, starting one further each run,
+    // so that a slow spell of the machine falls on all of them.
     void measure()
     {
         size_t n = cases_.size();
         for (int r = 0; r < opt_.runs; ++r)
             for (size_t k = 0; k < n; ++k) {
                 bench_case &c = cases_[(k + static_cast<size_t>(r)) % n];
-                prime(c);
+                // An untimed run first, so that every timed run finds the
+                // caches as its own case leaves them, whatever ran before.
+                run(c);
                 auto t0 = std::chrono::steady_clock::now();
                 run(c);
                 auto t1 = std::chrono::steady_clock::now();
@@ -251,21 +254,6 @@ private:
             return in.size();
         }
         return c.who->conv->convert(in, c.in->how, c.mode, out_);
-    }
-
-    // Reads every cache line of the case's input and of the output it will
-    // write, so that each timed run starts from the same state of the caches
-    // whatever ran before it (a run right after another on the same input
-    // would otherwise find it warmer).
-    void prime(const bench_case &c) const
-    {
-        const std::vector<unsigned char> &in = c.in->t->ucs4le;
-        size_t out_len = c.who == nullptr ? in.size() : std::min(out_.size(), output_bound(*c.in));
-        const unsigned char *out = c.who == nullptr ? floor_.data() : out_.data();
-        unsigned sum = 0;
-        for (size_t i = 0; i < in.size(); i += 64) sum += in[i];
-        for (size_t i = 0; i < out_len; i += 64) sum += out[i];
-        asm volatile("" : : "r"(sum));
     }
 
     static size_t output_bound(const input &in)
