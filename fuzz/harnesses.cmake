@@ -1,0 +1,30 @@
+# The harness code shared by the libFuzzer targets (fuzz/CMakeLists.txt) and
+# the GoogleTest that replays committed inputs (tests/robustness): each
+# harness is a static library holding its run_one, linked with a copy of the
+# module that loads the harnesses' own transliteration module.
+
+set(GI_FUZZ_DIR ${CMAKE_SOURCE_DIR}/fuzz)
+set(GI_FUZZ_HARNESSES conversion iconvstr composition)
+
+# gi_fuzz_add_harnesses(<prefix> <dir>): targets <prefix>_<harness> for every
+# harness, their transliteration module in <dir>.
+function(gi_fuzz_add_harnesses prefix dir)
+  add_library(${prefix}_translit MODULE ${GI_FUZZ_DIR}/fuzz_translit.c)
+  set_target_properties(${prefix}_translit PROPERTIES PREFIX "" OUTPUT_NAME fuzz_translit
+                        LIBRARY_OUTPUT_DIRECTORY "${dir}")
+  set(translit "${dir}/fuzz_translit.so")
+  gi_add_core(${prefix}_core TRANSLIT_PATH "${translit}")
+  add_dependencies(${prefix}_core ${prefix}_translit)
+
+  # The module's entry points, linked statically.
+  add_library(${prefix}_module STATIC
+    "${CMAKE_SOURCE_DIR}/module/UCS-4LE%BIG5.cpp"
+    ${CMAKE_SOURCE_DIR}/generic_iconv/iconv_common_impl.cpp)
+  target_link_libraries(${prefix}_module PUBLIC ${prefix}_core)
+
+  foreach(h ${GI_FUZZ_HARNESSES})
+    add_library(${prefix}_${h} STATIC ${GI_FUZZ_DIR}/${h}.cpp)
+    target_link_libraries(${prefix}_${h} PUBLIC ${prefix}_module ${CMAKE_DL_LIBS})
+    target_compile_definitions(${prefix}_${h} PRIVATE "GI_FUZZ_TRANSLIT_PATH=\"${translit}\"")
+  endforeach()
+endfunction()

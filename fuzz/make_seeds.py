@@ -1,0 +1,94 @@
+#!/usr/bin/env python3
+"""Writes the committed seed corpora of the fuzz targets (fuzz/corpus/<harness>/):
+a few inputs per harness in each one's input layout, each reaching one of its
+main paths. Run it again after changing a layout."""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+STR_KEEP_NUL, STR_REPLACE_BAD = 0x1, 0x2
+ILSEQ_DROP, ILSEQ_TO_HEX, ILSEQ_FROM_HEX = 0x100, 0x200, 0x400
+NONID_DROP, NONID_TO_HEX, NONID_FROM_HEX, NONID_TRANSLIT = 0x800, 0x1000, 0x2000, 0x4000
+
+# Expanded text (fuzz/harness_support.h): ASCII as itself, 0x80+i an
+# interesting code point, 0xF0 + 2 bytes a Big5 table row, 0xF1 + 4 raw bytes,
+# 0xF2 + n + bytes a stray tail.
+BOM, SURROGATE, NONCHAR, E_ACUTE, HAN = b"\x80", b"\x83", b"\x81", b"\x8d", b"\x93"
+
+
+def ucs4(text):
+    return b"".join(struct.pack("<I", ord(c)) for c in text)
+
+
+def conversion(mode, flags, final_room, calls, text):
+    out = bytes([mode]) + struct.pack("<I", flags) + bytes([final_room, len(calls)])
+    for c in calls:
+        out += bytes(c)
+    return out + text
+
+
+def write(harness, name, data):
+    d = os.path.join(HERE, "corpus", harness)
+    os.makedirs(d, exist_ok=True)
+    with open(os.path.join(d, name), "wb") as f:
+        f.write(data)
+
+
+EXPANDED, FREE, OPEN_THEN_SET = 1, 2, 4
+NONE = 14  # no request between calls
+write("conversion", "plain", conversion(EXPANDED, 0, 255, [(8, 3, NONE), (4, 1, NONE)], b"A" + HAN + E_ACUTE + b"\xf0\x10\x00"))
+write("conversion", "hex_restore", conversion(EXPANDED, ILSEQ_FROM_HEX | NONID_FROM_HEX, 1,
+      [(12, 2, NONE), (4, 1, NONE), (20, 40, NONE)], b"IL--41XNI--e9IIL--4GIL-"))
+write("conversion", "bad_input", conversion(0, 0, 8, [(5, 64, NONE), (7, 64, NONE)],
+      ucs4("ab") + b"\xff\xfe\x00\x00" + b"\x00\xd8\x00\x00" + ucs4("c") + b"\x00\x00\x00\x80" + b"\x41\x00"))
+write("conversion", "escapes_small_room", conversion(EXPANDED, ILSEQ_TO_HEX | NONID_TO_HEX, 23,
+      [(4, 23, NONE), (4, 24, NONE), (4, 1, NONE)], E_ACUTE + SURROGATE + b"Z"))
+write("conversion", "translit", conversion(EXPANDED | OPEN_THEN_SET, NONID_TRANSLIT, 255,
+      [(16, 2, NONE), (16, 200, NONE)], E_ACUTE + b"\x8e\x8f\x91\x92\xa5\xa6" + HAN))
+write("conversion", "drop_replace", conversion(EXPANDED, ILSEQ_DROP | NONID_DROP | STR_REPLACE_BAD | STR_KEEP_NUL, 255,
+      [(4, 1, NONE), (8, 0, NONE)], b"a\x00" + SURROGATE + E_ACUTE + NONCHAR + b"b"))
+write("conversion", "control_requests", conversion(EXPANDED | FREE, ILSEQ_FROM_HEX, 2,
+      [(8, 8, 1), (8, 8, 4) + (0x00, 0x12, 0, 0), (4, 4, 5, 1), (4, 4, 2), (4, 4, 6, 0), (4, 4, 3), (4, 4, 11),
+       (4, 4, 12), (4, 4, 8), (4, 4, 9), (4, 4, 10), (4, 4, 7)],
+      b"IL-" + b"--4" + E_ACUTE + SURROGATE + b"NI--41"))
+
+
+def iconvstr(mode, flags, room, text):
+    return bytes([mode]) + struct.pack("<I", flags) + struct.pack("<H", room) + text
+
+
+write("iconvstr", "nul_ends", iconvstr(EXPANDED, 0, 100, b"pq\x00rs"))
+write("iconvstr", "keep_nul", iconvstr(EXPANDED, STR_KEEP_NUL | ILSEQ_DROP, 100, b"pq\x00rs" + E_ACUTE))
+write("iconvstr", "tail_replaced", iconvstr(EXPANDED, STR_REPLACE_BAD, 100, b"a" + SURROGATE + HAN + b"\xf2\x02xyz"))
+write("iconvstr", "tail_fails", iconvstr(0, 0, 100, ucs4("a") + b"\x41\x00\x00"))
+write("iconvstr", "room_exact", iconvstr(EXPANDED, 0, 2, b"pq\x00"))
+write("iconvstr", "null_input", iconvstr(EXPANDED | 2, 0, 10, b"abc"))
+
+# composition: mode, flags, entry count, entries [len][4 seq][code], final
+# room, call count, calls [piece][room], text symbols (A B C D I L - 4 1 BOM
+# NUL surrogate e-acute han X).
+A, B, C, D, I, L_, DASH, FOUR, ONE, TBOM, TNUL, TSUR, TE9, THAN, X = range(15)
+SA, SB, SC, SD, SI, SDASH, SNUL, SSKIP = range(8)  # compose mode
+DA, DB, DC, DD, DI, DDASH, DNUL, DE9, DK = range(9)  # decompose mode
+CX, CY, CA, CNUL, CSKIP, CK, CL, CE9, CHAN, CSUR, CBIG, CTOP = range(12)
+
+
+def composition(mode, flags, entries, final_room, calls, text):
+    out = bytes([mode]) + struct.pack("<I", flags) + bytes([len(entries) - (1 if mode & 3 == 0 else 0)])
+    for seq, code in entries:
+        out += bytes([len(seq)] + list(seq) + [0] * (4 - len(seq)) + [code])
+    out += bytes([final_room, len(calls)])
+    for c in calls:
+        out += bytes(c)
+    return out + bytes(text)
+
+
+write("composition", "compose", composition(0, 0, [((SA, SB), CX), ((SA,), CY), ((SA, SC, SD), CSKIP)], 255,
+      [(4, 8), (8, 8)], [A, B, A, D, A, C, D, A, TBOM, B, A]))
+write("composition", "compose_big5_hex", composition(4, ILSEQ_FROM_HEX | ILSEQ_TO_HEX, [((SI, SDASH), CHAN), ((SA, SB, SC, SD), CE9)],
+      3, [(4, 1), (12, 2)], [I, L_, DASH, DASH, FOUR, ONE, I, DASH, A, B, C, D, TSUR, A, B]))
+write("composition", "decompose_hook", composition(1 | 8, NONID_TO_HEX, [((DA, DB), CK), ((DC, DD, DE9, DK), CL)], 255,
+      [(4, 4), (4, 12)], [A, B, X, C, D, TNUL]))
+write("composition", "compose_hook_big5", composition(4 | 8, NONID_TRANSLIT, [((SA, SB), CNUL), ((SB,), CE9)], 255,
+      [(8, 2)], [A, B, B, C, D, A, X, THAN]))
