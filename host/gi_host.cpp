@@ -21,8 +21,8 @@
 
 #include "generic_iconv/iconv_common.h"
 
-#ifndef GI_HOST_DEFAULT_MODULE_DIR
-#error "GI_HOST_DEFAULT_MODULE_DIR must name the default module directory"
+#if !defined(GI_HOST_DEFAULT_MODULE_DIR) && !defined(GI_HOST_MODULE_DIR_BESIDE_LIBRARY)
+#error "GI_HOST_DEFAULT_MODULE_DIR or GI_HOST_MODULE_DIR_BESIDE_LIBRARY must name the default module directory"
 #endif
 
 namespace {
@@ -106,12 +106,36 @@ struct gi_host_conv {
     char path[PATH_MAX];
 };
 
+namespace {
+
+#ifdef GI_HOST_MODULE_DIR_BESIDE_LIBRARY
+// An installed library finds the modules relative to its own file, so that
+// the installation works under any prefix and wherever it is moved.
+const char *default_module_dir()
+{
+    static const std::string dir = [] {
+        Dl_info info{};
+        std::string own = dladdr(reinterpret_cast<void *>(&gi_host_module_dir), &info) != 0 && info.dli_fname
+                              ? info.dli_fname
+                              : "";
+        const size_t slash = own.rfind('/');
+        own = slash == std::string::npos ? std::string(".") : own.substr(0, slash);
+        return own + "/" GI_HOST_MODULE_DIR_BESIDE_LIBRARY;
+    }();
+    return dir.c_str();
+}
+#else
+const char *default_module_dir() { return GI_HOST_DEFAULT_MODULE_DIR; }
+#endif
+
+} // namespace
+
 extern "C" const char *gi_host_module_dir(void)
 {
     // secure_getenv answers NULL in a set-user-ID or set-group-ID process
     // (and whenever the loader runs the process in secure mode).
     const char *env = secure_getenv(GI_HOST_MODULE_DIR_ENV);
-    return env != nullptr && *env != '\0' ? env : GI_HOST_DEFAULT_MODULE_DIR;
+    return env != nullptr && *env != '\0' ? env : default_module_dir();
 }
 
 extern "C" int gi_host_valid_name(const char *name)

@@ -1,0 +1,72 @@
+# What `cmake --install` puts under the prefix:
+#   lib/big5iconv/modules/UCS-4LE%BIG5.so   the module (the host layer's default directory)
+#   lib/libgi_host.so*                      the host library
+#   lib/libgeneric_iconv_engine.a           the engine, for module authors
+#   include/big5iconv/...                   the public headers
+#   bin/big5conv                            the command-line converter
+#   share/man/man1, man3                    the manual pages
+#   lib/pkgconfig/big5iconv.pc, lib/cmake/big5iconv/   for consumers
+# and the transliteration module at GI_TRANSLIT_PATH (translit/).
+
+include(CMakePackageConfigHelpers)
+
+set(GI_MODULE_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/big5iconv/modules")
+set(GI_MODULE_INSTALL_FULL_DIR "${CMAKE_INSTALL_FULL_LIBDIR}/big5iconv/modules")
+
+install(TARGETS ucs4le_big5 LIBRARY DESTINATION "${GI_MODULE_INSTALL_DIR}")
+
+# The installed host library looks for modules where they are installed; the
+# build tree's copy keeps looking in the build tree.
+add_library(gi_host_installed SHARED ${CMAKE_SOURCE_DIR}/host/gi_host.cpp)
+target_include_directories(gi_host_installed PUBLIC
+  $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}>
+  $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/big5iconv>)
+target_link_libraries(gi_host_installed PRIVATE ${CMAKE_DL_LIBS})
+target_compile_definitions(gi_host_installed PRIVATE "GI_HOST_MODULE_DIR_BESIDE_LIBRARY=\"big5iconv/modules\"")
+set_target_properties(gi_host_installed PROPERTIES
+  OUTPUT_NAME gi_host EXPORT_NAME gi_host VERSION ${PROJECT_VERSION} SOVERSION 0
+  LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/for-install")
+
+set_target_properties(generic_iconv_engine PROPERTIES EXPORT_NAME engine)
+set_target_properties(gi_headers PROPERTIES EXPORT_NAME headers)
+install(TARGETS gi_host_installed generic_iconv_engine gi_headers EXPORT big5iconvTargets
+  LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}"
+  ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}")
+
+if(TARGET big5conv)
+  file(RELATIVE_PATH bin_to_lib "${CMAKE_INSTALL_FULL_BINDIR}" "${CMAKE_INSTALL_FULL_LIBDIR}")
+  set_target_properties(big5conv PROPERTIES INSTALL_RPATH "$ORIGIN/${bin_to_lib}")
+  install(TARGETS big5conv RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+endif()
+
+set(GI_PUBLIC_HEADERS
+  generic_iconv/generic_iconv.h generic_iconv/iconv_common.h
+  encodings/UCS-4.h encodings/BIG5.h module/zh_TW.BIG5.h
+  host/gi_host.h host/gi_host.hpp)
+foreach(header IN LISTS GI_PUBLIC_HEADERS)
+  get_filename_component(dir "${header}" DIRECTORY)
+  install(FILES "${CMAKE_SOURCE_DIR}/${header}" DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/big5iconv/${dir}")
+endforeach()
+
+foreach(page big5conv.1 gi_host.3)
+  if(EXISTS "${CMAKE_SOURCE_DIR}/man/${page}")
+    string(REGEX REPLACE ".*\\." "" section "${page}")
+    install(FILES "${CMAKE_SOURCE_DIR}/man/${page}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man${section}")
+  endif()
+endforeach()
+
+install(EXPORT big5iconvTargets NAMESPACE big5iconv:: DESTINATION "${CMAKE_INSTALL_LIBDIR}/cmake/big5iconv")
+configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/templates/big5iconvConfig.cmake.in
+  "${CMAKE_BINARY_DIR}/big5iconvConfig.cmake"
+  INSTALL_DESTINATION "${CMAKE_INSTALL_LIBDIR}/cmake/big5iconv"
+  PATH_VARS GI_MODULE_INSTALL_DIR)
+write_basic_package_version_file("${CMAKE_BINARY_DIR}/big5iconvConfigVersion.cmake"
+  COMPATIBILITY SameMajorVersion)
+install(FILES "${CMAKE_BINARY_DIR}/big5iconvConfig.cmake" "${CMAKE_BINARY_DIR}/big5iconvConfigVersion.cmake"
+  DESTINATION "${CMAKE_INSTALL_LIBDIR}/cmake/big5iconv")
+
+configure_file(${CMAKE_SOURCE_DIR}/cmake/templates/big5iconv.pc.in "${CMAKE_BINARY_DIR}/big5iconv.pc" @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/templates/generic-iconv-engine.pc.in
+  "${CMAKE_BINARY_DIR}/generic-iconv-engine.pc" @ONLY)
+install(FILES "${CMAKE_BINARY_DIR}/big5iconv.pc" "${CMAKE_BINARY_DIR}/generic-iconv-engine.pc"
+  DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
