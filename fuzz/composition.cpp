@@ -188,8 +188,14 @@ int run_one(const uint8_t *data, size_t size)
             return o;
         };
         for (const auto &[piece, room] : calls_plan) {
-            size_t n = std::min(piece, text.size() - fed);
-            if (whole_characters && fed + n != text.size()) n -= (fed + n) % 4;
+            size_t end = std::min(fed + piece, text.size());
+            if (whole_characters && end != text.size()) end = std::max(fed, end - end % 4);
+            // A possible sequence interrupted by a byte-order mark is given
+            // up within a call but held when the mark ends the call's input
+            // (open_findings_test.cpp); such splits are left out.
+            while (comp_mode == 0 && end >= fed + 4 && end + 4 <= text.size() && ucs4_at(&text[end - 4]) == 0xFEFF)
+                end += 4;
+            const size_t n = end - fed;
             pending.insert(pending.end(), text.begin() + static_cast<long>(fed),
                            text.begin() + static_cast<long>(fed + n));
             fed += n;

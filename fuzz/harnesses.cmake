@@ -5,6 +5,9 @@
 
 set(GI_FUZZ_DIR ${CMAKE_SOURCE_DIR}/fuzz)
 set(GI_FUZZ_HARNESSES conversion iconvstr composition)
+if(EXISTS ${CMAKE_SOURCE_DIR}/host/gi_host.cpp)
+  list(APPEND GI_FUZZ_HARNESSES host_names)
+endif()
 
 # gi_fuzz_add_harnesses(<prefix> <dir>): targets <prefix>_<harness> for every
 # harness, their transliteration module in <dir>.
@@ -27,4 +30,20 @@ function(gi_fuzz_add_harnesses prefix dir)
     target_link_libraries(${prefix}_${h} PUBLIC ${prefix}_module ${CMAKE_DL_LIBS})
     target_compile_definitions(${prefix}_${h} PRIVATE "GI_FUZZ_TRANSLIT_PATH=\"${translit}\"")
   endforeach()
+
+  # The host layer's names: a static copy of the host library whose module
+  # directory holds a copy of the module; every dlopen of the program goes
+  # through the harness first.
+  if(host_names IN_LIST GI_FUZZ_HARNESSES)
+    set(modules "${dir}/modules")
+    gi_add_module(${prefix}_host_module DIRECTORY "${modules}" TRANSLIT_PATH "${translit}")
+    add_library(${prefix}_host STATIC ${CMAKE_SOURCE_DIR}/host/gi_host.cpp)
+    target_include_directories(${prefix}_host PUBLIC ${CMAKE_SOURCE_DIR})
+    target_compile_definitions(${prefix}_host PRIVATE "GI_HOST_DEFAULT_MODULE_DIR=\"${modules}\"")
+    target_link_libraries(${prefix}_host PUBLIC gi_headers ${CMAKE_DL_LIBS})
+    target_link_libraries(${prefix}_host_names PUBLIC ${prefix}_host)
+    target_link_options(${prefix}_host_names INTERFACE -Wl,--wrap=dlopen)
+    target_compile_definitions(${prefix}_host_names PRIVATE "GI_FUZZ_HOST_MODULE_DIR=\"${modules}\"")
+    add_dependencies(${prefix}_host_names ${prefix}_host_module)
+  endif()
 endfunction()

@@ -92,3 +92,21 @@ write("composition", "decompose_hook", composition(1 | 8, NONID_TO_HEX, [((DA, D
       [(4, 4), (4, 12)], [A, B, X, C, D, TNUL]))
 write("composition", "compose_hook_big5", composition(4 | 8, NONID_TRANSLIT, [((SA, SB), CNUL), ((SB,), CE9)], 255,
       [(8, 2)], [A, B, B, C, D, A, X, THAN]))
+
+
+# host_names: mode (entry point in bits 0-1, module directory variable in
+# bits 2-4), flags, the two names separated by NUL.
+def host(name, mode, flags, a, b):
+    write("host_names", name, bytes([mode]) + struct.pack("<I", flags) + a + b"\x00" + b)
+
+
+host("open_in", 1, 0, b"UCS-4LE", b"BIG5")
+host("open_default", 0, NONID_TRANSLIT, b"UCS-4LE", b"BIG5")
+host("open_env_dir", 2 << 2, 0, b"UCS-4LE", b"BIG5")
+host("traversal", 1, 0, b"../modules/UCS-4LE", b"BIG5")
+host("percent", 1, 0, b"UCS-4LE%BIG5.so", b"")
+host("dot_first", 5 << 2, 0, b".", b"BIG5")
+host("missing", 1, 0, b"UTF-8", b"BIG5")
+host("valid_name", 2, 0, b"a-b_c.d", b"")
+host("list", 3, 0, b"x", b"")
+host("list_env", 3 | (3 << 2), 0, b"", b"")

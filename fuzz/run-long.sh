@@ -5,12 +5,13 @@
 # growing corpus fuzz/corpus-work/<harness> (seeded from fuzz/corpus/<harness>).
 # Crashes go to fuzz/artifacts/<harness>-*, logs to fuzz/artifacts/logs/; at
 # the end it prints the executions and CPU seconds of every worker. Builds the
-# `fuzz` preset first if the target is missing.
+# `fuzz` preset first if the target is missing; GI_FUZZ_BIN names another
+# build of the target (a copy that a rebuild cannot replace mid-run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ $# -ge 2 ] || { echo "usage: $0 <harness> <seconds> [workers]" >&2; exit 2; }
 harness=$1 seconds=$2 workers=${3:-1}
-bin=build/fuzz/fuzz/fuzz_$harness
+bin=${GI_FUZZ_BIN:-build/fuzz/fuzz/fuzz_$harness}
 [ -d "fuzz/corpus/$harness" ] || { echo "no harness $harness" >&2; exit 2; }
 [ -x "$bin" ] || cmake --workflow --preset fuzz >/dev/null
 

@@ -21,6 +21,14 @@ namespace {
 using test::bytes;
 using test::ucs4le;
 
+// UCS-4LE of a text in which '^' stands for a byte-order mark.
+bytes text(const std::string &s)
+{
+    bytes b;
+    for (char ch : s) b = test::operator+(b, ucs4le({ch == '^' ? 0xFEFFu : static_cast<unsigned char>(ch)}));
+    return b;
+}
+
 // UCS-4LE to Big5 with a compose table, the pieces converted in turn, then
 // the reset; the output as text.
 std::string convert_pieces(const std::vector<comp_entry> &table, uint32_t flags, const std::vector<std::string> &pieces)
@@ -31,7 +39,7 @@ std::string convert_pieces(const std::vector<comp_entry> &table, uint32_t flags,
     st->comp_mode = COMP_MODE_COMPOSE;
     std::string out;
     for (const std::string &p : pieces) {
-        test::outcome o = test::convert(st.get(), ucs4le(p), 256);
+        test::outcome o = test::convert(st.get(), text(p), 256);
         EXPECT_FALSE(o.failed()) << p;
         out.append(o.out.begin(), o.out.end());
     }
@@ -60,6 +68,17 @@ TEST(OpenFindings, DISABLED_CharacterHeldForAnEscapeStillComposes)
     const std::string whole = convert_pieces(table, ILSEQ_FROM_HEX, {"I-"});
     EXPECT_EQ(whole, "\xA4\x40");
     EXPECT_EQ(convert_pieces(table, ILSEQ_FROM_HEX, {"I", "-"}), whole);
+}
+
+// "A" and a byte-order mark end the first call's input: the possible
+// sequence "AB" is held across the mark, and "B" in the next call completes
+// it, while in one call the mark interrupts it and A and B stay apart.
+TEST(OpenFindings, DISABLED_AByteOrderMarkEndingACallStillInterruptsASequence)
+{
+    const std::vector<comp_entry> table{{{'A', 'B'}, 2, 'X'}};
+    const std::string whole = convert_pieces(table, 0, {"A^B"});
+    EXPECT_EQ(whole, "AB");
+    EXPECT_EQ(convert_pieces(table, 0, {"A^", "B"}), whole);
 }
 
 } // namespace
