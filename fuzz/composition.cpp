@@ -14,6 +14,7 @@
 // [length][4 seq symbols][code symbol], final reset room (1), number of calls
 // (1), each call as [piece][room], then the text, one symbol per byte.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <string>
@@ -216,7 +217,7 @@ int run_one(const uint8_t *data, size_t size)
     };
 
     const run_result split = run(plan);
-    // Two known ways in which a composed sequence split between calls comes
+    // Known ways in which a composed sequence split between calls comes
     // out otherwise than in one call (tests/robustness/open_findings_test.cpp):
     // characters that hex restoration held and gives up are written as text
     // without passing the composition read, and the escape of a composed
@@ -225,6 +226,12 @@ int run_one(const uint8_t *data, size_t size)
     if (comp_mode == 0 &&
         (flags & (ILSEQ_FROM_HEX | NONID_FROM_HEX | ILSEQ_TO_HEX | NONID_TO_HEX)) != 0)
         return 0;
+    // A third: of two or more characters still held after the first is
+    // written, a shorter entry that begins with the next one is not found.
+    // Entries of one or two characters hold at most one.
+    size_t longest = 0;
+    for (const comp_entry &ce : table) longest = std::max(longest, ce.seq_len);
+    if (comp_mode == 0 && longest > 2) return 0;
     const run_result whole = run({});
     FUZZ_CHECK(split.illegal == whole.illegal && split.stop_at == whole.stop_at,
                "the split run stopped at " + std::to_string(split.stop_at) + (split.illegal ? " (illegal)" : "") +

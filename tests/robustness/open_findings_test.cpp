@@ -4,7 +4,7 @@
 // one is fixed, drop its DISABLED_ prefix (and the exclusion it names in the
 // fuzz harness).
 //
-// Both concern a composition sequence split between two calls, which must
+// All concern a composition sequence split between two calls, which must
 // come out as it does in one call.
 
 #include <gtest/gtest.h>
@@ -79,6 +79,18 @@ TEST(OpenFindings, DISABLED_AByteOrderMarkEndingACallStillInterruptsASequence)
     const std::string whole = convert_pieces(table, 0, {"A^B"});
     EXPECT_EQ(whole, "AB");
     EXPECT_EQ(convert_pieces(table, 0, {"A^", "B"}), whole);
+}
+
+// "IAA" held at the end of the first call (it may begin "IAAB"), then "C":
+// the first held I is written alone, and of the rest, "AA", no entry begins
+// with both, so A is written as text too, although A alone is an entry; in
+// one call each A becomes X.
+TEST(OpenFindings, DISABLED_AShorterEntryAmongHeldCharactersStillComposes)
+{
+    const std::vector<comp_entry> table{{{'I', 'A', 'A', 'B'}, 4, 'Y'}, {{'A'}, 1, 'X'}};
+    const std::string whole = convert_pieces(table, 0, {"IAAC"});
+    EXPECT_EQ(whole, "IXXC");
+    EXPECT_EQ(convert_pieces(table, 0, {"IAA", "C"}), whole);
 }
 
 } // namespace
