@@ -7,6 +7,7 @@
 // which the engine takes for the next character. Both give the same bytes,
 // pointers, counts and state.
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -85,32 +86,81 @@ inline void ascii_blocks(const unsigned char *&in, size_t &in_left, unsigned cha
 }
 #endif
 
-// Four table characters at a time, while they last.
-inline void table_blocks(const uint16_t *index, const unsigned char *&in, size_t &in_left, unsigned char *&out,
-                         size_t &out_left)
+// Writes one character from its index entry; two bytes are stored either
+// way (the caller has checked the room), the pointer advances by its length.
+inline void put_entry(unsigned char *&out, uint16_t e)
 {
-    while (in_left >= 16 && out_left >= 8) {
-        const uint32_t v0 = load_le32(in), v1 = load_le32(in + 4), v2 = load_le32(in + 8), v3 = load_le32(in + 12);
-        if (((v0 | v1 | v2 | v3) >> 16) != 0) return;
-        const uint32_t c0 = index[v0], c1 = index[v1], c2 = index[v2], c3 = index[v3];
-        if ((c0 == 0) | (c1 == 0) | (c2 == 0) | (c3 == 0)) return;
-        // Each code is written lead byte first.
-        if constexpr (std::endian::native == std::endian::little) {
-            const uint64_t pairs = uint64_t{c0} | uint64_t{c1} << 16 | uint64_t{c2} << 32 | uint64_t{c3} << 48;
-            const uint64_t bytes = ((pairs & 0x00FF00FF00FF00FFull) << 8) | ((pairs >> 8) & 0x00FF00FF00FF00FFull);
-            std::memcpy(out, &bytes, 8);
-        } else {
-            const uint32_t codes[4] = {c0, c1, c2, c3};
-            for (int i = 0; i < 4; ++i) {
-                out[2 * i] = static_cast<unsigned char>(codes[i] >> 8);
-                out[2 * i + 1] = static_cast<unsigned char>(codes[i]);
+    std::memcpy(out, &e, 2);
+    out += (e & BIG5_ENTRY_TWO_BYTES) != 0 ? 2 : 1;
+}
+
+// Runs of characters that are each ASCII or in the table, four at a time
+// (little-endian hosts: two 8-byte loads hold the four values). Stops in
+// front of the first four that are not, or when input or room runs short.
+inline void char_blocks(const uint16_t *index, const unsigned char *&in, size_t &in_left, unsigned char *&out,
+                        size_t &out_left)
+{
+    const unsigned char *p = in;
+    unsigned char *o = out;
+    for (;;) {
+        // As many blocks as surely fit: four two-byte codes take 8 bytes.
+        size_t blocks = std::min(in_left / 16, out_left / 8);
+        if (blocks == 0) break;
+        const unsigned char *const p0 = p;
+        unsigned char *const o0 = o;
+        bool stopped = false;
+        for (; blocks != 0; --blocks) {
+            uint32_t v0, v1, v2, v3;
+            if constexpr (std::endian::native == std::endian::little) {
+                uint64_t a, b;
+                std::memcpy(&a, p, 8);
+                std::memcpy(&b, p + 8, 8);
+                if (((a | b) & 0xFFFF0000FFFF0000ull) != 0) {
+                    stopped = true;
+                    break;
+                }
+                v0 = static_cast<uint32_t>(a);
+                v1 = static_cast<uint32_t>(a >> 32);
+                v2 = static_cast<uint32_t>(b);
+                v3 = static_cast<uint32_t>(b >> 32);
+            } else {
+                v0 = load_le32(p);
+                v1 = load_le32(p + 4);
+                v2 = load_le32(p + 8);
+                v3 = load_le32(p + 12);
+                if (((v0 | v1 | v2 | v3) >> 16) != 0) {
+                    stopped = true;
+                    break;
+                }
             }
+            const uint16_t e0 = index[v0], e1 = index[v1], e2 = index[v2], e3 = index[v3];
+            if ((e0 & e1 & e2 & e3 & BIG5_ENTRY_TWO_BYTES) != 0) {
+                // Four two-byte codes (none is missing), the common case of
+                // Chinese text: their entries are the output.
+                std::memcpy(o, &e0, 2);
+                std::memcpy(o + 2, &e1, 2);
+                std::memcpy(o + 4, &e2, 2);
+                std::memcpy(o + 6, &e3, 2);
+                o += 8;
+            } else {
+                // A zero entry (no character) makes its e - 1 wrap past 16 bits.
+                if ((((e0 - 1u) | (e1 - 1u) | (e2 - 1u) | (e3 - 1u)) >> 16) != 0) {
+                    stopped = true;
+                    break;
+                }
+                put_entry(o, e0);
+                put_entry(o, e1);
+                put_entry(o, e2);
+                put_entry(o, e3);
+            }
+            p += 16;
         }
-        in += 16;
-        in_left -= 16;
-        out += 8;
-        out_left -= 8;
+        in_left -= static_cast<size_t>(p - p0);
+        out_left -= static_cast<size_t>(o - o0);
+        if (stopped) break;
     }
+    in = p;
+    out = o;
 }
 
 } // namespace
@@ -148,37 +198,33 @@ void fast_convert(const call_args &call)
     // up, not even one that would write nothing.
     const uint16_t *const index = big5_index.data();
     while (in_left >= 4 && out_left != 0) {
-        uint32_t v = load_le32(in);
-        if (v < 0x80 && (v != 0 || nul_is_text)) {
-            *out++ = static_cast<unsigned char>(v);
+#if defined(__SSE2__)
+        if (nul_is_text && in[0] < 0x80 && (in[1] | in[2] | in[3]) == 0) {
+            ascii_blocks(in, in_left, out, out_left);
+            if (in_left < 4 || out_left == 0) break;
+        }
+#endif
+        char_blocks(index, in, in_left, out, out_left);
+        if (in_left < 4 || out_left == 0) break;
+
+        const uint32_t v = load_le32(in);
+        if (const uint32_t c = big5_char_lookup(v); c != 0) {
+            // A character that does not fit is left to the general step.
+            const size_t len = c >= 0x80 ? 2 : 1;
+            if (out_left < len) break;
+            out[0] = static_cast<unsigned char>(len == 2 ? c >> 8 : c);
+            if (len == 2) out[1] = static_cast<unsigned char>(c);
+            out += len;
+            out_left -= len;
+            in += 4;
+            in_left -= 4;
+            continue;
+        }
+        if (v == 0 && nul_is_text) {
+            *out++ = 0;
             out_left -= 1;
             in += 4;
             in_left -= 4;
-#if defined(__SSE2__)
-            if (nul_is_text) ascii_blocks(in, in_left, out, out_left);
-#endif
-            continue;
-        }
-        if (v < big5_index.size() && index[v] != 0) {
-            // A run of table characters: the common case of Chinese text.
-            // One that does not fit is left to the general step.
-            if (out_left < 2) break;
-            table_blocks(index, in, in_left, out, out_left);
-            if (in_left < 4 || out_left < 2) break;
-            v = load_le32(in);
-            if (v >= big5_index.size() || index[v] == 0) continue;
-            uint16_t code = index[v];
-            while (out_left >= 2) {
-                out[0] = static_cast<unsigned char>(code >> 8);
-                out[1] = static_cast<unsigned char>(code);
-                out += 2;
-                out_left -= 2;
-                in += 4;
-                in_left -= 4;
-                if (in_left < 4) break;
-                v = load_le32(in);
-                if (v >= big5_index.size() || (code = index[v]) == 0) break;
-            }
             continue;
         }
         if (v == 0 || !legal_character(v) || other == unmappable::general) break;

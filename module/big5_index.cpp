@@ -15,7 +15,7 @@ constexpr big5_map_entry rows[] = {
 };
 
 static_assert(std::size(rows) == UNICODE_BIG5_TAB_ROWS);
-static_assert(rows[std::size(rows) - 1].from_code < 0x10000, "the index covers every row");
+static_assert(rows[std::size(rows) - 1].from_code < BIG5_INDEX_CODE_POINTS, "the index covers every row");
 
 constexpr bool codes_fit()
 {
@@ -24,14 +24,16 @@ constexpr bool codes_fit()
     return true;
 }
 static_assert(codes_fit(), "every Big5 code is a non-zero 16-bit value");
+static_assert(rows[0].from_code >= 0x80, "ASCII is not in the table");
 
-constexpr std::array<uint16_t, 0x10000> build()
+constexpr std::array<uint16_t, BIG5_INDEX_CODE_POINTS> build()
 {
-    std::array<uint16_t, 0x10000> index{};
-    for (const big5_map_entry &r : rows) index[r.from_code] = static_cast<uint16_t>(r.to_code);
+    std::array<uint16_t, BIG5_INDEX_CODE_POINTS> index{};
+    for (uint16_t ascii = 1; ascii < 0x80; ++ascii) index[ascii] = big5_entry_of(ascii);
+    for (const big5_map_entry &r : rows) index[r.from_code] = big5_entry_of(static_cast<uint16_t>(r.to_code));
     return index;
 }
 
 } // namespace
 
-alignas(64) constexpr std::array<uint16_t, 0x10000> big5_index = build();
+alignas(64) constexpr std::array<uint16_t, BIG5_INDEX_CODE_POINTS> big5_index = build();
