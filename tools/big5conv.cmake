@@ -6,9 +6,12 @@ function(gi_add_big5conv target)
   add_executable(${target}
     ${CMAKE_SOURCE_DIR}/tools/big5conv.cpp
     ${CMAKE_SOURCE_DIR}/tools/text_converter.cpp
-    ${CMAKE_SOURCE_DIR}/tools/output.cpp)
+    ${CMAKE_SOURCE_DIR}/tools/output.cpp
+    ${CMAKE_SOURCE_DIR}/tools/progress.cpp
+    ${CMAKE_SOURCE_DIR}/tools/parallel.cpp)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(${target} PRIVATE gi_host gi_headers)
+  find_package(Threads REQUIRED)
+  target_link_libraries(${target} PRIVATE gi_host gi_headers Threads::Threads)
   target_compile_definitions(${target} PRIVATE "BIG5CONV_VERSION=\"${PROJECT_VERSION}\"")
   if(ARG_BUFFER_SIZE)
     target_compile_definitions(${target} PRIVATE BIG5CONV_BUFFER_SIZE=${ARG_BUFFER_SIZE})

@@ -3,12 +3,14 @@
 
 #include <fcntl.h>
 #include <getopt.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -19,6 +21,8 @@
 #include "host/gi_host.h"
 #include "tools/failure.h"
 #include "tools/output.h"
+#include "tools/parallel.h"
+#include "tools/progress.h"
 #include "tools/text_converter.h"
 
 #ifndef BIG5CONV_VERSION
@@ -34,7 +38,7 @@ constexpr int exit_usage = 2;
 constexpr const char *stdin_name = "standard input";
 
 const char usage_line[] = "Usage: big5conv [-c] [-f FROM] [-t TO] [-o FILE] [--illegal=ACTION] "
-                          "[--unmappable=ACTION] [--verbose] [FILE...]\n";
+                          "[--unmappable=ACTION] [--restore-hex[=WHICH]] [-j N] [-q] [--verbose] [FILE...]\n";
 
 enum class unmappable_action { replace, drop, hex, translit };
 
@@ -45,17 +49,18 @@ struct options {
     std::vector<std::string> inputs;
     illegal_action illegal = illegal_action::fail;
     unmappable_action unmappable = unmappable_action::replace;
+    // ILSEQ_FROM_HEX and NONID_FROM_HEX, as --restore-hex chose them.
+    unsigned restore_hex = 0;
     bool list = false;
     bool verbose = false;
-    // Later: --restore-hex (escapes in the input back to bytes) belongs
-    // with the behaviours above, and -j N (files converted at once) here.
+    bool quiet = false;
+    unsigned jobs = 1;  // 0: one per processor
 };
 
-// The module's behaviour flags for the chosen actions. (--restore-hex will
-// add ILSEQ_FROM_HEX | NONID_FROM_HEX here.)
+// The module's behaviour flags for the chosen actions.
 int module_flags(const options &o)
 {
-    unsigned flags = 0;
+    unsigned flags = o.restore_hex;
     switch (o.illegal) {
     case illegal_action::fail: break;
     case illegal_action::drop: flags |= ILSEQ_DROP; break;
@@ -95,6 +100,13 @@ void print_help()
       --unmappable=ACTION characters the output code set lacks:
                           replace (default: "?"), drop, hex (NI--XX per byte),
                           translit (transliterate where possible, else "?")
+      --restore-hex[=WHICH]
+                          write the byte that an escape of the input names
+                          in its place, unconverted: WHICH is illegal
+                          (IL--XX), unmappable (NI--XX) or both (default)
+  -j, --jobs=N            convert a large UCS-4LE file to BIG5 on N threads
+                          (default 1; 0: one per processor)
+  -q, --quiet             show no progress
       --verbose           print what was converted on standard error
       --help              show this help and exit
       --version           show the version and exit
@@ -104,6 +116,11 @@ of its own. Later options override earlier ones. Code-set names are not case
 sensitive. UTF-8 input is decoded by the C library into UCS-4LE for the
 module. The modules are looked up in %s
 (the environment variable %s names another directory).
+
+-j takes effect for regular files of at least 1 MiB converted from UCS-4LE
+to BIG5 without --restore-hex; the output is the same as on one thread.
+While a long conversion runs, its progress is shown on standard error if
+that is a terminal (and the output is not), unless -q is given.
 
 Exit status: 0 on success, 1 when the conversion or a file fails, 2 for a
 usage error.
@@ -129,6 +146,18 @@ Action parse_action(const char *option, const char *value, const char *const (&n
     throw usage_error{"invalid " + std::string(option) + " value '" + value + "' (one of " + valid + ")"};
 }
 
+unsigned parse_jobs(const char *value)
+{
+    constexpr unsigned long most = 1024;
+    char *end = nullptr;
+    errno = 0;
+    const unsigned long n = std::isdigit(static_cast<unsigned char>(value[0])) ? std::strtoul(value, &end, 10) : most + 1;
+    if (errno != 0 || end == nullptr || *end != '\0' || n > most)
+        throw usage_error{"invalid --jobs value '" + std::string(value) + "' (a number of threads up to " +
+                          std::to_string(most) + ", or 0 for one per processor)"};
+    return static_cast<unsigned>(n);
+}
+
 // The option getopt_long stopped at: a short one by its letter, as it may
 // stand in a group such as "-cx".
 std::string option_name(char **argv)
@@ -140,7 +169,7 @@ std::string option_name(char **argv)
 // answered here.
 std::optional<options> parse_options(int argc, char **argv)
 {
-    enum { opt_illegal = 256, opt_unmappable, opt_verbose, opt_help, opt_version };
+    enum { opt_illegal = 256, opt_unmappable, opt_restore_hex, opt_verbose, opt_help, opt_version };
     static const option long_options[] = {
         {"from-code", required_argument, nullptr, 'f'},
         {"to-code", required_argument, nullptr, 't'},
@@ -148,6 +177,9 @@ std::optional<options> parse_options(int argc, char **argv)
         {"output", required_argument, nullptr, 'o'},
         {"illegal", required_argument, nullptr, opt_illegal},
         {"unmappable", required_argument, nullptr, opt_unmappable},
+        {"restore-hex", optional_argument, nullptr, opt_restore_hex},
+        {"jobs", required_argument, nullptr, 'j'},
+        {"quiet", no_argument, nullptr, 'q'},
         {"verbose", no_argument, nullptr, opt_verbose},
         {"help", no_argument, nullptr, opt_help},
         {"version", no_argument, nullptr, opt_version},
@@ -156,7 +188,7 @@ std::optional<options> parse_options(int argc, char **argv)
     options o;
     opterr = 0;
     for (;;) {
-        const int c = getopt_long(argc, argv, ":f:t:lo:c", long_options, nullptr);
+        const int c = getopt_long(argc, argv, ":f:t:lo:cj:q", long_options, nullptr);
         if (c == -1) break;
         switch (c) {
         case 'f': o.from = upper(optarg); break;
@@ -177,6 +209,14 @@ std::optional<options> parse_options(int argc, char **argv)
                                         {unmappable_action::replace, unmappable_action::drop,
                                          unmappable_action::hex, unmappable_action::translit});
             break;
+        case opt_restore_hex:
+            o.restore_hex = optarg == nullptr
+                                ? ILSEQ_FROM_HEX | NONID_FROM_HEX
+                                : parse_action("--restore-hex", optarg, {"illegal", "unmappable", "both"},
+                                               {ILSEQ_FROM_HEX, NONID_FROM_HEX, ILSEQ_FROM_HEX | NONID_FROM_HEX});
+            break;
+        case 'j': o.jobs = parse_jobs(optarg); break;
+        case 'q': o.quiet = true; break;
         case opt_verbose: o.verbose = true; break;
         case opt_help: print_help(); return std::nullopt;
         case opt_version: std::printf("big5conv (big5iconv) %s\n", BIG5CONV_VERSION); return std::nullopt;
@@ -223,6 +263,18 @@ private:
     int fd_;
 };
 
+// The bytes of all inputs, if every one is a regular file.
+std::optional<uint64_t> input_size(const std::vector<std::string> &paths)
+{
+    uint64_t total = 0;
+    for (const std::string &path : paths) {
+        struct stat st;
+        if ((path == "-" ? fstat(0, &st) : stat(path.c_str(), &st)) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+        total += static_cast<uint64_t>(st.st_size);
+    }
+    return total;
+}
+
 std::string plural(uint64_t n, const char *one, const char *many)
 {
     return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -243,11 +295,29 @@ int run(const options &o)
     if (o.output) file = std::make_unique<replacing_file>(*o.output);
     output_buffer out(file ? file->fd() : 1, o.output.value_or("standard output"),
                       std::max<size_t>(4 * BIG5CONV_BUFFER_SIZE, 32));
-    text_converter converter(cv.get(), utf8, unit, o.illegal, out);
+    // Progress would only garble text written to the same terminal.
+    progress meter(!o.quiet && isatty(2) && (file || !isatty(1)), input_size(o.inputs));
+    text_converter converter(cv.get(), utf8, unit, o.illegal, out, &meter);
+
+    // Hex restoration holds characters from one to the next, and only this
+    // pair is known to end a text without writing anything: otherwise the
+    // chunks of a file would not convert as the whole file does.
+    parallel_plan plan{source, o.to, module_flags(o), o.jobs == 0 ? available_processors() : o.jobs};
+    const bool parallel = plan.threads > 1 && !utf8 && source == "UCS-4LE" && o.to == "BIG5" && o.restore_hex == 0;
+    counts parallel_totals;
+    std::vector<std::string> notes;
     try {
         for (const std::string &path : o.inputs) {
             input_file in(path);
-            converter.convert(in.fd(), in.name());
+            const std::optional<uint64_t> size = parallel ? parallel_input_size(in.fd()) : std::nullopt;
+            if (!size) {
+                converter.convert(in.fd(), in.name());
+                continue;
+            }
+            const parallel_result r = convert_in_parallel(plan, in.fd(), *size, in.name(), out, meter);
+            parallel_totals += r.totals;
+            notes.push_back(in.name() + ": converted in " + plural(r.chunks, "part", "parts") + " on " +
+                            plural(r.threads, "thread", "threads"));
         }
     } catch (const failure &) {
         // Standard output keeps what was converted before the error; a file
@@ -262,9 +332,12 @@ int run(const options &o)
     }
     out.flush();
     if (file) file->commit();
+    meter.clear();
 
     if (o.verbose) {
-        const counts &n = converter.totals();
+        for (const std::string &note : notes) std::fprintf(stderr, "%s: %s\n", program, note.c_str());
+        counts n = converter.totals();
+        n += parallel_totals;
         const std::string read = unit == 4 ? plural(n.units_read, "character", "characters")
                                            : plural(n.units_read, "byte", "bytes");
         const std::string nonid = unit == 4 ? plural(n.nonidentical_bytes / 4, "character", "characters")

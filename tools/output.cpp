@@ -20,19 +20,43 @@ output_buffer::output_buffer(int fd, std::string name, size_t capacity)
 {
 }
 
-void output_buffer::flush()
+output_buffer::output_buffer(size_t capacity) : fd_(-1), buf_(capacity) {}
+
+void output_buffer::write_all(const char *data, size_t len)
 {
-    const char *p = buf_.data();
-    size_t left = used_;
-    while (left > 0) {
-        ssize_t n = write(fd_, p, left);
+    if (fd_ < 0) {
+        memory_.append(data, len);
+        written_ += len;
+        return;
+    }
+    while (len > 0) {
+        ssize_t n = write(fd_, data, len);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw io_failure(name_, "write error", errno);
-        p += n;
-        left -= static_cast<size_t>(n);
+        data += n;
+        len -= static_cast<size_t>(n);
         written_ += static_cast<uint64_t>(n);
     }
+}
+
+void output_buffer::flush()
+{
+    write_all(buf_.data(), used_);
     used_ = 0;
+}
+
+void output_buffer::write_out(const char *data, size_t len)
+{
+    flush();
+    write_all(data, len);
+}
+
+std::string output_buffer::take_memory()
+{
+    flush();
+    std::string taken = std::move(memory_);
+    memory_.clear();
+    return taken;
 }
 
 namespace {

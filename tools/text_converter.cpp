@@ -30,6 +30,11 @@ std::string at_offset(uint64_t offset) { return "byte offset " + std::to_string(
 
 } // namespace
 
+failure incomplete_at_end(const std::string &name, uint64_t offset)
+{
+    return failure(name + ": incomplete character at end of input, at " + at_offset(offset));
+}
+
 // Where the bytes handed to the module came from, to report the input
 // offset of an error: either the input itself, from offset base on, or UCS-4
 // decoded from the UTF-8 at utf8, which starts at input offset base.
@@ -51,8 +56,8 @@ struct text_converter::origin {
 };
 
 text_converter::text_converter(gi_host_conv *cv, bool utf8, size_t unit, illegal_action illegal,
-                               output_buffer &out)
-    : cv_(cv), unit_(unit), illegal_(illegal), out_(out), in_(read_size + carry_max),
+                               output_buffer &out, progress *meter)
+    : cv_(cv), unit_(unit), illegal_(illegal), out_(out), meter_(meter), in_(read_size + carry_max),
       ucs4_(utf8 ? 4 * (read_size + carry_max) : 0)
 {
     if (utf8) {
@@ -169,6 +174,7 @@ void text_converter::convert(int fd, const std::string &name)
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw io_failure(name, "read error", errno);
         if (n == 0) break;
+        if (meter_ != nullptr) meter_->advance(static_cast<uint64_t>(n));
         have += static_cast<size_t>(n);
         size_t rest;
         if (utf8_ != reinterpret_cast<iconv_t>(-1)) {
@@ -184,7 +190,16 @@ void text_converter::convert(int fd, const std::string &name)
         base += have - rest;
         have = rest;
     }
-    if (have > 0) throw failure(name + ": incomplete character at end of input, at " + at_offset(base));
+    if (have > 0) throw incomplete_at_end(name, base);
+    end_text();
+}
+
+void text_converter::convert_block(const char *data, size_t len, const std::string &name, uint64_t base)
+{
+    name_ = name;
+    if (const size_t unfed = feed(data, len, origin{base, nullptr}); unfed != 0)
+        throw incomplete_at_end(name, base + len - unfed);
+    counts_.units_read += len / unit_;
     end_text();
 }
 

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "host/gi_host.h"
+#include "tools/failure.h"
 #include "tools/output.h"
+#include "tools/progress.h"
 
 // Bytes asked of each read; the output buffer holds four times as much.
 #ifndef BIG5CONV_BUFFER_SIZE
@@ -27,14 +29,26 @@ enum class illegal_action { fail, drop, replace, hex };
 struct counts {
     uint64_t units_read = 0;          // characters (bytes for a byte-oriented source)
     uint64_t nonidentical_bytes = 0;  // input bytes the module converted non-identically
+
+    counts &operator+=(const counts &other)
+    {
+        units_read += other.units_read;
+        nonidentical_bytes += other.nonidentical_bytes;
+        return *this;
+    }
 };
+
+// The failure for a text that ends inside a character which starts at byte
+// offset `offset`.
+failure incomplete_at_end(const std::string &name, uint64_t offset);
 
 class text_converter {
 public:
     // cv converts to the output; utf8: the input is UTF-8, decoded by the
     // C library's iconv(3) into UCS-4LE for cv. unit: 4 when cv's source is
-    // UCS-4, else 1.
-    text_converter(gi_host_conv *cv, bool utf8, size_t unit, illegal_action illegal, output_buffer &out);
+    // UCS-4, else 1. meter, if given, learns of every byte read.
+    text_converter(gi_host_conv *cv, bool utf8, size_t unit, illegal_action illegal, output_buffer &out,
+                   progress *meter = nullptr);
     text_converter(const text_converter &) = delete;
     text_converter &operator=(const text_converter &) = delete;
     ~text_converter();
@@ -42,6 +56,10 @@ public:
     // Converts one whole text and ends it with the reset call. Throws a
     // failure that names `name` and the byte offset.
     void convert(int fd, const std::string &name);
+    // Converts the len bytes at data, whole characters of a source that is
+    // not UTF-8, as one whole text that stands at byte offset base of the
+    // input `name` (failures say that name and offset), and ends the text.
+    void convert_block(const char *data, size_t len, const std::string &name, uint64_t base);
     // Writes what the module holds back and ends the text.
     void end_text();
 
@@ -58,6 +76,7 @@ private:
     size_t unit_;
     illegal_action illegal_;
     output_buffer &out_;
+    progress *meter_;
     std::string name_;
     std::vector<char> in_;
     std::vector<char> ucs4_;

@@ -19,119 +19,16 @@
 
 #include <gtest/gtest.h>
 
-namespace fs = std::filesystem;
+#include "tests/tools/big5conv_process.h"
+
 using namespace std::string_literals;
+using namespace big5conv_test;
 
 namespace {
 
-const std::string data_dir = GI_TEST_DATA_DIR;
+class Big5conv : public program_test {};
 
-std::string read_file(const fs::path &p)
-{
-    std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-void write_file(const fs::path &p, const std::string &content)
-{
-    std::ofstream(p, std::ios::binary) << content;
-}
-
-std::string fixture(const char *name) { return read_file(fs::path(data_dir) / name); }
-
-// UCS-4LE bytes of code points.
-std::string ucs4(std::initializer_list<char32_t> cps)
-{
-    std::string s;
-    for (char32_t cp : cps)
-        for (int i = 0; i < 4; ++i) s += static_cast<char>((cp >> (8 * i)) & 0xFF);
-    return s;
-}
-
-std::string repeat(const std::string &s, size_t n)
-{
-    std::string r;
-    r.reserve(s.size() * n);
-    for (size_t i = 0; i < n; ++i) r += s;
-    return r;
-}
-
-struct run_result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// A temporary directory, removed with its contents at the end of the scope.
-class temp_dir {
-public:
-    temp_dir()
-    {
-        std::string tmpl = (fs::temp_directory_path() / "big5conv-test-XXXXXX").string();
-        if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = tmpl;
-    }
-    ~temp_dir() { fs::remove_all(path_); }
-    const fs::path &path() const { return path_; }
-    fs::path operator/(const std::string &name) const { return path_ / name; }
-    // The names in the directory, except those given.
-    std::vector<std::string> names_except(std::initializer_list<std::string> skip) const
-    {
-        std::vector<std::string> names;
-        for (const auto &e : fs::directory_iterator(path_))
-            if (std::find(skip.begin(), skip.end(), e.path().filename().string()) == skip.end())
-                names.push_back(e.path().filename().string());
-        return names;
-    }
-
-private:
-    fs::path path_;
-};
-
-// Runs program with args, standard input from the file `in` (or empty),
-// standard output to `out_path` if given, and extra environment variables.
-run_result run(const std::string &program, const std::vector<std::string> &args, const std::string &stdin_data = "",
-               const std::map<std::string, std::string> &env = {}, const char *out_path = nullptr)
-{
-    temp_dir io;
-    write_file(io / "stdin", stdin_data);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        auto redirect = [](const std::string &path, int flags, int fd) {
-            int f = open(path.c_str(), flags, 0600);
-            if (f < 0 || dup2(f, fd) < 0) _exit(127);
-            close(f);
-        };
-        redirect((io / "stdin").string(), O_RDONLY, 0);
-        redirect(out_path ? out_path : (io / "stdout").string(), O_WRONLY | O_CREAT | O_TRUNC, 1);
-        redirect((io / "stderr").string(), O_WRONLY | O_CREAT | O_TRUNC, 2);
-        for (const auto &[k, v] : env) setenv(k.c_str(), v.c_str(), 1);
-        std::vector<char *> argv{const_cast<char *>(program.c_str())};
-        for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    run_result r;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (out_path == nullptr) r.out = read_file(io / "stdout");
-    r.err = read_file(io / "stderr");
-    return r;
-}
-
-class Big5conv : public ::testing::TestWithParam<const char *> {
-protected:
-    run_result convert(const std::vector<std::string> &args, const std::string &stdin_data = "")
-    {
-        return run(GetParam(), args, stdin_data);
-    }
-    temp_dir tmp;
-};
-
-INSTANTIATE_TEST_SUITE_P(Programs, Big5conv, ::testing::Values(GI_TEST_BIG5CONV, GI_TEST_BIG5CONV_SMALL),
-                         [](const auto &p) { return std::string(p.index == 0 ? "Shipped" : "SmallBuffers"); });
+INSTANTIATE_TEST_SUITE_P(Programs, Big5conv, both_programs, program_name);
 
 // Tests that only look at the command line need one program.
 run_result big5conv(const std::vector<std::string> &args, const std::string &stdin_data = "")
@@ -204,6 +101,37 @@ TEST_P(Big5conv, TransliterateFallsBackToTheDefaultWithoutTheModule)
     run_result r = convert({"--unmappable=translit", "--illegal=drop"}, ucs4({'a', 0xE9, 'b', 0xD800}));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "a?b");
+}
+
+// Through a module that loads the build tree's transliteration module: what
+// Big5 lacks becomes a readable substitute, and the code points that other
+// Big5 mappings use become the bytes those mappings give them.
+TEST_P(Big5conv, TransliteratesWithTheBuildTreeModule)
+{
+    const std::map<std::string, std::string> modules{{"GI_HOST_MODULE_DIR", GI_TEST_TRANSLIT_MODULE_DIR}};
+    struct translit_case {
+        const char *what;
+        std::vector<std::string> args;
+        std::string input;
+        std::string out;
+    };
+    const translit_case cases[] = {
+        {"without transliteration", {"-f", "UTF-8"}, "caf\xC3\xA9 \xE2\x82\xAC", "caf? ?"},
+        {"with it", {"-f", "UTF-8", "--unmappable=translit"}, "caf\xC3\xA9 \xE2\x82\xAC", "cafe EUR"},
+        {"Big5 variants", {"--unmappable=translit"}, ucs4({0xFF5E, 0x2027, 0x4E2D}), "\xA1\xE3\xA1\x45\xA4\xA4"},
+        {"variants without it", {}, ucs4({0xFF5E, 0x2027, 0x4E2D}), "??\xA4\xA4"},
+        {"a character with no substitute", {"--unmappable=translit"}, ucs4({'a', 0x1F600, 'b'}), "a?b"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        run_result r = convert(c.args, c.input, modules);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+    }
+    // A transliterated character counts as converted non-identically.
+    EXPECT_NE(convert({"-f", "UTF-8", "--unmappable=translit", "--verbose"}, "caf\xC3\xA9", modules)
+                  .err.find("1 character converted non-identically"),
+              std::string::npos);
 }
 
 // Invalid UTF-8 is handled by the converter itself, per --illegal; U+FFFF

@@ -1,0 +1,202 @@
+// -j: a large UCS-4LE file converted on several threads gives what one
+// thread gives, byte for byte: the output, the summary, and on a failure the
+// same message, status and output before it.
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/tools/big5conv_process.h"
+
+using namespace big5conv_test;
+
+namespace {
+
+// The converter cuts a file into parts of at least this size, a whole
+// number of them; the tests put characters at and beside the cuts.
+constexpr size_t cut = size_t(1) << 18;
+
+// chars characters of Traditional Chinese text with a bit of everything:
+// hanzi (a few of the range are not in Big5), ASCII, punctuation, characters
+// Big5 lacks, byte-order marks, NULs and, if asked, illegal characters.
+std::string mixed_text(size_t chars, bool illegal, unsigned seed)
+{
+    static const char32_t others[] = {0xE9, 0x20AC, 0xFF5E, 0x2027, 0x1F600, 0xFEFF, 0, 0x3001, 0x3002, '\n'};
+    static const char32_t bad[] = {0xD800, 0xDFFF, 0xFFFF, 0x80000000};
+    std::mt19937 rng(seed);
+    std::string s;
+    s.reserve(chars * 4);
+    for (size_t i = 0; i < chars; ++i) {
+        const unsigned x = rng() % 100;
+        char32_t cp;
+        if (x < 60)
+            cp = 0x4E00 + rng() % 0x51A6;
+        else if (x < 85)
+            cp = 0x20 + rng() % 0x5F;
+        else if (x < 97 || !illegal)
+            cp = others[rng() % std::size(others)];
+        else
+            cp = bad[rng() % std::size(bad)];
+        s += ucs4({cp});
+    }
+    return s;
+}
+
+// What -j N writes, less the note that says the file was converted on
+// several threads; `parallel` tells whether that note was there.
+struct parallel_run {
+    run_result r;
+    bool parallel = false;
+};
+
+parallel_run convert_jobs(const std::string &jobs, std::vector<std::string> args)
+{
+    args.insert(args.begin(), {"-j", jobs, "--verbose"});
+    parallel_run p{run(GI_TEST_BIG5CONV, args), false};
+    std::string err;
+    size_t start = 0;
+    while (start < p.r.err.size()) {
+        const size_t end = p.r.err.find('\n', start) + 1;
+        const std::string line = p.r.err.substr(start, end - start);
+        if (line.find(": converted in ") != std::string::npos && line.find(" threads\n") != std::string::npos)
+            p.parallel = true;
+        else
+            err += line;
+        start = end;
+    }
+    p.r.err = err;
+    return p;
+}
+
+void expect_same_run(const run_result &one, const run_result &many)
+{
+    EXPECT_EQ(many.status, one.status);
+    EXPECT_EQ(many.err, one.err);
+    EXPECT_EQ(many.out.size(), one.out.size());
+    EXPECT_TRUE(many.out == one.out) << "outputs of " << one.out.size() << " bytes differ";
+}
+
+} // namespace
+
+TEST(Parallel, WritesWhatOneThreadWrites)
+{
+    temp_dir tmp;
+    const std::string file = (tmp / "text.ucs4").string();
+    write_file(file, mixed_text(3 * cut + 1234, true, 1));
+    const std::map<std::string, std::string> translit{{"GI_HOST_MODULE_DIR", GI_TEST_TRANSLIT_MODULE_DIR}};
+    const std::vector<std::vector<std::string>> flag_sets = {
+        {"--illegal=hex", "--unmappable=hex"},
+        {"-c"},
+        {"--illegal=replace"},
+        {"--illegal=drop", "--unmappable=translit"},
+        {"--illegal=hex", "--unmappable=drop"},
+    };
+    for (const auto &flags : flag_sets) {
+        SCOPED_TRACE(::testing::PrintToString(flags));
+        std::vector<std::string> args = flags;
+        args.push_back(file);
+        const parallel_run one = convert_jobs("1", args);
+        ASSERT_EQ(one.r.status, 0) << one.r.err;
+        EXPECT_FALSE(one.parallel);
+        for (const char *jobs : {"4", "0"}) {
+            SCOPED_TRACE(jobs);
+            const parallel_run many = convert_jobs(jobs, args);
+            EXPECT_TRUE(many.parallel) << many.r.err;
+            expect_same_run(one.r, many.r);
+        }
+    }
+    // Transliterated through a module that has the transliteration module.
+    const std::vector<std::string> args{"-j", "4", "--illegal=drop", "--unmappable=translit", file};
+    const run_result one = run(GI_TEST_BIG5CONV, {"--illegal=drop", "--unmappable=translit", file}, "", translit);
+    const run_result many = run(GI_TEST_BIG5CONV, args, "", translit);
+    EXPECT_EQ(one.status, 0) << one.err;
+    expect_same_run(one, many);
+    if (!fs::exists(GI_TEST_TRANSLIT_PATH)) {
+        EXPECT_FALSE(many.out == convert_jobs("4", {"--illegal=drop", "--unmappable=translit", file}).r.out)
+            << "the transliteration module made no difference";
+    }
+}
+
+// The first failure by position is reported, with what comes before it,
+// wherever it stands: at the start, at and beside the cuts, at the end.
+TEST(Parallel, FailsAsOneThreadFails)
+{
+    temp_dir tmp;
+    const std::string good = mixed_text(5 * cut / 4 + 17, false, 2);
+    struct failure_case {
+        const char *what;
+        std::vector<size_t> illegal_at;  // byte offsets of illegal characters
+        std::string tail;                // bytes after the last whole character
+    };
+    const failure_case cases[] = {
+        {"at the start", {0}, ""},
+        {"just before a cut", {cut - 4}, ""},
+        {"at a cut", {cut}, ""},
+        {"just after a cut", {cut + 4}, ""},
+        {"two, the later one in an earlier part", {3 * cut + 8, 2 * cut - 4}, ""},
+        {"the last character", {good.size() - 4}, ""},
+        {"an incomplete character at the end", {}, "\x41\x00"},
+        {"an illegal character before an incomplete one", {4 * cut + 40}, "\x41"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = good;
+        for (size_t at : c.illegal_at) text.replace(at, 4, ucs4({0xD800}));
+        text += c.tail;
+        const std::string file = (tmp / "text.ucs4").string();
+        write_file(file, text);
+        const parallel_run one = convert_jobs("1", {file});
+        const parallel_run many = convert_jobs("4", {file});
+        EXPECT_EQ(one.r.status, 1);
+        EXPECT_NE(one.r.err.find("at byte offset"), std::string::npos) << one.r.err;
+        expect_same_run(one.r, many.r);
+
+        // With -o the target is left alone, and no temporary file stays.
+        write_file(tmp / "target", "old");
+        const parallel_run into_file = convert_jobs("4", {"-o", (tmp / "target").string(), file});
+        EXPECT_EQ(into_file.r.status, 1);
+        EXPECT_EQ(into_file.r.err, one.r.err);
+        EXPECT_EQ(read_file(tmp / "target"), "old");
+        EXPECT_EQ(tmp.names_except({"text.ucs4", "target"}), std::vector<std::string>{});
+    }
+}
+
+// Where several threads would not give the same output, or there is little
+// to share, one thread converts, and the output is still right.
+TEST(Parallel, OneThreadWhereSplittingCouldChangeTheOutput)
+{
+    temp_dir tmp;
+    // Escapes of 24 bytes that the cuts of the file would split.
+    std::string escapes;
+    while (escapes.size() < 5 * cut) escapes += ucs4({'I', 'L', '-', '-', '4', '1'});
+    write_file(tmp / "escapes", escapes);
+    write_file(tmp / "small", mixed_text(1000, false, 3));
+    write_file(tmp / "utf8", std::string(5 * cut, 'a'));
+    write_file(tmp / "x", repeat(ucs4({'x'}), 2 * cut));
+    const std::string small = run(GI_TEST_BIG5CONV, {(tmp / "small").string()}).out;
+    struct sequential_case {
+        const char *what;
+        std::vector<std::string> args;
+        std::string out;
+        std::map<std::string, std::string> env;
+    };
+    const sequential_case cases[] = {
+        {"hex restoration", {"--restore-hex", (tmp / "escapes").string()}, std::string(escapes.size() / 24, 'A'), {}},
+        {"UTF-8 input", {"-f", "UTF-8", (tmp / "utf8").string()}, std::string(5 * cut, 'a'), {}},
+        {"a small file", {(tmp / "small").string()}, small, {}},
+        // A module that writes at the end of each text: one end, one mark.
+        {"another target", {"-t", "MARKER", (tmp / "x").string()}, std::string(2 * cut, 'x') + "|",
+         {{"GI_HOST_MODULE_DIR", GI_TEST_MARKER_DIR}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), {"-j", "4", "--verbose"});
+        const run_result r = run(GI_TEST_BIG5CONV, args, "", c.env);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find(" threads\n"), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out == c.out) << r.out.substr(0, 40);
+    }
+}
