@@ -144,12 +144,20 @@ comp_read composition_read(const call_args &call, const unsigned char *p, size_t
         const size_t held = st->comp_len;
         std::memcpy(result.saved, st->comp_buf, sizeof result.saved);
         if (held > 0) {
+            // The held incs are matched one at a time, as an attempt that
+            // began at the first of them read them.
             inc code = 0;
-            match m = compose_match(st->comp_buf, held, st->comp_table, st->comp_count, &code);
+            size_t k = 0;
+            match m;
+            do {
+                ++k;
+                m = compose_match(st->comp_buf, k, st->comp_table, st->comp_count, &code);
+            } while (m == match::prefix && k < held);
             if (m == match::full) {
-                // The held incs alone spell an entry (after the first was
-                // released): the character covers no input of this call.
-                st->comp_len = 0;
+                // The first k held incs spell an entry: the character covers
+                // no input of this call, and the rest stay held.
+                for (size_t i = k; i < held; ++i) st->comp_buf[i - k] = st->comp_buf[i];
+                st->comp_len = held - k;
                 *c = code;
                 st->err = 0;
                 result.restore = held;

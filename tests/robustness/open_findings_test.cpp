@@ -85,7 +85,7 @@ TEST(OpenFindings, DISABLED_AByteOrderMarkEndingACallStillInterruptsASequence)
 // the first held I is written alone, and of the rest, "AA", no entry begins
 // with both, so A is written as text too, although A alone is an entry; in
 // one call each A becomes X.
-TEST(OpenFindings, DISABLED_AShorterEntryAmongHeldCharactersStillComposes)
+TEST(OpenFindings, AShorterEntryAmongHeldCharactersStillComposes)
 {
     const std::vector<comp_entry> table{{{'I', 'A', 'A', 'B'}, 4, 'Y'}, {{'A'}, 1, 'X'}};
     const std::string whole = convert_pieces(table, 0, {"IAAC"});
