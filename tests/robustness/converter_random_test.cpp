@@ -107,18 +107,20 @@ bytes random_input(std::mt19937 &rng)
     }
 }
 
-std::vector<std::string> random_options(std::mt19937 &rng)
+// Random options among those the converter's help lists.
+std::vector<std::string> random_options(std::mt19937 &rng, const std::string &help)
 {
+    auto has = [&help](const char *option) { return help.find(option) != std::string::npos; };
     static const char *const illegal[] = {"fail", "drop", "replace", "hex"};
     static const char *const unmappable[] = {"replace", "drop", "hex", "translit"};
     static const char *const restore[] = {"--restore-hex", "--restore-hex=illegal", "--restore-hex=unmappable"};
     std::vector<std::string> o;
-    if (rng() % 2 == 0) o.push_back(std::string("--illegal=") + illegal[rng() % 4]);
-    if (rng() % 2 == 0) o.push_back(std::string("--unmappable=") + unmappable[rng() % 4]);
-    if (rng() % 3 == 0) o.push_back(restore[rng() % 3]);
-    if (rng() % 4 == 0) o.push_back("-c");
-    if (rng() % 4 == 0) o.push_back("-j" + std::to_string(1 + rng() % 4));
-    if (rng() % 5 == 0) o.push_back("-q");
+    if (rng() % 2 == 0 && has("--illegal")) o.push_back(std::string("--illegal=") + illegal[rng() % 4]);
+    if (rng() % 2 == 0 && has("--unmappable")) o.push_back(std::string("--unmappable=") + unmappable[rng() % 4]);
+    if (rng() % 3 == 0 && has("--restore-hex")) o.push_back(restore[rng() % 3]);
+    if (rng() % 4 == 0 && has("-c")) o.push_back("-c");
+    if (rng() % 4 == 0 && has("--jobs")) o.push_back("-j" + std::to_string(1 + rng() % 4));
+    if (rng() % 5 == 0 && has("--quiet")) o.push_back("-q");
     return o;
 }
 
@@ -136,6 +138,8 @@ TEST(Converter, RandomInputNeverCrashesAndNeverLeavesAPartialOutputFile)
     fs::remove_all(dir);
     fs::create_directories(dir / "work");
     const fs::path work = dir / "work";
+    ASSERT_EQ(run({CONVERTERS[0], "--help"}, {}, dir / "help", dir / "stderr").status, 0);
+    const std::string help = slurp(dir / "help");
     std::mt19937 rng(20261220);
     int failures = 0, successes = 0;
 
@@ -164,7 +168,7 @@ TEST(Converter, RandomInputNeverCrashesAndNeverLeavesAPartialOutputFile)
         } else {
             fs::remove(target);
         }
-        const std::vector<std::string> options = random_options(rng);
+        const std::vector<std::string> options = random_options(rng, help);
         const std::set<std::string> before = listing(work);
 
         std::string first_output;
