@@ -309,12 +309,12 @@ int run(const options &o)
     try {
         for (const std::string &path : o.inputs) {
             input_file in(path);
-            const std::optional<uint64_t> size = parallel ? parallel_input_size(in.fd()) : std::nullopt;
-            if (!size) {
+            const std::optional<file_span> span = parallel ? parallel_input(in.fd()) : std::nullopt;
+            if (!span) {
                 converter.convert(in.fd(), in.name());
                 continue;
             }
-            const parallel_result r = convert_in_parallel(plan, in.fd(), *size, in.name(), out, meter);
+            const parallel_result r = convert_in_parallel(plan, in.fd(), *span, in.name(), out, meter);
             parallel_totals += r.totals;
             notes.push_back(in.name() + ": converted in " + plural(r.chunks, "part", "parts") + " on " +
                             plural(r.threads, "thread", "threads"));

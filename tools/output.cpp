@@ -51,6 +51,12 @@ void output_buffer::write_out(const char *data, size_t len)
     write_all(data, len);
 }
 
+void output_buffer::use_memory(std::string m)
+{
+    m.clear();
+    memory_ = std::move(m);
+}
+
 std::string output_buffer::take_memory()
 {
     flush();

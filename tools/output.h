@@ -31,6 +31,9 @@ public:
     // For a buffer in memory: everything flushed and held so far, which the
     // buffer then no longer holds.
     std::string take_memory();
+    // For a buffer in memory: gather from now on in m, emptied (its
+    // capacity is reused).
+    void use_memory(std::string m);
     // Doubles the buffer, for a single character whose output does not fit
     // into an empty buffer.
     void grow() { buf_.resize(buf_.size() * 2); }

@@ -19,11 +19,13 @@ namespace big5conv {
 
 namespace {
 
+// Chunks small enough that a thread's input and output stay in its caches,
+// and its buffers are few pages to touch.
 constexpr uint64_t min_chunk = uint64_t(1) << 18;
-constexpr uint64_t max_chunk = uint64_t(1) << 23;
+constexpr uint64_t max_chunk = uint64_t(1) << 20;
 // The output buffer of a thread: large enough that each conversion call
-// takes thousands of characters.
-constexpr size_t thread_output_buffer = size_t(1) << 22;
+// takes a thousand characters or more.
+constexpr size_t thread_output_buffer = size_t(1) << 20;
 // Chunks converted ahead of the one being written, per thread: enough to
 // keep the threads busy, few enough to bound the memory held.
 constexpr size_t chunks_ahead_per_thread = 2;
@@ -105,6 +107,30 @@ public:
         return {std::move(chunks_[k].output), chunks_[k].error};
     }
 
+    // A buffer for the output of a chunk: one that held an output already
+    // written, so that its memory is reused (fresh memory for every chunk
+    // costs more than the conversion), or else a new one.
+    std::string spare_buffer(size_t len)
+    {
+        std::string s;
+        {
+            std::lock_guard lock(mutex_);
+            if (!spares_.empty()) {
+                s = std::move(spares_.back());
+                spares_.pop_back();
+            }
+        }
+        // Big5 text takes at most as many bytes as UCS-4.
+        s.reserve(len);
+        return s;
+    }
+
+    void give_back(std::string buffer)
+    {
+        std::lock_guard lock(mutex_);
+        spares_.push_back(std::move(buffer));
+    }
+
     void stop()
     {
         {
@@ -119,6 +145,7 @@ private:
     std::condition_variable more_;  // a chunk may be taken
     std::condition_variable done_;  // a chunk is converted
     std::vector<chunk> chunks_;
+    std::vector<std::string> spares_;
     size_t next_ = 0;     // the next chunk to take
     size_t written_ = 0;  // chunks collected by the writer
     size_t limit_;        // no chunk from here on is taken
@@ -127,7 +154,7 @@ private:
 };
 
 // Converts chunks until there are none left; the totals of this thread.
-counts convert_chunks(job &work, gi_host_conv *cv, int fd, const std::string &name)
+counts convert_chunks(job &work, gi_host_conv *cv, int fd, uint64_t start, const std::string &name)
 {
     output_buffer mem(thread_output_buffer);
     text_converter converter(cv, false, 4, illegal_action::fail, mem);
@@ -137,8 +164,9 @@ counts convert_chunks(job &work, gi_host_conv *cv, int fd, const std::string &na
         std::exception_ptr error;
         std::string output;
         try {
+            mem.use_memory(work.spare_buffer(c.len));
             in.resize(c.len);
-            read_at(fd, in.data(), c.len, c.offset, name);
+            read_at(fd, in.data(), c.len, start + c.offset, name);
             converter.convert_block(in.data(), c.len, name, c.offset);
         } catch (...) {
             error = std::current_exception();
@@ -157,13 +185,15 @@ counts convert_chunks(job &work, gi_host_conv *cv, int fd, const std::string &na
 
 } // namespace
 
-std::optional<uint64_t> parallel_input_size(int fd)
+std::optional<file_span> parallel_input(int fd)
 {
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    const auto size = static_cast<uint64_t>(st.st_size);
-    if (size < parallel_min_size) return std::nullopt;
-    return size;
+    const off_t start = lseek(fd, 0, SEEK_CUR);
+    if (start < 0 || start > st.st_size) return std::nullopt;
+    const file_span span{static_cast<uint64_t>(start), static_cast<uint64_t>(st.st_size - start)};
+    if (span.size < parallel_min_size) return std::nullopt;
+    return span;
 }
 
 unsigned available_processors()
@@ -173,9 +203,10 @@ unsigned available_processors()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-parallel_result convert_in_parallel(const parallel_plan &plan, int fd, uint64_t size, const std::string &name,
+parallel_result convert_in_parallel(const parallel_plan &plan, int fd, file_span span, const std::string &name,
                                     output_buffer &out, progress &meter)
 {
+    const uint64_t size = span.size;
     const uint64_t whole = size / 4 * 4;
     const uint64_t step = chunk_size(whole, plan.threads);
     std::vector<chunk> chunks;
@@ -213,7 +244,8 @@ parallel_result convert_in_parallel(const parallel_plan &plan, int fd, uint64_t 
         }
     } joined{work, workers};
     for (unsigned i = 0; i < threads; ++i)
-        workers.emplace_back([&, i] { totals[i] = convert_chunks(work, conversions[i].get(), fd, name); });
+        workers.emplace_back(
+            [&, i] { totals[i] = convert_chunks(work, conversions[i].get(), fd, span.start, name); });
 
     for (size_t k = 0; k < work.size(); ++k) {
         auto [output, error] = work.collect(k, [&] { meter.tick(); });
@@ -227,9 +259,11 @@ parallel_result convert_in_parallel(const parallel_plan &plan, int fd, uint64_t 
             std::rethrow_exception(error);
         }
         out.write_out(output.data(), output.size());
+        work.give_back(std::move(output));
         meter.advance(work.at(k).len);
     }
     joined.join();
+    lseek(fd, static_cast<off_t>(span.start + size), SEEK_SET);
 
     parallel_result result;
     for (const counts &n : totals) result.totals += n;

@@ -21,9 +21,16 @@ namespace big5conv {
 // Smaller files are converted on one thread: there is too little to share.
 constexpr uint64_t parallel_min_size = uint64_t(1) << 20;
 
-// The size of the file open as fd if it is a regular file of at least
-// parallel_min_size bytes.
-std::optional<uint64_t> parallel_input_size(int fd);
+// The part of a file that one read after another would read: from the
+// file offset of fd to the end.
+struct file_span {
+    uint64_t start = 0;
+    uint64_t size = 0;
+};
+
+// That part of the file open as fd if it is a regular file and the part has
+// at least parallel_min_size bytes.
+std::optional<file_span> parallel_input(int fd);
 
 // The processors this process may run on, at least 1.
 unsigned available_processors();
@@ -41,11 +48,12 @@ struct parallel_result {
     unsigned threads = 0;
 };
 
-// Converts the size bytes of the file fd (whose name for messages is name)
-// and writes the output to out. A failure is thrown as converting the file
-// on one thread would throw it, the first by input position, after out has
-// been given all the output before it.
-parallel_result convert_in_parallel(const parallel_plan &plan, int fd, uint64_t size, const std::string &name,
+// Converts the span of the file fd (whose name for messages is name) and
+// writes the output to out; the file offset is left at the end, as reading
+// would leave it. A failure is thrown as converting the file on one thread
+// would throw it, the first by input position and with offsets from the
+// start of the span, after out has been given all the output before it.
+parallel_result convert_in_parallel(const parallel_plan &plan, int fd, file_span span, const std::string &name,
                                     output_buffer &out, progress &meter);
 
 } // namespace big5conv

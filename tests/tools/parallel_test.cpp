@@ -14,8 +14,9 @@ using namespace big5conv_test;
 
 namespace {
 
-// The converter cuts a file into parts of at least this size, a whole
-// number of them; the tests put characters at and beside the cuts.
+// The converter cuts a file into parts of at least this size; files of the
+// sizes here it cuts at multiples of it, and the tests put characters at and
+// beside the cuts.
 constexpr size_t cut = size_t(1) << 18;
 
 // chars characters of Traditional Chinese text with a bit of everything:
@@ -198,5 +199,22 @@ TEST(Parallel, OneThreadWhereSplittingCouldChangeTheOutput)
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err.find(" threads\n"), std::string::npos) << r.err;
         EXPECT_TRUE(r.out == c.out) << r.out.substr(0, 40);
+    }
+}
+
+// Standard input that is a regular file is converted from where an earlier
+// command left it, as reading it would.
+TEST(Parallel, StandardInputFromItsOffset)
+{
+    const std::string text = mixed_text(cut + 100, true, 4);
+    const std::string skip_then_convert = "dd bs=400 count=1 of=/dev/null 2>/dev/null; exec \"$0\" \"$@\"";
+    for (const char *jobs : {"1", "4"}) {
+        SCOPED_TRACE(jobs);
+        const run_result r =
+            run("/bin/sh", {"-c", skip_then_convert, GI_TEST_BIG5CONV, "-j", jobs, "--verbose", "-c"}, text);
+        const run_result whole = run(GI_TEST_BIG5CONV, {"-c"}, text.substr(400));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(r.out == whole.out) << r.out.size() << " bytes against " << whole.out.size();
+        EXPECT_EQ(r.err.find(" threads\n") != std::string::npos, std::string(jobs) == "4") << r.err;
     }
 }
