@@ -19,13 +19,35 @@ cmake --build "$build" --target "${harnesses[@]/#/fuzz_}" >/dev/null
 
 prof=$build/profiles
 rm -rf "$prof" && mkdir -p "$prof"
-objects=()
+# One profile and one line report per target (each links its own copy of
+# the engine), then the union of their covered lines.
 for h in "${harnesses[@]}"; do
   dirs=(fuzz/corpus/"$h")
   [ -d fuzz/corpus-work/"$h" ] && dirs+=(fuzz/corpus-work/"$h")
   LLVM_PROFILE_FILE="$prof/$h-%p-%m.profraw" "$build/fuzz/fuzz_$h" -runs=0 "${dirs[@]}" >/dev/null 2>&1
-  objects+=(-object "$build/fuzz/fuzz_$h")
+  "$profdata" merge -sparse "$prof/$h"-*.profraw -o "$prof/$h.profdata"
+  "$cov" export -format=lcov "$build/fuzz/fuzz_$h" -instr-profile="$prof/$h.profdata" \
+    generic_iconv/ encodings/ module/ host/ >"$prof/$h.lcov"
 done
-"$profdata" merge -sparse "$prof"/*.profraw -o "$prof/all.profdata"
-"$cov" report "${objects[@]:1}" -instr-profile="$prof/all.profdata" \
-  generic_iconv/ encodings/ module/ host/ | tee "$report"
+python3 - "$prof"/*.lcov <<'PY' | tee "$report"
+import collections, os, sys
+lines = collections.defaultdict(dict)  # file -> line -> hit
+for path in sys.argv[1:]:
+    current = None
+    for row in open(path):
+        if row.startswith("SF:"):
+            current = os.path.relpath(row[3:].strip())
+        elif row.startswith("DA:") and current:
+            n, hits = row[3:].split(",")[:2]
+            lines[current][int(n)] = lines[current].get(int(n), False) or int(hits) > 0
+groups = collections.defaultdict(lambda: [0, 0])
+print(f"{'file':44} {'lines':>6} {'covered':>8} {'cover':>7}")
+for f in sorted(lines):
+    total, hit = len(lines[f]), sum(lines[f].values())
+    print(f"{f:44} {total:6} {hit:8} {100.0 * hit / total:6.1f}%")
+    g = groups[f.split("/")[0]]
+    g[0] += total
+    g[1] += hit
+for g, (total, hit) in sorted(groups.items()):
+    print(f"{g + '/ (all files)':44} {total:6} {hit:8} {100.0 * hit / total:6.1f}%")
+PY
