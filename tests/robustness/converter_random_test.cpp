@@ -191,11 +191,14 @@ TEST(Converter, RandomInputNeverCrashesAndNeverLeavesAPartialOutputFile)
                 ++failures;
                 EXPECT_EQ(r.err.rfind("big5conv: ", 0), 0u) << "no message: " << r.err;
                 EXPECT_EQ(after, before) << "files left behind";
-                if (existed)
+                if (existed) {
                     EXPECT_EQ(slurp(target), old_contents) << "a failed run changed the output file";
-                else
+                } else {
                     EXPECT_FALSE(fs::exists(target)) << "a failed run created the output file";
-                if (have_first) EXPECT_EQ(first_output, "<failed>") << "failed where another buffer size succeeded";
+                }
+                if (have_first) {
+                    EXPECT_EQ(first_output, "<failed>") << "failed where another buffer size succeeded";
+                }
                 have_first = true; // later sizes must fail too
                 first_output = "<failed>";
             } else {
@@ -205,7 +208,9 @@ TEST(Converter, RandomInputNeverCrashesAndNeverLeavesAPartialOutputFile)
                 expected.insert("out");
                 EXPECT_EQ(after, expected) << "files left behind";
                 const std::string got = slurp(target);
-                if (have_first) EXPECT_EQ(got, first_output) << "output depends on the buffer size";
+                if (have_first) {
+                    EXPECT_EQ(got, first_output) << "output depends on the buffer size";
+                }
                 first_output = got;
                 have_first = true;
             }
