@@ -26,9 +26,10 @@ constexpr uint64_t max_chunk = uint64_t(1) << 20;
 // The output buffer of a thread: large enough that each conversion call
 // takes a thousand characters or more.
 constexpr size_t thread_output_buffer = size_t(1) << 20;
-// Chunks converted ahead of the one being written, per thread: enough to
-// keep the threads busy, few enough to bound the memory held.
-constexpr size_t chunks_ahead_per_thread = 2;
+// Chunks converted ahead of the one being written, per thread: enough that
+// the threads stay busy while the writing thread waits for a processor on a
+// loaded machine, few enough to bound the memory held.
+constexpr size_t chunks_ahead_per_thread = 8;
 
 using conversion_ptr = std::unique_ptr<gi_host_conv, void (*)(gi_host_conv *)>;
 
