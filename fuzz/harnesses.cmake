@@ -4,7 +4,7 @@
 # module that loads the harnesses' own transliteration module.
 
 set(GI_FUZZ_DIR ${CMAKE_SOURCE_DIR}/fuzz)
-set(GI_FUZZ_HARNESSES conversion iconvstr composition)
+set(GI_FUZZ_HARNESSES conversion iconvstr composition differential)
 if(EXISTS ${CMAKE_SOURCE_DIR}/host/gi_host.cpp)
   list(APPEND GI_FUZZ_HARNESSES host_names)
 endif()
@@ -26,10 +26,26 @@ function(gi_fuzz_add_harnesses prefix dir)
   target_link_libraries(${prefix}_module PUBLIC ${prefix}_core)
 
   foreach(h ${GI_FUZZ_HARNESSES})
+    if(h STREQUAL "differential")
+      continue()
+    endif()
     add_library(${prefix}_${h} STATIC ${GI_FUZZ_DIR}/${h}.cpp)
     target_link_libraries(${prefix}_${h} PUBLIC ${prefix}_module ${CMAKE_DL_LIBS})
     target_compile_definitions(${prefix}_${h} PRIVATE "GI_FUZZ_TRANSLIT_PATH=\"${translit}\"")
   endforeach()
+
+  # The fast path against the general path: two copies of the loadable
+  # module, loaded side by side.
+  gi_add_module(${prefix}_diff_fast DIRECTORY "${dir}/fast" TRANSLIT_PATH "${translit}")
+  gi_add_module(${prefix}_diff_general DIRECTORY "${dir}/general" TRANSLIT_PATH "${translit}" GENERAL_PATH)
+  add_library(${prefix}_differential STATIC ${GI_FUZZ_DIR}/differential.cpp)
+  target_include_directories(${prefix}_differential PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${prefix}_differential PUBLIC gi_headers ${CMAKE_DL_LIBS})
+  target_compile_definitions(${prefix}_differential PRIVATE
+    "GI_FUZZ_FAST_MODULE=\"${dir}/fast/UCS-4LE%BIG5.so\""
+    "GI_FUZZ_GENERAL_MODULE=\"${dir}/general/UCS-4LE%BIG5.so\""
+    "GI_FUZZ_TRANSLIT_PATH=\"${translit}\"")
+  add_dependencies(${prefix}_differential ${prefix}_diff_fast ${prefix}_diff_general ${prefix}_translit)
 
   # The host layer's names: a static copy of the host library whose module
   # directory holds a copy of the module; every dlopen of the program goes
