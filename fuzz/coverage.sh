@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Line coverage of the engine, the encodings and the module's tables that the
 # fuzz corpora reach: every input of fuzz/corpus/<harness> (and of the grown
-# fuzz/corpus-work/<harness>, if any) run once through the fuzz targets built
-# with source-based coverage, then one llvm-cov report.
+# fuzz/corpus-work/<harness>, if any, unless GI_FUZZ_SEEDS_ONLY is set) run
+# once through the fuzz targets built with source-based coverage.
 #   fuzz/coverage.sh [report-file]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,7 +23,7 @@ rm -rf "$prof" && mkdir -p "$prof"
 # the engine), then the union of their covered lines.
 for h in "${harnesses[@]}"; do
   dirs=(fuzz/corpus/"$h")
-  [ -d fuzz/corpus-work/"$h" ] && dirs+=(fuzz/corpus-work/"$h")
+  [ -z "${GI_FUZZ_SEEDS_ONLY:-}" ] && [ -d fuzz/corpus-work/"$h" ] && dirs+=(fuzz/corpus-work/"$h")
   LLVM_PROFILE_FILE="$prof/$h-%p-%m.profraw" "$build/fuzz/fuzz_$h" -runs=0 "${dirs[@]}" >/dev/null 2>&1
   "$profdata" merge -sparse "$prof/$h"-*.profraw -o "$prof/$h.profdata"
   "$cov" export -format=lcov "$build/fuzz/fuzz_$h" -instr-profile="$prof/$h.profdata" \
