@@ -226,12 +226,6 @@ int run_one(const uint8_t *data, size_t size)
     if (comp_mode == 0 &&
         (flags & (ILSEQ_FROM_HEX | NONID_FROM_HEX | ILSEQ_TO_HEX | NONID_TO_HEX)) != 0)
         return 0;
-    // A third: of two or more characters still held after the first is
-    // written, a shorter entry that begins with the next one is not found.
-    // Entries of one or two characters hold at most one.
-    size_t longest = 0;
-    for (const comp_entry &ce : table) longest = std::max(longest, ce.seq_len);
-    if (comp_mode == 0 && longest > 2) return 0;
     const run_result whole = run({});
     FUZZ_CHECK(split.illegal == whole.illegal && split.stop_at == whole.stop_at,
                "the split run stopped at " + std::to_string(split.stop_at) + (split.illegal ? " (illegal)" : "") +
