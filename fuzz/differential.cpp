@@ -50,17 +50,6 @@ uint32_t mapped_code_point(uint16_t k)
     return rows[k % UNICODE_BIG5_TAB_ROWS].from_code;
 }
 
-constexpr uint32_t FLAG_CHOICES[] = {0,
-                                     NONID_TO_HEX,
-                                     NONID_DROP,
-                                     NONID_TRANSLIT,
-                                     STR_REPLACE_BAD,
-                                     ILSEQ_DROP | NONID_DROP,
-                                     ILSEQ_TO_HEX | NONID_TO_HEX,
-                                     STR_KEEP_NUL | STR_REPLACE_BAD,
-                                     ILSEQ_FROM_HEX,
-                                     ILSEQ_FROM_HEX | NONID_FROM_HEX | NONID_TO_HEX};
-
 size_t offer_of(uint8_t b) { return b <= 128 ? b : static_cast<size_t>(b - 128) * 16; }
 size_t room_of(uint8_t b) { return b <= 64 ? b : b <= 250 ? static_cast<size_t>(b) * 4 : 1 << 16; }
 
@@ -71,7 +60,7 @@ int run_one(const uint8_t *data, size_t size)
     reader in(data, size);
     test::diff_run run;
     const uint8_t choice = in.u8();
-    run.flags = (choice & 0x80) != 0 ? in.u32() : FLAG_CHOICES[choice % std::size(FLAG_CHOICES)];
+    run.flags = (choice & 0x80) != 0 ? in.u32() : test::DIFF_FLAG_CHOICES[choice % std::size(test::DIFF_FLAG_CHOICES)];
     const uint8_t mode = in.u8();
     run.string_mode = (mode & 1) != 0;
     run.reset_room = in.u8();

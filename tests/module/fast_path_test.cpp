@@ -34,21 +34,11 @@ uint32_t random_character(std::mt19937 &rng)
 
 TEST(FastPath, GivesWhatTheGeneralPathGives)
 {
-    const uint32_t flag_choices[] = {0,
-                                     NONID_TO_HEX,
-                                     NONID_DROP,
-                                     NONID_TRANSLIT,
-                                     STR_REPLACE_BAD,
-                                     ILSEQ_DROP | NONID_DROP,
-                                     ILSEQ_TO_HEX | NONID_TO_HEX,
-                                     STR_KEEP_NUL | STR_REPLACE_BAD,
-                                     ILSEQ_FROM_HEX | NONID_FROM_HEX,
-                                     0xFFFFFFFFu};
     std::mt19937 rng(42);
     auto pick = [&rng](size_t lo, size_t hi) { return std::uniform_int_distribution<size_t>(lo, hi)(rng); };
     for (int round = 0; round < 3000; ++round) {
         test::diff_run run;
-        run.flags = round % 5 == 4 ? static_cast<uint32_t>(rng()) : flag_choices[pick(0, std::size(flag_choices) - 1)];
+        run.flags = round % 5 == 4 ? static_cast<uint32_t>(rng()) : test::DIFF_FLAG_CHOICES[pick(0, std::size(test::DIFF_FLAG_CHOICES) - 1)];
         run.string_mode = pick(0, 3) == 0;
         const size_t chars = pick(0, 200);
         for (size_t i = 0; i < chars; ++i) {

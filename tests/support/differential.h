@@ -15,6 +15,21 @@
 
 namespace test {
 
+// Flag sets that send characters down every branch the two paths treat
+// differently.
+inline constexpr uint32_t DIFF_FLAG_CHOICES[] = {0,
+                                                 NONID_TO_HEX,
+                                                 NONID_DROP,
+                                                 NONID_TRANSLIT,
+                                                 STR_REPLACE_BAD,
+                                                 ILSEQ_DROP | NONID_DROP,
+                                                 ILSEQ_TO_HEX | NONID_TO_HEX,
+                                                 STR_KEEP_NUL | STR_REPLACE_BAD,
+                                                 ILSEQ_FROM_HEX,
+                                                 ILSEQ_FROM_HEX | NONID_FROM_HEX,
+                                                 ILSEQ_FROM_HEX | NONID_FROM_HEX | NONID_TO_HEX,
+                                                 0xFFFFFFFFu};
+
 // One call of a run: the input bytes offered (from where the last call left
 // off) and the output room.
 struct diff_call {
