@@ -191,11 +191,6 @@ int run_one(const uint8_t *data, size_t size)
         for (const auto &[piece, room] : calls_plan) {
             size_t end = std::min(fed + piece, text.size());
             if (whole_characters && end != text.size()) end = std::max(fed, end - end % 4);
-            // A possible sequence interrupted by a byte-order mark is given
-            // up within a call but held when the mark ends the call's input
-            // (open_findings_test.cpp); such splits are left out.
-            while (comp_mode == 0 && end >= fed + 4 && end + 4 <= text.size() && ucs4_at(&text[end - 4]) == 0xFEFF)
-                end += 4;
             const size_t n = end - fed;
             pending.insert(pending.end(), text.begin() + static_cast<long>(fed),
                            text.begin() + static_cast<long>(fed + n));
@@ -217,15 +212,6 @@ int run_one(const uint8_t *data, size_t size)
     };
 
     const run_result split = run(plan);
-    // Known ways in which a composed sequence split between calls comes
-    // out otherwise than in one call (tests/robustness/open_findings_test.cpp):
-    // characters that hex restoration held and gives up are written as text
-    // without passing the composition read, and the escape of a composed
-    // sequence renders only the bytes of its last call. Until they are
-    // settled, only the per-call checks apply to those flags.
-    if (comp_mode == 0 &&
-        (flags & (ILSEQ_FROM_HEX | NONID_FROM_HEX | ILSEQ_TO_HEX | NONID_TO_HEX)) != 0)
-        return 0;
     const run_result whole = run({});
     FUZZ_CHECK(split.illegal == whole.illegal && split.stop_at == whole.stop_at,
                "the split run stopped at " + std::to_string(split.stop_at) + (split.illegal ? " (illegal)" : "") +

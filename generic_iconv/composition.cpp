@@ -69,12 +69,13 @@ attempt_result attempt(conv_state *st, const unsigned char *p, size_t r, inc *c)
             first_s = s;
         }
         if (st->err != 0 || v == INC_SKIP) {
-            // A stop on an error or a skip value. With input left, or on an
+            // A stop on an error or a skip value. With input left, on an
             // error after a prefix match or after held incs (the last
-            // character being bad), the first character goes alone and
-            // nothing matched is kept.
+            // character being bad), or on a skip value (a byte-order mark
+            // interrupts a sequence wherever the call ends), the first
+            // character goes alone and nothing matched is kept.
             const bool error_after_match = st->err != 0 && (!was_first || len_at_start > 0);
-            if (s > 0 || error_after_match) {
+            if (s > 0 || error_after_match || v == INC_SKIP) {
                 if (len_at_start > 0) {
                     st->comp_len = len_at_start;
                     return {attempt_end::held_unused, 0};
@@ -109,91 +110,125 @@ attempt_result attempt(conv_state *st, const unsigned char *p, size_t r, inc *c)
         if (s == 0) break; // a prefix of a longer entry at the end of the input
     }
 
-    // The input is used up inside a possible sequence (or on a stop at the
+    // The input is used up inside a possible sequence (or on an error at the
     // first read): everything left is consumed and what matched is held.
+    if (st->comp_len > len_at_start) hold_bytes(st, len_at_start, p, r);
     if (st->from_enc->save_udata != nullptr) st->from_enc->save_udata(st->from_enc_udata);
     *c = INC_SKIP;
     return {attempt_end::done, static_cast<int>(r)};
 }
 
-// Writes the first held inc as ordinary text and lets the next attempt begin
-// at the one after it. false: no room, it stays held.
+// Writes the first held character as ordinary text; the next step begins at
+// the one after it. false: no room, it stays held.
 bool release_first_held(const call_args &call)
 {
     conv_state *st = call.st;
     st->err = 0;
-    if (!write_held_as_text(st, st->comp_buf, 1, call.out, call.out_left) && st->err == E2BIG) return false;
+    const held_view h = held_chars(st);
+    if (!write_held_as_text(st, h.v, 1, call.out, call.out_left) && st->err == E2BIG) return false;
     st->err = 0;
-    for (size_t i = 1; i < st->comp_len; ++i) st->comp_buf[i - 1] = st->comp_buf[i];
-    --st->comp_len;
+    drop_held(st, 1);
     if (st->from_enc->restore_udata != nullptr) st->from_enc->restore_udata(st->from_enc_udata);
     return true;
+}
+
+// The first k of the held characters spell an entry: they become the
+// character, whose bytes are theirs; the rest stay held.
+void compose_from_held(conv_state *st, size_t k, comp_read &result)
+{
+    const held_view h = held_chars(st);
+    const size_t held = *h.len;
+    const size_t total = st->raw_len;
+    const size_t char_bytes = k < held ? held_bytes_of(st, k) : total;
+    for (size_t i = k; i < held; ++i) h.v[i - k] = h.v[i];
+    *h.len = held - k;
+    if (st->raw_len != 0 && char_bytes != 0) {
+        st->raw_len = char_bytes;
+        result.bytes_after = total - char_bytes;
+    } else {
+        st->raw_len = 0;
+    }
 }
 
 } // namespace
 
 comp_read composition_read(const call_args &call, const unsigned char *p, size_t r, inc *c)
 {
-    // Incs held from an earlier call come first in the text. Each attempt
-    // that cannot use the first of them writes it as ordinary text, exactly
-    // as one call over the whole text would have, so nothing held is lost
-    // or reordered.
+    // Characters held from an earlier call come first in the text. An
+    // attempt that cannot use the first of them writes it as ordinary text,
+    // and the step begins again at the next one, exactly as one call over the
+    // whole text would have gone on, so nothing held is lost or reordered.
     conv_state *st = call.st;
-    comp_read result{};
-    for (;;) {
-        const size_t held = st->comp_len;
-        std::memcpy(result.saved, st->comp_buf, sizeof result.saved);
-        if (held > 0) {
-            // The held incs are matched one at a time, as an attempt that
-            // began at the first of them read them.
-            inc code = 0;
-            size_t k = 0;
-            match m;
-            do {
-                ++k;
-                m = compose_match(st->comp_buf, k, st->comp_table, st->comp_count, &code);
-            } while (m == match::prefix && k < held);
-            if (m == match::full) {
-                // The first k held incs spell an entry: the character covers
-                // no input of this call, and the rest stay held.
-                for (size_t i = k; i < held; ++i) st->comp_buf[i - k] = st->comp_buf[i];
-                st->comp_len = held - k;
-                *c = code;
-                st->err = 0;
-                result.restore = held;
-                result.bytes = 0;
-                return result;
-            }
-            if (m == match::none) {
-                if (!release_first_held(call)) {
-                    result.e2big = true;
-                    return result;
-                }
-                continue;
-            }
+    comp_read result;
+    const held_view h = held_chars(st);
+    const size_t held = *h.len;
+    if (held > 0) {
+        result.before = snapshot_held(st);
+        // The held characters are matched one at a time, as an attempt that
+        // began at the first of them read them.
+        inc code = 0;
+        size_t k = 0;
+        match m;
+        do {
+            ++k;
+            m = compose_match(h.v, k, st->comp_table, st->comp_count, &code);
+        } while (m == match::prefix && k < held);
+        if (m == match::full) {
+            compose_from_held(st, k, result);
+            *c = code;
+            st->err = 0;
+            result.used_held = true;
+            result.bytes = 0;
+            return result;
         }
-        *c = INC_SKIP;
-        attempt_result a = attempt(st, p, r, c);
-        if (a.end == attempt_end::held_unused) {
-            if (!release_first_held(call)) {
-                result.e2big = true;
-                return result;
-            }
-            continue;
+        if (m == match::none) {
+            result.e2big = !release_first_held(call);
+            result.released = !result.e2big;
+            return result;
         }
-        // A composed character that used held incs gives them back if it is
-        // not consumed.
-        if (a.end == attempt_end::composed && held > 0) result.restore = held;
-        result.bytes = a.bytes;
+        // All of them begin an entry (so there are at most three): the
+        // attempt goes on with the input, in the composition buffer.
+        if (h.v != st->comp_buf) {
+            for (size_t i = 0; i < held; ++i) st->comp_buf[i] = h.v[i];
+            st->comp_len = held;
+            st->hex_len = 0;
+        }
+    }
+    *c = INC_SKIP;
+    attempt_result a = attempt(st, p, r, c);
+    if (a.end == attempt_end::held_unused) {
+        result.e2big = !release_first_held(call);
+        result.released = !result.e2big;
         return result;
+    }
+    if (a.end == attempt_end::composed && held > 0) {
+        // The character's bytes are those held, then those of this call.
+        result.used_held = true;
+        const size_t n = static_cast<size_t>(a.bytes);
+        if (st->raw_len != 0 && st->raw_len + n <= GI_RAW_BUF_SIZE) {
+            std::memcpy(st->raw_buf + st->raw_len, p, n);
+            st->raw_len += n;
+        } else {
+            st->raw_len = 0;
+        }
+    }
+    result.bytes = a.bytes;
+    return result;
+}
+
+void finish_composed_char(conv_state *st, const comp_read &read)
+{
+    if (read.used_held && read.bytes_after != 0) {
+        std::memmove(st->raw_buf, st->raw_buf + st->raw_len, read.bytes_after);
+        st->raw_len = read.bytes_after;
+    } else {
+        st->raw_len = 0;
     }
 }
 
 void restore_held_composition(conv_state *st, const comp_read &read)
 {
-    if (read.restore == 0) return;
-    std::memcpy(st->comp_buf, read.saved, read.restore * sizeof(inc));
-    st->comp_len = read.restore;
+    if (read.used_held) restore_held(st, read.before);
 }
 
 const comp_entry *decomposition_lookup(const conv_state *st, inc code)

@@ -80,6 +80,38 @@ handled handle_non_identical(conv_state *st, inc source, const unsigned char *by
 // target incs. Returns false when the default replacement must be used.
 bool transliterate_char(conv_state *st, const ucs4_area &ucs4, inc_list &list);
 
+// Characters consumed by an earlier call whose conversion is still open, in
+// whichever of hex_buf and comp_buf holds them (never both).
+struct held_view {
+    inc *v;
+    size_t *len;
+};
+held_view held_chars(conv_state *st);
+
+// Whether the bytes of held characters are kept in raw_buf: while a
+// composition table is in use.
+bool keeps_held_bytes(const conv_state *st);
+
+// Adds the bytes of characters just held after held_before others.
+void hold_bytes(conv_state *st, size_t held_before, const unsigned char *bytes, size_t count);
+
+// The bytes of the first k held characters (0 when unknown). Reads them
+// again and puts the source's private state back to its checkpoint.
+size_t held_bytes_of(conv_state *st, size_t k);
+
+// Removes the first k held characters and their bytes.
+void drop_held(conv_state *st, size_t k);
+
+// Everything held, to put back when a character is not consumed.
+struct held_snapshot {
+    inc hex_buf[GI_HEX_ESCAPE_LEN];
+    inc comp_buf[GI_COMP_SEQ_MAX];
+    unsigned char raw_buf[GI_RAW_BUF_SIZE];
+    size_t hex_len, comp_len, raw_len;
+};
+held_snapshot snapshot_held(const conv_state *st);
+void restore_held(conv_state *st, const held_snapshot &s);
+
 // Hex restoration at the start of a character.
 enum class hex_outcome {
     restored, // an escape's byte was written and its characters consumed
@@ -91,16 +123,23 @@ hex_outcome hex_restore(const call_args &call);
 
 // What the composition read leaves for the per-character step.
 struct comp_read {
-    int bytes;       // input bytes that the character covers
-    bool e2big;      // held incs had to be written as text and did not fit
-    size_t restore;  // held incs to put back if the character is not consumed
-    inc saved[GI_COMP_SEQ_MAX];
+    int bytes = 0;           // input bytes that the character covers
+    bool e2big = false;      // a held character had to be written as text and did not fit
+    bool released = false;   // a held character was written as text: begin the step again
+    bool used_held = false;  // the character began with held characters
+    size_t bytes_after = 0;  // bytes kept for the characters still held after it
+    held_snapshot before;    // what was held (set only when used_held)
 };
-// Reads one character, or a whole sequence of the composition table, at p.
+// Reads one character, or a whole sequence of the composition table, at p
+// (after the held characters).
 comp_read composition_read(const call_args &call, const unsigned char *p, size_t r, inc *c);
 
-// Puts back incs held from an earlier call when the character that would
-// have used them was not consumed.
+// After the character was written: the bytes kept for the held characters
+// that remain, or none.
+void finish_composed_char(conv_state *st, const comp_read &read);
+
+// Puts back what was held from an earlier call when the character that
+// would have used it was not consumed.
 void restore_held_composition(conv_state *st, const comp_read &read);
 
 // The entry of a decomposition code, or null.

@@ -196,11 +196,15 @@ extern "C" size_t _generic_iconv(conv_state *st, const char **inbuf, size_t *inb
             }
         }
 
-        comp_read composed{};
+        comp_read composed;
         int bytes;
         if (st->comp_table != nullptr && st->comp_mode == COMP_MODE_COMPOSE) {
             composed = composition_read(call, p, r, &c);
             if (composed.e2big) break;
+            if (composed.released) {
+                if (*call.out_left == 0) break;
+                continue;
+            }
             bytes = composed.bytes;
         } else {
             bytes = read_source_char(st, p, r, &c);
@@ -209,6 +213,9 @@ extern "C" size_t _generic_iconv(conv_state *st, const char **inbuf, size_t *inb
         const bool incomplete_tail = st->err == EINVAL;
         const dispatched d = dispatch(st, c, p, bytes, list);
         if (d == dispatched::skip) {
+            // A composed character may be the skip value too; the bytes of
+            // the held characters it used are then done with.
+            if (composed.used_held) finish_composed_char(st, composed);
             consume(call, static_cast<size_t>(bytes));
             if (*call.in_left == 0 || *call.out_left == 0) break;
             continue;
@@ -226,7 +233,7 @@ extern "C" size_t _generic_iconv(conv_state *st, const char **inbuf, size_t *inb
             restore_held_composition(st, composed);
             break;
         }
-        st->raw_len = 0;
+        finish_composed_char(st, composed);
 
         // E. Consume and continue. An incomplete tail handled in string mode
         // takes all the input that is left.

@@ -43,29 +43,27 @@ bool accepted(const conv_state *st, const inc *prefix, size_t k, inc c)
 // One attempt to match an escape that begins with the held characters.
 enum class attempt_end { complete, input_ended, failed };
 
-attempt_end match_escape(const call_args &call, inc *work, const unsigned char **p, size_t *r)
+attempt_end match_escape(const call_args &call, const held_view &h, inc *work, size_t *k, const unsigned char **p,
+                         size_t *r)
 {
     conv_state *st = call.st;
-    const size_t n = st->hex_len;
-    const inc *prefix = n > 0 ? choose_prefix(st, st->hex_buf[0]) : nullptr;
-    for (size_t k = 0; k < n; ++k) {
-        if (!accepted(st, prefix, k, st->hex_buf[k])) return attempt_end::failed;
-        work[k] = st->hex_buf[k];
+    const size_t n = *h.len;
+    const inc *prefix = n > 0 ? choose_prefix(st, h.v[0]) : nullptr;
+    for (*k = 0; *k < n; ++*k) {
+        if (!accepted(st, prefix, *k, h.v[*k])) return attempt_end::failed;
+        work[*k] = h.v[*k];
     }
-    size_t k = n;
-    while (k < GI_HEX_ESCAPE_LEN && *r > 0) {
-        work[k] = INC_SKIP;
-        int taken = read_source_char(st, *p, *r, &work[k]);
-        st->hex_buf[st->hex_len] = work[k];
+    while (*k < GI_HEX_ESCAPE_LEN && *r > 0) {
+        inc v = INC_SKIP;
+        int taken = read_source_char(st, *p, *r, &v);
         if (st->err != 0 || taken <= 0) return attempt_end::failed;
-        prefix = choose_prefix(st, st->hex_buf[0]);
-        if (!accepted(st, prefix, k, work[k])) return attempt_end::failed;
+        if (*k == 0) prefix = choose_prefix(st, v);
+        if (!accepted(st, prefix, *k, v)) return attempt_end::failed;
+        work[(*k)++] = v;
         *p += taken;
         *r -= static_cast<size_t>(taken);
-        ++k;
-        ++st->hex_len;
     }
-    return k == GI_HEX_ESCAPE_LEN ? attempt_end::complete : attempt_end::input_ended;
+    return *k == GI_HEX_ESCAPE_LEN ? attempt_end::complete : attempt_end::input_ended;
 }
 
 } // namespace
@@ -74,12 +72,14 @@ hex_outcome hex_restore(const call_args &call)
 {
     conv_state *st = call.st;
     for (;;) {
-        const size_t n = st->hex_len;
+        const held_view h = held_chars(st);
+        const size_t n = *h.len;
         inc work[GI_HEX_ESCAPE_LEN];
+        size_t k = 0;
         const unsigned char *p = *call.in;
         size_t r = *call.in_left;
 
-        switch (match_escape(call, work, &p, &r)) {
+        switch (match_escape(call, h, work, &k, &p, &r)) {
         case attempt_end::complete:
             // Its byte goes to the output unchanged. A character is only
             // started while output room remains.
@@ -89,10 +89,15 @@ hex_outcome hex_restore(const call_args &call)
             *call.out_left -= 1;
             *call.in = p;
             *call.in_left = r;
-            st->hex_len = 0;
+            drop_held(st, n);
             return hex_outcome::restored;
         case attempt_end::input_ended:
-            // What matched is consumed and held for the next call.
+            // What matched is consumed and held for the next call, as the
+            // beginning of an escape.
+            hold_bytes(st, n, *call.in, static_cast<size_t>(p - *call.in));
+            for (size_t i = 0; i < k; ++i) st->hex_buf[i] = work[i];
+            st->hex_len = k;
+            if (h.v != st->hex_buf) st->comp_len = 0;
             *call.in = p;
             *call.in_left = 0;
             return hex_outcome::held;
@@ -102,20 +107,21 @@ hex_outcome hex_restore(const call_args &call)
 
         // No escape begins here. The characters read in this attempt are
         // still in the input.
-        st->hex_len = n;
         if (st->from_enc->restore_udata != nullptr) st->from_enc->restore_udata(st->from_enc_udata);
         st->err = 0;
         if (n == 0) return hex_outcome::none;
+        // With a composition table the first held character may begin a
+        // composed sequence: the composition read takes it from here.
+        if (st->comp_table != nullptr && st->comp_mode == COMP_MODE_COMPOSE) return hex_outcome::none;
 
         // The first held character is ordinary text, exactly as it would
         // have been had the text come in one call; the next attempt begins
         // at the character after it. Without room it stays held.
-        if (!write_held_as_text(st, st->hex_buf, 1, call.out, call.out_left)) {
+        if (!write_held_as_text(st, h.v, 1, call.out, call.out_left)) {
             if (st->err == E2BIG) return hex_outcome::stop;
         }
         st->err = 0;
-        for (size_t i = 1; i < n; ++i) st->hex_buf[i - 1] = st->hex_buf[i];
-        st->hex_len = n - 1;
+        drop_held(st, 1);
         if (*call.out_left == 0) return hex_outcome::stop;
     }
 }

@@ -30,6 +30,7 @@ size_t generic_iconv_reset(conv_state *st, char **outbuf, size_t *outbytesleft)
     if (outbuf != nullptr && *outbuf != nullptr) {
         auto **out = reinterpret_cast<unsigned char **>(outbuf);
         if (st->from_enc->restore_udata != nullptr) st->from_enc->restore_udata(st->from_enc_udata);
+        const bool bytes_kept = keeps_held_bytes(st) && (st->hex_len != 0 || st->comp_len != 0);
 
         if (!flush_held(st, st->hex_buf, &st->hex_len, out, outbytesleft)) {
             errno = E2BIG;
@@ -42,6 +43,7 @@ size_t generic_iconv_reset(conv_state *st, char **outbuf, size_t *outbytesleft)
                 return static_cast<size_t>(-1);
             }
         }
+        if (bytes_kept) st->raw_len = 0;
         if (st->to_enc->output_reset != nullptr) {
             int n = st->to_enc->output_reset(st, *out, *outbytesleft);
             if (st->err == E2BIG) {
