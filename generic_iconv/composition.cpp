@@ -132,6 +132,14 @@ bool release_first_held(const call_args &call)
     return true;
 }
 
+// The outcome of a step that writes the first held character as text.
+comp_read released(const call_args &call, comp_read &result)
+{
+    result.e2big = !release_first_held(call);
+    result.released = !result.e2big;
+    return result;
+}
+
 // The first k of the held characters spell an entry: they become the
 // character, whose bytes are theirs; the rest stay held.
 void compose_from_held(conv_state *st, size_t k, comp_read &result)
@@ -182,9 +190,7 @@ comp_read composition_read(const call_args &call, const unsigned char *p, size_t
             return result;
         }
         if (m == match::none) {
-            result.e2big = !release_first_held(call);
-            result.released = !result.e2big;
-            return result;
+            return released(call, result);
         }
         // All of them begin an entry (so there are at most three): the
         // attempt goes on with the input, in the composition buffer.
@@ -197,20 +203,12 @@ comp_read composition_read(const call_args &call, const unsigned char *p, size_t
     *c = INC_SKIP;
     attempt_result a = attempt(st, p, r, c);
     if (a.end == attempt_end::held_unused) {
-        result.e2big = !release_first_held(call);
-        result.released = !result.e2big;
-        return result;
+        return released(call, result);
     }
     if (a.end == attempt_end::composed && held > 0) {
         // The character's bytes are those held, then those of this call.
         result.used_held = true;
-        const size_t n = static_cast<size_t>(a.bytes);
-        if (st->raw_len != 0 && st->raw_len + n <= GI_RAW_BUF_SIZE) {
-            std::memcpy(st->raw_buf + st->raw_len, p, n);
-            st->raw_len += n;
-        } else {
-            st->raw_len = 0;
-        }
+        hold_bytes(st, held, p, static_cast<size_t>(a.bytes));
     }
     result.bytes = a.bytes;
     return result;
@@ -218,7 +216,7 @@ comp_read composition_read(const call_args &call, const unsigned char *p, size_t
 
 void finish_composed_char(conv_state *st, const comp_read &read)
 {
-    if (read.used_held && read.bytes_after != 0) {
+    if (read.bytes_after != 0) {
         std::memmove(st->raw_buf, st->raw_buf + st->raw_len, read.bytes_after);
         st->raw_len = read.bytes_after;
     } else {

@@ -88,9 +88,12 @@ struct held_view {
 };
 held_view held_chars(conv_state *st);
 
-// Whether the bytes of held characters are kept in raw_buf: while a
-// composition table is in use.
-bool keeps_held_bytes(const conv_state *st);
+// Whether a composition table is in use (the bytes of held characters are
+// then kept in raw_buf).
+inline bool composing(const conv_state *st)
+{
+    return st->comp_table != nullptr && st->comp_mode == COMP_MODE_COMPOSE;
+}
 
 // Adds the bytes of characters just held after held_before others.
 void hold_bytes(conv_state *st, size_t held_before, const unsigned char *bytes, size_t count);
@@ -134,8 +137,8 @@ struct comp_read {
 // (after the held characters).
 comp_read composition_read(const call_args &call, const unsigned char *p, size_t r, inc *c);
 
-// After the character was written: the bytes kept for the held characters
-// that remain, or none.
+// After a character that began with held characters was written: the bytes
+// kept for the held characters that remain, or none.
 void finish_composed_char(conv_state *st, const comp_read &read);
 
 // Puts back what was held from an earlier call when the character that

@@ -198,7 +198,7 @@ extern "C" size_t _generic_iconv(conv_state *st, const char **inbuf, size_t *inb
 
         comp_read composed;
         int bytes;
-        if (st->comp_table != nullptr && st->comp_mode == COMP_MODE_COMPOSE) {
+        if (composing(st)) {
             composed = composition_read(call, p, r, &c);
             if (composed.e2big) break;
             if (composed.released) {
@@ -233,7 +233,11 @@ extern "C" size_t _generic_iconv(conv_state *st, const char **inbuf, size_t *inb
             restore_held_composition(st, composed);
             break;
         }
-        finish_composed_char(st, composed);
+        if (composed.used_held) {
+            finish_composed_char(st, composed);
+        } else {
+            st->raw_len = 0;
+        }
 
         // E. Consume and continue. An incomplete tail handled in string mode
         // takes all the input that is left.

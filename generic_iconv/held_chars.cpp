@@ -23,14 +23,9 @@ held_view held_chars(conv_state *st)
     return {st->comp_buf, &st->comp_len};
 }
 
-bool keeps_held_bytes(const conv_state *st)
-{
-    return st->comp_table != nullptr && st->comp_mode == COMP_MODE_COMPOSE;
-}
-
 void hold_bytes(conv_state *st, size_t held_before, const unsigned char *bytes, size_t count)
 {
-    if (!keeps_held_bytes(st) || count == 0) return;
+    if (!composing(st) || count == 0) return;
     if (held_before == 0) {
         st->raw_len = 0;
     } else if (st->raw_len == 0) {
@@ -69,7 +64,7 @@ void drop_held(conv_state *st, size_t k)
     held_view h = held_chars(st);
     if (k == 0 || *h.len == 0) return;
     if (k > *h.len) k = *h.len;
-    const bool bytes_kept = keeps_held_bytes(st) && st->raw_len != 0;
+    const bool bytes_kept = composing(st) && st->raw_len != 0;
     if (bytes_kept && k < *h.len) {
         const size_t b = held_bytes_of(st, k);
         std::memmove(st->raw_buf, st->raw_buf + b, st->raw_len - b);

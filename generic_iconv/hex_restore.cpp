@@ -112,7 +112,7 @@ hex_outcome hex_restore(const call_args &call)
         if (n == 0) return hex_outcome::none;
         // With a composition table the first held character may begin a
         // composed sequence: the composition read takes it from here.
-        if (st->comp_table != nullptr && st->comp_mode == COMP_MODE_COMPOSE) return hex_outcome::none;
+        if (composing(st)) return hex_outcome::none;
 
         // The first held character is ordinary text, exactly as it would
         // have been had the text come in one call; the next attempt begins

@@ -30,7 +30,7 @@ size_t generic_iconv_reset(conv_state *st, char **outbuf, size_t *outbytesleft)
     if (outbuf != nullptr && *outbuf != nullptr) {
         auto **out = reinterpret_cast<unsigned char **>(outbuf);
         if (st->from_enc->restore_udata != nullptr) st->from_enc->restore_udata(st->from_enc_udata);
-        const bool bytes_kept = keeps_held_bytes(st) && (st->hex_len != 0 || st->comp_len != 0);
+        const bool bytes_kept = composing(st) && (st->hex_len != 0 || st->comp_len != 0);
 
         if (!flush_held(st, st->hex_buf, &st->hex_len, out, outbytesleft)) {
             errno = E2BIG;
