@@ -4,9 +4,10 @@
 // in the tables (A4 40 is 0xA440). The encoding keeps no private state.
 //
 // Converting into Big5 looks code points up in unicode_big5_tab; converting
-// out of Big5 looks codes up in big5_unicode_tab. As wide characters, Big5
-// characters are their dense codes (ASCII as itself, two-byte codes as 256 to
-// 15013).
+// out of Big5 looks codes up in big5_ucs_tab, the same rows turned around, so
+// that every code of the table converts back to the code point it came from.
+// As wide characters, Big5 characters are their dense codes (ASCII as itself,
+// two-byte codes as 256 to 15013).
 //
 // Failures of the read and write functions go into st->err, never errno.
 //
@@ -45,10 +46,9 @@ constexpr size_t WCHAR_BYTES = sizeof(uint32_t);
 
 } // namespace
 
-// One byte is its own UCS value. Two bytes are looked up in big5_unicode_tab
-// as one number, lead byte first, which is how mb_to_inc packs them. That
-// table holds a single zero row in this module, so no two-byte code has a UCS
-// value: Big5 is a target here, never a source.
+// One byte is its own UCS value. Two bytes are looked up in big5_ucs_tab as
+// one number, lead byte first, which is how mb_to_inc packs them; a code
+// without a row (A3 C0, or any code from F9DD up) has no UCS value.
 //
 // Any other length, or one byte of 0x80 or above, is a broken caller.
 int big5_to_ucs4(const unsigned char *mb, size_t len, uint32_t *ucs)
@@ -62,7 +62,7 @@ int big5_to_ucs4(const unsigned char *mb, size_t len, uint32_t *ucs)
     }
     inc code;
     mb_to_inc(mb, len, &code);
-    return big5_table_lookup(big5_unicode_tab, BIG5_UNICODE_TAB_ROWS, code, ucs) ? 1 : 0;
+    return big5_table_lookup(big5_ucs_tab, BIG5_UCS_TAB_ROWS, code, ucs) ? 1 : 0;
 }
 
 // A code point below 0x80 is its own byte. Any other is looked up in
@@ -120,6 +120,13 @@ int ucs4_to_big5_inc(inc *c, const uint32_t *ucs4, size_t /*ucs4_len*/)
 // the length of the illegal sequence (1 or 2), the inc not stored; or EINVAL
 // and 0 when the input ends after a lead byte.
 //
+// A lead byte followed by a byte that is no trail byte is illegal. When that
+// byte is ASCII (a line feed after a truncated character, say), the lead
+// byte alone is the illegal sequence and the ASCII byte is read as the next
+// character, so that dropping or replacing the bad byte keeps the text
+// around it; any other such byte (80-A0, FF) could not begin a character
+// either and goes with the lead byte.
+//
 // Checks only the byte classes, not the tables: an unassigned code such as
 // A3 C0 reads as the inc 0xA3C0.
 int read_big5_char(conv_state *st, const unsigned char *inbuf, size_t inbytesleft, inc *c)
@@ -136,8 +143,8 @@ int read_big5_char(conv_state *st, const unsigned char *inbuf, size_t inbyteslef
             return 0;
         }
         if (!big5_is_trail(inbuf[1])) {
-            st->err = EILSEQ; // the lead byte and whatever follows it
-            return 2;
+            st->err = EILSEQ;
+            return inbuf[1] < MSB ? 1 : 2;
         }
         len = 2;
     }

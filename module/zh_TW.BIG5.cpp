@@ -1,9 +1,11 @@
-// The Big5 code set's data: the UCS-to-Big5 table, the one-row Big5-to-UCS
-// table, their lookup, and the dense numbering of Big5 codes as wide
-// characters (ASCII as itself, the 14,758 two-byte codes as 256 to 15013).
+// The Big5 code set's data: the UCS-to-Big5 table, the full Big5-to-UCS
+// table and the exported one-row one, their lookup, and the dense numbering
+// of Big5 codes as wide characters (ASCII as itself, the 14,758 two-byte
+// codes as 256 to 15013).
 
 #include "module/zh_TW.BIG5.h"
 
+#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <iterator>
@@ -16,10 +18,15 @@ constexpr big5_map_entry unicode_big5_tab[UNICODE_BIG5_TAB_ROWS] = {
 #include "module/unicode_big5_tab.inc"
 };
 
-// This module converts only into Big5; the table holds one zero row.
+// Exported with the one zero row that callers of this module know; reading
+// Big5 uses big5_ucs_tab.
 constexpr big5_map_entry big5_unicode_tab[BIG5_UNICODE_TAB_ROWS] = {{0, 0}};
 
 } // extern "C"
+
+constexpr big5_map_entry big5_ucs_tab[BIG5_UCS_TAB_ROWS] = {
+#include "module/big5_ucs_tab.inc"
+};
 
 namespace {
 
@@ -29,6 +36,14 @@ consteval std::size_t generated_row_count()
 {
     constexpr big5_map_entry rows[] = {
 #include "module/unicode_big5_tab.inc"
+    };
+    return std::size(rows);
+}
+
+consteval std::size_t generated_reverse_row_count()
+{
+    constexpr big5_map_entry rows[] = {
+#include "module/big5_ucs_tab.inc"
     };
     return std::size(rows);
 }
@@ -47,6 +62,10 @@ static_assert(strictly_ascending(unicode_big5_tab, std::size(unicode_big5_tab)),
               "unicode_big5_tab is not sorted strictly ascending by from_code");
 static_assert(strictly_ascending(big5_unicode_tab, std::size(big5_unicode_tab)),
               "big5_unicode_tab is not sorted strictly ascending by from_code");
+static_assert(generated_reverse_row_count() == BIG5_UCS_TAB_ROWS,
+              "the generated reverse table has the wrong number of rows");
+static_assert(strictly_ascending(big5_ucs_tab, std::size(big5_ucs_tab)),
+              "big5_ucs_tab is not sorted strictly ascending by from_code");
 
 constexpr uint32_t DENSE_FIRST_TWO_BYTE = 256;
 constexpr uint32_t TRAILS_PER_LEAD = 157;
@@ -58,6 +77,37 @@ constexpr uint32_t trail_index(uint32_t trail)
 {
     return trail <= 0x7E ? trail - 0x40 : trail - 0xA1 + LOW_TRAILS;
 }
+
+// Position 0..14,757 of a two-byte code among all of them, in code order.
+constexpr uint32_t pair_index(uint32_t lead, uint32_t trail)
+{
+    return (lead - 0xA1) * TRAILS_PER_LEAD + trail_index(trail);
+}
+
+// Whether big5_ucs_tab holds exactly the rows of unicode_big5_tab turned
+// around. Both have the same count and are sorted by their own from_code, so
+// it suffices that every reverse row has a forward row with the same pair,
+// found through a slot per two-byte code that the forward rows fill once
+// each.
+constexpr bool reverse_is_inverse()
+{
+    constexpr uint32_t NONE = 0;
+    std::array<uint32_t, TWO_BYTE_CODES> ucs_of{};
+    for (const big5_map_entry &row : unicode_big5_tab) {
+        const uint32_t lead = row.to_code >> 8, trail = row.to_code & 0xFF;
+        if (!big5_is_lead(lead) || !big5_is_trail(trail) || row.from_code == NONE) return false;
+        uint32_t &slot = ucs_of[pair_index(lead, trail)];
+        if (slot != NONE) return false; // two code points for one Big5 code
+        slot = row.from_code;
+    }
+    for (const big5_map_entry &row : big5_ucs_tab) {
+        const uint32_t lead = row.from_code >> 8, trail = row.from_code & 0xFF;
+        if (!big5_is_lead(lead) || !big5_is_trail(trail)) return false;
+        if (ucs_of[pair_index(lead, trail)] != row.to_code) return false;
+    }
+    return true;
+}
+static_assert(reverse_is_inverse(), "big5_ucs_tab is not unicode_big5_tab turned around");
 
 } // namespace
 
@@ -100,7 +150,7 @@ extern "C" int __mbtowc_dense_big5(void * /*ctx*/, uint32_t *pwc, const unsigned
         errno = EILSEQ;
         return -1;
     }
-    if (pwc != nullptr) *pwc = DENSE_FIRST_TWO_BYTE + (lead - 0xA1) * TRAILS_PER_LEAD + trail_index(trail);
+    if (pwc != nullptr) *pwc = DENSE_FIRST_TWO_BYTE + pair_index(lead, trail);
     return 2;
 }
 

@@ -70,8 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
                       read_case{{0xA3, 0xC0}, 2, 0, 0xA3C0},          // unassigned: still read
                       read_case{{0x80}, 1, EILSEQ, 0}, read_case{{0x80, 0x40}, 1, EILSEQ, 0},
                       read_case{{0xA0, 0x40}, 1, EILSEQ, 0}, read_case{{0xFF, 0xA1}, 1, EILSEQ, 0},
-                      read_case{{0xA4, 0x0A}, 2, EILSEQ, 0},          // the line feed goes with the lead byte
-                      read_case{{0xA4, 0x3F}, 2, EILSEQ, 0}, read_case{{0xA4, 0x7F}, 2, EILSEQ, 0},
+                      // An ASCII byte after a lead byte is not part of the illegal sequence.
+                      read_case{{0xA4, 0x0A}, 1, EILSEQ, 0}, read_case{{0xA4, 0x00}, 1, EILSEQ, 0},
+                      read_case{{0xA4, 0x3F}, 1, EILSEQ, 0}, read_case{{0xA4, 0x7F}, 1, EILSEQ, 0},
+                      // A byte that begins no character goes with the lead byte.
                       read_case{{0xA4, 0x80}, 2, EILSEQ, 0}, read_case{{0xA4, 0xA0}, 2, EILSEQ, 0},
                       read_case{{0xA4, 0xFF}, 2, EILSEQ, 0}, read_case{{0xA4}, 0, EINVAL, 0},
                       read_case{{0xFE}, 0, EINVAL, 0}));
@@ -173,14 +175,19 @@ TEST(Big5WideWriter, WritesWhatTheWideReaderReadsBack)
     }
 }
 
-TEST(Big5IncToUcs4, GivesAsciiItselfAndNoTwoByteCode)
+TEST(Big5IncToUcs4, GivesAsciiItselfAndEveryCodeOfTheTableItsCodePoint)
 {
     struct map_case {
         inc value;
         int result;
         uint32_t ucs;
     };
-    const map_case cases[] = {{0x41, 4, 0x41}, {0, 4, 0}, {0x7F, 4, 0x7F}, {0xA440, 0, 0}, {0xA140, 0, 0}, {0xFEFE, 0, 0}};
+    const map_case cases[] = {
+        {0x41, 4, 0x41},       {0, 4, 0},             {0x7F, 4, 0x7F},       {0xA440, 4, 0x4E00},
+        {0xA140, 4, 0x3000},   {0xF9DC, 4, 0x5AFA},   {0xA461, 4, 0x5140},   {0xC94A, 4, 0xFA0C},
+        {0xDCD1, 4, 0x55C0},   {0xDDFC, 4, 0xFA0D},   {0xA1C3, 0, 0},        {0xA3C0, 0, 0},
+        {0xC87E, 0, 0},        {0xF9DD, 0, 0},        {0xFEFE, 0, 0}, // codes without a row
+    };
     for (const map_case &c : cases) {
         uint32_t ucs[2] = {UNTOUCHED, UNTOUCHED};
         size_t len = 99;
@@ -283,17 +290,17 @@ const char *const BYTES_CHECK = "mb && (len == 1 && *mb < MSB) || len == 2";
 
 const death_case DEATH_CASES[] = {
     {"read_char null state", [] { big5_desc.read_char(nullptr, PAIR, 2, &DEATH_INC); },
-     "encodings/BIG5.cpp:127: read_big5_char", READER_CHECK},
+     "encodings/BIG5.cpp:134: read_big5_char", READER_CHECK},
     {"read_char null input", [] { big5_desc.read_char(&DEATH_STATE, nullptr, 2, &DEATH_INC); },
-     "encodings/BIG5.cpp:127: read_big5_char", READER_CHECK},
+     "encodings/BIG5.cpp:134: read_big5_char", READER_CHECK},
     {"read_char no bytes", [] { big5_desc.read_char(&DEATH_STATE, PAIR, 0, &DEATH_INC); },
-     "encodings/BIG5.cpp:127: read_big5_char", READER_CHECK},
+     "encodings/BIG5.cpp:134: read_big5_char", READER_CHECK},
     {"read_wchar null state", [] { big5_desc.read_wchar(nullptr, PAIR, 4, &DEATH_INC); },
-     "encodings/BIG5.cpp:190: read_big5_wchar", READER_CHECK},
+     "encodings/BIG5.cpp:197: read_big5_wchar", READER_CHECK},
     {"read_wchar null input", [] { big5_desc.read_wchar(&DEATH_STATE, nullptr, 4, &DEATH_INC); },
-     "encodings/BIG5.cpp:190: read_big5_wchar", READER_CHECK},
+     "encodings/BIG5.cpp:197: read_big5_wchar", READER_CHECK},
     {"read_wchar no bytes", [] { big5_desc.read_wchar(&DEATH_STATE, PAIR, 0, &DEATH_INC); },
-     "encodings/BIG5.cpp:190: read_big5_wchar", READER_CHECK},
+     "encodings/BIG5.cpp:197: read_big5_wchar", READER_CHECK},
     {"inc_to_ucs4 one byte 0x80", [] { big5_desc.inc_to_ucs4(DEATH_UCS, &DEATH_LEN, 0x80); },
      "encodings/BIG5.cpp:58: big5_to_ucs4", BYTES_CHECK},
     {"inc_to_ucs4 three bytes", [] { big5_desc.inc_to_ucs4(DEATH_UCS, &DEATH_LEN, 0x00A10040); },

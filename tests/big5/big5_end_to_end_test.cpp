@@ -17,14 +17,7 @@
 namespace {
 
 using test::bytes;
-
-bytes ucs4le_of(const std::vector<uint32_t> &cps)
-{
-    bytes b;
-    for (uint32_t cp : cps)
-        for (int i = 0; i < 4; ++i) b.push_back(static_cast<unsigned char>(cp >> (8 * i)));
-    return b;
-}
+using test::ucs4le_of;
 
 TEST(Big5EndToEnd, ConvertsEveryRowOfTheTableToItsTwoBytes)
 {

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""The table generator refuses tables that break the table's rules, and its
---check mode tells a changed file from the generated one."""
+"""The table generator refuses tables that break the table's rules, writes
+the reverse rows as the forward rows turned around, and its --check mode
+tells a changed file from the generated one."""
 
 import importlib.util
 import os
@@ -77,9 +78,8 @@ def codec_with(overrides):
 class GeneratorRefusal(unittest.TestCase):
     def run_main(self, decode, *args):
         with tempfile.TemporaryDirectory() as tmp:
-            out = os.path.join(tmp, "tab.inc")
-            rc = gen.main(["--output", out, *args], decode=decode)
-            return rc, os.path.exists(out)
+            rc = gen.main(["--dir", tmp, *args], decode=decode)
+            return rc, sorted(os.listdir(tmp))
 
     def test_source_that_breaks_a_rule_writes_nothing(self):
         cases = [
@@ -89,32 +89,63 @@ class GeneratorRefusal(unittest.TestCase):
         ]
         for name, overrides in cases:
             with self.subTest(name):
-                self.assertEqual(self.run_main(codec_with(overrides)), (2, False))
+                self.assertEqual(self.run_main(codec_with(overrides)), (2, []))
 
-    def test_sound_source_writes_the_table(self):
-        self.assertEqual(self.run_main(gen.python_big5), (0, True))
+    def test_sound_source_writes_both_tables(self):
+        self.assertEqual(self.run_main(gen.python_big5),
+                         (0, sorted([gen.FORWARD_FILE, gen.REVERSE_FILE])))
+
+
+def parse_rows(text):
+    rows = []
+    for line in text.splitlines():
+        if line.startswith("{"):
+            a, b = line.strip("{},").split(", ")
+            rows.append((int(a, 16), int(b, 16)))
+    return rows
+
+
+class ReverseRows(unittest.TestCase):
+    def test_reverse_is_one_row_per_big5_code_of_the_forward_rows(self):
+        files, problems = gen.generate()
+        self.assertEqual(problems, [])
+        forward = parse_rows(files[gen.FORWARD_FILE])
+        reverse = parse_rows(files[gen.REVERSE_FILE])
+        self.assertEqual(len(reverse), gen.TOTAL_ROWS)
+        codes = [code for code, _ in reverse]
+        self.assertEqual(codes, sorted(set(codes)), "sorted strictly by Big5 code")
+        self.assertEqual(sorted((ucs, code) for code, ucs in reverse), forward)
+        self.assertEqual(dict(reverse)[0xC94A], 0xFA0C)
+        self.assertEqual(dict(reverse)[0xA461], 0x5140)
 
 
 class GeneratorCheck(unittest.TestCase):
     def test_check_accepts_only_the_generated_bytes(self):
-        text, problems = gen.generate()
+        files, problems = gen.generate()
         self.assertEqual(problems, [])
+        forward, reverse = files[gen.FORWARD_FILE], files[gen.REVERSE_FILE]
         cases = [
-            ("identical", text, 0),
-            ("one row changed", text.replace("{0x4E00, 0xA440},", "{0x4E00, 0xA441},"), 1),
-            ("CRLF line ends", text.replace("\n", "\r\n"), 1),
-            ("trailing newline lost", text[:-1], 1),
+            ("identical", forward, reverse, 0),
+            ("one row changed", forward.replace("{0x4E00, 0xA440},", "{0x4E00, 0xA441},"), reverse, 1),
+            ("one reverse row changed", forward,
+             reverse.replace("{0xA440, 0x4E00},", "{0xA440, 0x4E01},"), 1),
+            ("CRLF line ends", forward.replace("\n", "\r\n"), reverse, 1),
+            ("trailing newline lost", forward, reverse[:-1], 1),
+            ("reverse missing", forward, None, 1),
         ]
-        for name, content, rc in cases:
+        for name, forward_text, reverse_text, rc in cases:
             with self.subTest(name), tempfile.TemporaryDirectory() as tmp:
-                out = os.path.join(tmp, "tab.inc")
-                with open(out, "w", encoding="ascii", newline="") as f:
-                    f.write(content)
-                self.assertEqual(gen.main(["--check", "--output", out]), rc)
+                for file_name, content in ((gen.FORWARD_FILE, forward_text),
+                                           (gen.REVERSE_FILE, reverse_text)):
+                    if content is not None:
+                        with open(os.path.join(tmp, file_name), "w", encoding="ascii",
+                                  newline="") as f:
+                            f.write(content)
+                self.assertEqual(gen.main(["--check", "--dir", tmp]), rc)
 
-    def test_check_fails_on_a_missing_file(self):
+    def test_check_fails_on_an_empty_directory(self):
         with tempfile.TemporaryDirectory() as tmp:
-            self.assertEqual(gen.main(["--check", "--output", os.path.join(tmp, "none")]), 1)
+            self.assertEqual(gen.main(["--check", "--dir", tmp]), 1)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 // The UCS-to-Big5 table as compiled: its size, order, codes, areas and fixed
-// rows; and the binary search over it and over the one-row Big5-to-UCS table.
+// rows; and the binary search over it, over the Big5-to-UCS table and over
+// the exported one-row one.
 
 #include <gtest/gtest.h>
 
@@ -179,14 +180,18 @@ void PrintTo(const lookup_case &c, std::ostream *os)
     *os << "U+" << std::hex << c.code;
 }
 
+void expect_lookup(const big5_map_entry *tab, size_t rows, const lookup_case &c)
+{
+    uint32_t to = 0xDEADBEEF;
+    EXPECT_EQ(big5_table_lookup(tab, rows, c.code, &to), c.found) << std::hex << c.code;
+    EXPECT_EQ(to, c.found ? c.big5 : 0xDEADBEEF) << "nothing is stored when not found";
+}
+
 class UnicodeBig5Lookup : public ::testing::TestWithParam<lookup_case> {};
 
 TEST_P(UnicodeBig5Lookup, FindsExactlyTheRowsOfTheTable)
 {
-    const lookup_case &c = GetParam();
-    uint32_t to = 0xDEADBEEF;
-    EXPECT_EQ(big5_table_lookup(unicode_big5_tab, ROWS, c.code, &to), c.found) << std::hex << c.code;
-    EXPECT_EQ(to, c.found ? c.big5 : 0xDEADBEEF) << "nothing is stored when not found";
+    expect_lookup(unicode_big5_tab, ROWS, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -207,6 +212,26 @@ TEST(UnicodeBig5Lookup, FindsEveryRowOfTheTable)
         EXPECT_EQ(to, row.to_code);
     }
 }
+
+class Big5UcsLookup : public ::testing::TestWithParam<lookup_case> {};
+
+TEST_P(Big5UcsLookup, FindsTheCodePointOfEveryCodeOfTheTableAndNothingElse)
+{
+    expect_lookup(big5_ucs_tab, BIG5_UCS_TAB_ROWS, GetParam());
+}
+
+// Here the code is a Big5 code and the expected value a code point.
+INSTANTIATE_TEST_SUITE_P(
+    Codes, Big5UcsLookup,
+    ::testing::Values(lookup_case{0xA140, true, 0x3000}, // first row
+                      lookup_case{0xF9DC, true, 0x5AFA}, // last row
+                      lookup_case{0xA440, true, 0x4E00}, lookup_case{0xA461, true, 0x5140},
+                      lookup_case{0xC94A, true, 0xFA0C}, lookup_case{0xDCD1, true, 0x55C0},
+                      lookup_case{0xDDFC, true, 0xFA0D}, lookup_case{0xC6A1, true, 0x30FE},
+                      lookup_case{0xA15A, false, 0}, lookup_case{0xA3C0, false, 0}, lookup_case{0xC7FD, false, 0},
+                      lookup_case{0xF9DD, false, 0}, lookup_case{0xFEFE, false, 0},
+                      lookup_case{0xA13F, false, 0}, // below the first row
+                      lookup_case{0x41, false, 0}, lookup_case{0, false, 0}));
 
 TEST(Big5UnicodeTab, IsOneZeroRowThatNoTwoByteCodeIsFoundIn)
 {

@@ -33,6 +33,26 @@ inline bytes ucs4le(const std::string &ascii)
     return b;
 }
 
+// UCS-4LE bytes of a list of code points built at run time.
+inline bytes ucs4le_of(const std::vector<uint32_t> &cps)
+{
+    bytes b;
+    b.reserve(4 * cps.size());
+    for (uint32_t cp : cps)
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<unsigned char>(cp >> (8 * i)));
+    return b;
+}
+
+// The code points of UCS-4LE bytes (a count of bytes that is a multiple of 4).
+inline std::vector<uint32_t> code_points_of(const bytes &ucs4le)
+{
+    std::vector<uint32_t> cps;
+    for (size_t i = 0; i + 4 <= ucs4le.size(); i += 4)
+        cps.push_back(uint32_t{ucs4le[i]} | uint32_t{ucs4le[i + 1]} << 8 | uint32_t{ucs4le[i + 2]} << 16 |
+                      uint32_t{ucs4le[i + 3]} << 24);
+    return cps;
+}
+
 inline bytes operator+(bytes a, const bytes &b)
 {
     a.insert(a.end(), b.begin(), b.end());

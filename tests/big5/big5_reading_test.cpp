@@ -1,0 +1,171 @@
+// Big5 read through the engine into UCS-4LE: every class of bytes that are
+// not Big5 under each handling of illegal input, a lead byte at the end of a
+// call's input, and every two-byte code the table lacks.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "encodings/BIG5.h"
+#include "encodings/UCS-4.h"
+#include "module/big5_table.h"
+#include "module/zh_TW.BIG5.h"
+#include "tests/support/conv_support.h"
+
+namespace {
+
+using test::bytes;
+using test::operator+;
+using cps = std::vector<uint32_t>;
+
+constexpr size_t FAIL = static_cast<size_t>(-1);
+
+cps text(const std::string &ascii)
+{
+    return cps(ascii.begin(), ascii.end());
+}
+
+cps operator+(cps a, const cps &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The bytes `bad` stand between "a" and "b"; the first illegal sequence
+// starts right after "a". The expected texts are what stands between "a"
+// and "b" in the output.
+struct illegal_case {
+    const char *name;
+    bytes bad;
+    cps dropped;
+    cps replaced;
+    cps escaped;
+};
+
+void PrintTo(const illegal_case &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class Big5IllegalInput : public ::testing::TestWithParam<illegal_case> {};
+
+TEST_P(Big5IllegalInput, FollowsTheFlagsForIllegalInput)
+{
+    const illegal_case &c = GetParam();
+    const bytes in = test::ascii("a") + c.bad + test::ascii("b");
+    struct handling {
+        uint32_t flags;
+        cps between;
+    };
+    for (const handling &h : {handling{ILSEQ_DROP, c.dropped}, handling{STR_REPLACE_BAD, c.replaced},
+                              handling{ILSEQ_TO_HEX, c.escaped}}) {
+        test::state st(&big5_desc, &ucs4le_desc, h.flags);
+        const test::outcome o = test::convert(st.get(), in, 4 * 64);
+        EXPECT_EQ(o.result, 0u) << "flags " << std::hex << h.flags << ": illegal input is never counted";
+        EXPECT_EQ(o.in_left, 0u) << "flags " << std::hex << h.flags;
+        EXPECT_EQ(test::code_points_of(o.out), text("a") + h.between + text("b")) << "flags " << std::hex << h.flags;
+    }
+    // Without a flag the call stops in front of the first illegal sequence.
+    test::state st(&big5_desc, &ucs4le_desc);
+    const test::outcome o = test::convert(st.get(), in, 4 * 64);
+    EXPECT_EQ(o.result, FAIL);
+    EXPECT_EQ(o.error, EILSEQ);
+    EXPECT_EQ(o.consumed, 1u);
+    EXPECT_EQ(test::code_points_of(o.out), text("a"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ByteClasses, Big5IllegalInput,
+    ::testing::Values(
+        // A lead byte whose next byte is no trail byte: an ASCII byte stays a
+        // character of its own, any other goes with the lead byte.
+        illegal_case{"lead_before_line_feed", {0xA4, 0x0A}, text("\n"), text("?\n"), text("IL--A4\n")},
+        illegal_case{"lead_before_delete", {0xA4, 0x7F}, cps{0x7F}, text("?") + cps{0x7F}, text("IL--A4") + cps{0x7F}},
+        illegal_case{"lead_before_80", {0xA4, 0x80}, {}, text("?"), text("IL--A4IL--80")},
+        illegal_case{"lead_before_A0", {0xFE, 0xA0}, {}, text("?"), text("IL--FEIL--A0")},
+        illegal_case{"lead_before_FF", {0xA4, 0xFF}, {}, text("?"), text("IL--A4IL--FF")},
+        // Bytes that begin no character, each one illegal character.
+        illegal_case{"byte_80", {0x80}, {}, text("?"), text("IL--80")},
+        illegal_case{"byte_A0", {0xA0}, {}, text("?"), text("IL--A0")},
+        illegal_case{"byte_FF", {0xFF}, {}, text("?"), text("IL--FF")},
+        illegal_case{"bytes_80_FF", {0x80, 0xFF}, {}, text("??"), text("IL--80IL--FF")},
+        // Codes of the right shape without a row: one illegal character of
+        // two bytes, whatever follows.
+        illegal_case{"code_in_a_gap", {0xA3, 0xC0}, {}, text("?"), text("IL--A3IL--C0")},
+        illegal_case{"code_A1FE", {0xA1, 0xFE}, {}, text("?"), text("IL--A1IL--FE")},
+        illegal_case{"code_with_ascii_trail", {0xC8, 0x7E}, {}, text("?"), text("IL--C8IL--7E")},
+        illegal_case{"code_after_the_table", {0xF9, 0xDD}, {}, text("?"), text("IL--F9IL--DD")},
+        illegal_case{"code_FEFE_then_a_character", {0xFE, 0xFE, 0xA4, 0x40}, cps{0x4E00}, cps{'?', 0x4E00},
+                     text("IL--FEIL--FE") + cps{0x4E00}}),
+    [](const ::testing::TestParamInfo<illegal_case> &p) { return std::string(p.param.name); });
+
+TEST(Big5IncompleteInput, LeadByteAtTheEndIsLeftForTheNextCallWhateverTheFlags)
+{
+    for (uint32_t flags : {0u, ILSEQ_DROP, STR_REPLACE_BAD, ILSEQ_TO_HEX}) {
+        test::state st(&big5_desc, &ucs4le_desc, flags);
+        const test::outcome first = test::convert(st.get(), bytes{'a', 0xA4}, 64);
+        EXPECT_EQ(first.result, FAIL) << std::hex << flags;
+        EXPECT_EQ(first.error, EINVAL) << std::hex << flags;
+        EXPECT_EQ(first.consumed, 1u) << std::hex << flags;
+        EXPECT_EQ(test::code_points_of(first.out), text("a")) << std::hex << flags;
+
+        const test::outcome second = test::convert(st.get(), bytes{0xA4, 0x40, 'b'}, 64);
+        EXPECT_EQ(second.result, 0u) << std::hex << flags;
+        EXPECT_EQ(test::code_points_of(second.out), (cps{0x4E00, 'b'})) << std::hex << flags;
+    }
+}
+
+TEST(Big5IncompleteInput, LeadByteEndingAStringIsIllegal)
+{
+    struct string_case {
+        uint32_t flags;
+        size_t result;
+        int error;
+        cps out;
+    };
+    for (const string_case &c : {string_case{STR_REPLACE_BAD, 0, 0, text("a?")}, string_case{ILSEQ_DROP, 0, 0, text("a")},
+                                 string_case{0, FAIL, EINVAL, text("a")}}) {
+        test::state st(&big5_desc, &ucs4le_desc, c.flags);
+        st->via_iconvstr = 1;
+        const test::outcome o = test::convert(st.get(), bytes{'a', 0xA4}, 64);
+        EXPECT_EQ(o.result, c.result) << std::hex << c.flags;
+        EXPECT_EQ(o.error, c.error) << std::hex << c.flags;
+        EXPECT_EQ(test::code_points_of(o.out), c.out) << std::hex << c.flags;
+    }
+}
+
+// Every two-byte code of the right shape, in code order: the codes of the
+// UCS-to-Big5 table convert to the code points they come from, each of the
+// others is one illegal character.
+TEST(Big5IllegalInput, EveryCodeWithoutARowIsOneIllegalCharacter)
+{
+    std::map<uint32_t, uint32_t> ucs_of;
+    for (const big5_map_entry &row : unicode_big5_tab) ucs_of[row.to_code] = row.from_code;
+    bytes in;
+    cps expected;
+    size_t without_row = 0;
+    for (uint32_t lead = 0xA1; lead <= 0xFE; ++lead) {
+        for (uint32_t trail = 0x40; trail <= 0xFE; ++trail) {
+            if (!big5_is_trail(trail)) continue;
+            in.push_back(static_cast<unsigned char>(lead));
+            in.push_back(static_cast<unsigned char>(trail));
+            const auto row = ucs_of.find(lead << 8 | trail);
+            without_row += row == ucs_of.end();
+            expected.push_back(row == ucs_of.end() ? '?' : row->second);
+        }
+    }
+    ASSERT_EQ(in.size(), 2u * 14758u);
+    EXPECT_EQ(without_row, 14758u - 13710u);
+    test::state st(&big5_desc, &ucs4le_desc, STR_REPLACE_BAD);
+    const test::outcome o = test::convert(st.get(), in, 4 * expected.size());
+    EXPECT_EQ(o.result, 0u);
+    EXPECT_EQ(o.in_left, 0u);
+    EXPECT_EQ(test::code_points_of(o.out), expected);
+}
+
+} // namespace
