@@ -20,7 +20,7 @@ set(GI_ENGINE_SOURCES
   ${CMAKE_SOURCE_DIR}/generic_iconv/gi_alloc.cpp)
 
 set(GI_ENCODING_SOURCES ${CMAKE_SOURCE_DIR}/encodings/UCS-4.cpp)
-foreach(src encodings/BIG5.cpp module/zh_TW.BIG5.cpp module/big5_index.cpp)
+foreach(src encodings/BIG5.cpp encodings/UTF-8.cpp module/zh_TW.BIG5.cpp module/big5_index.cpp)
   if(EXISTS ${CMAKE_SOURCE_DIR}/${src})
     list(APPEND GI_ENCODING_SOURCES ${CMAKE_SOURCE_DIR}/${src})
   endif()

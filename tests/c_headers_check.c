@@ -2,6 +2,7 @@
 #include "generic_iconv/generic_iconv.h"
 #include "encodings/UCS-4.h"
 #include "encodings/BIG5.h"
+#include "encodings/UTF-8.h"
 #include "module/zh_TW.BIG5.h"
 
 static int open_pair(conv_state *st)

@@ -17,40 +17,22 @@
 #include "encodings/big5_internal.h"
 #include "encodings/encoding_common.h"
 #include "tests/support/death.h"
+#include "tests/support/descriptor_checks.h"
 
 namespace {
 
 using bytes = std::vector<unsigned char>;
-
-constexpr inc UNTOUCHED = 0x12345678;
+using test::expect_read;
+using test::expect_write;
+using test::read_case;
+using test::UNTOUCHED;
+using test::write_case;
 
 bytes host_order(uint32_t v)
 {
     bytes b(4);
     std::memcpy(b.data(), &v, 4);
     return b;
-}
-
-struct read_case {
-    bytes in;
-    int result; // bytes consumed, or the length of the illegal sequence
-    int err;
-    inc value; // stored only when err is 0
-};
-
-void PrintTo(const read_case &c, std::ostream *os)
-{
-    *os << std::hex;
-    for (unsigned char b : c.in) *os << int{b} << " ";
-}
-
-void expect_read(int (*read)(conv_state *, const unsigned char *, size_t, inc *), const read_case &c)
-{
-    conv_state st{};
-    inc v = UNTOUCHED;
-    EXPECT_EQ(read(&st, c.in.data(), c.in.size(), &v), c.result);
-    EXPECT_EQ(st.err, c.err);
-    EXPECT_EQ(v, c.err == 0 ? c.value : UNTOUCHED);
 }
 
 class Big5Reader : public ::testing::TestWithParam<read_case> {};
@@ -101,30 +83,6 @@ TEST(Big5WideReader, ReadsOnlyTheFirstOfSeveralCodes)
     const bytes second = host_order(0x41);
     in.insert(in.end(), second.begin(), second.end());
     expect_read(big5_desc.read_wchar, read_case{in, 4, 0, 0xA440});
-}
-
-struct write_case {
-    inc value;
-    size_t room;
-    int result;
-    int err;
-    bytes out; // what was written
-};
-
-void PrintTo(const write_case &c, std::ostream *os)
-{
-    *os << "inc " << std::hex << c.value << std::dec << ", room " << c.room;
-}
-
-void expect_write(int (*write)(conv_state *, inc, unsigned char *, size_t), const write_case &c)
-{
-    conv_state st{};
-    std::vector<unsigned char> buf(8, 0xEE);
-    const int n = write(&st, c.value, buf.data(), c.room);
-    EXPECT_EQ(n, c.result);
-    EXPECT_EQ(st.err, c.err);
-    EXPECT_EQ(bytes(buf.begin(), buf.begin() + static_cast<long>(c.out.size())), c.out);
-    EXPECT_EQ(buf[c.out.size()], 0xEE) << "wrote more than its result";
 }
 
 class Big5Writer : public ::testing::TestWithParam<write_case> {};
@@ -221,17 +179,7 @@ TEST(Ucs4ToBig5Inc, MapsTheFirstValueThroughTheTable)
 
 TEST(Big5Descriptor, HasTheReplacementPrefixesAndOnlyTheHooksItNeeds)
 {
-    ASSERT_EQ(big5_desc.non_id_char_len, 4u);
-    EXPECT_EQ(big5_desc.non_id_char[0], 0x3Fu);
-    const inc ni[4] = {'N', 'I', '-', '-'};
-    const inc il[4] = {'I', 'L', '-', '-'};
-    EXPECT_EQ(big5_desc.non_id_prefix_len, 16u);
-    EXPECT_EQ(std::memcmp(big5_desc.non_id_prefix, ni, sizeof ni), 0);
-    EXPECT_EQ(big5_desc.illegal_prefix_len, 16u);
-    EXPECT_EQ(std::memcmp(big5_desc.illegal_prefix, il, sizeof il), 0);
-    EXPECT_EQ(big5_desc.hex_to_int('7'), 7);
-    EXPECT_EQ(big5_desc.hex_to_int('f'), 15);
-    EXPECT_EQ(big5_desc.hex_to_int('G'), -1);
+    test::expect_common_constants(big5_desc);
     EXPECT_EQ(big5_desc.init_udata, nullptr);
     EXPECT_EQ(big5_desc.save_udata, nullptr);
     EXPECT_EQ(big5_desc.restore_udata, nullptr);

@@ -16,67 +16,23 @@
 #include "module/big5_table.h"
 #include "module/zh_TW.BIG5.h"
 #include "tests/support/conv_support.h"
+#include "tests/support/illegal_input.h"
 
 namespace {
 
 using test::bytes;
+using test::illegal_case;
+using test::text;
 using test::operator+;
-using cps = std::vector<uint32_t>;
+using cps = test::code_points;
 
 constexpr size_t FAIL = static_cast<size_t>(-1);
-
-cps text(const std::string &ascii)
-{
-    return cps(ascii.begin(), ascii.end());
-}
-
-cps operator+(cps a, const cps &b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-// The bytes `bad` stand between "a" and "b"; the first illegal sequence
-// starts right after "a". The expected texts are what stands between "a"
-// and "b" in the output.
-struct illegal_case {
-    const char *name;
-    bytes bad;
-    cps dropped;
-    cps replaced;
-    cps escaped;
-};
-
-void PrintTo(const illegal_case &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class Big5IllegalInput : public ::testing::TestWithParam<illegal_case> {};
 
 TEST_P(Big5IllegalInput, FollowsTheFlagsForIllegalInput)
 {
-    const illegal_case &c = GetParam();
-    const bytes in = test::ascii("a") + c.bad + test::ascii("b");
-    struct handling {
-        uint32_t flags;
-        cps between;
-    };
-    for (const handling &h : {handling{ILSEQ_DROP, c.dropped}, handling{STR_REPLACE_BAD, c.replaced},
-                              handling{ILSEQ_TO_HEX, c.escaped}}) {
-        test::state st(&big5_desc, &ucs4le_desc, h.flags);
-        const test::outcome o = test::convert(st.get(), in, 4 * 64);
-        EXPECT_EQ(o.result, 0u) << "flags " << std::hex << h.flags << ": illegal input is never counted";
-        EXPECT_EQ(o.in_left, 0u) << "flags " << std::hex << h.flags;
-        EXPECT_EQ(test::code_points_of(o.out), text("a") + h.between + text("b")) << "flags " << std::hex << h.flags;
-    }
-    // Without a flag the call stops in front of the first illegal sequence.
-    test::state st(&big5_desc, &ucs4le_desc);
-    const test::outcome o = test::convert(st.get(), in, 4 * 64);
-    EXPECT_EQ(o.result, FAIL);
-    EXPECT_EQ(o.error, EILSEQ);
-    EXPECT_EQ(o.consumed, 1u);
-    EXPECT_EQ(test::code_points_of(o.out), text("a"));
+    test::expect_illegal_handling(&big5_desc, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -102,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         illegal_case{"code_after_the_table", {0xF9, 0xDD}, {}, text("?"), text("IL--F9IL--DD")},
         illegal_case{"code_FEFE_then_a_character", {0xFE, 0xFE, 0xA4, 0x40}, cps{0x4E00}, cps{'?', 0x4E00},
                      text("IL--FEIL--FE") + cps{0x4E00}}),
-    [](const ::testing::TestParamInfo<illegal_case> &p) { return std::string(p.param.name); });
+    test::illegal_case_name);
 
 TEST(Big5IncompleteInput, LeadByteAtTheEndIsLeftForTheNextCallWhateverTheFlags)
 {

@@ -1,6 +1,6 @@
 // Every row of the Big5 table there and back through the engine: UCS-4LE to
 // Big5 to UCS-4LE gives the same code points, Big5 to UCS-4LE to Big5 the
-// same bytes.
+// same bytes; and the same through UTF-8.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 
 #include "encodings/BIG5.h"
 #include "encodings/UCS-4.h"
+#include "encodings/UTF-8.h"
 #include "module/zh_TW.BIG5.h"
 #include "tests/support/conv_support.h"
 
@@ -55,7 +56,9 @@ TEST(Big5RoundTrip, EveryCodePointOfTheTableComesBackThroughBig5)
     EXPECT_EQ(test::code_points_of(back), cps);
 }
 
-TEST(Big5RoundTrip, EveryCodeOfTheTableComesBackThroughUcs4)
+// From Big5 in code order to UCS-4LE, or to UTF-8 and from there to
+// UCS-4LE, gives the code points of the rows, and back to Big5 the same bytes.
+TEST(Big5RoundTrip, EveryCodeOfTheTableComesBackThroughUcs4AndUtf8)
 {
     std::vector<big5_map_entry> rows(std::begin(unicode_big5_tab), std::end(unicode_big5_tab));
     std::sort(rows.begin(), rows.end(),
@@ -64,6 +67,10 @@ TEST(Big5RoundTrip, EveryCodeOfTheTableComesBackThroughUcs4)
     const bytes ucs4 = convert_all(&big5_desc, &ucs4le_desc, big5, 4 * rows.size());
     EXPECT_EQ(test::code_points_of(ucs4), code_points_of_rows(rows));
     EXPECT_EQ(convert_all(&ucs4le_desc, &big5_desc, ucs4, big5.size()), big5);
+
+    const bytes utf8 = convert_all(&big5_desc, &utf8_desc, big5, 4 * rows.size());
+    EXPECT_EQ(convert_all(&utf8_desc, &ucs4le_desc, utf8, 4 * rows.size()), ucs4);
+    EXPECT_EQ(convert_all(&utf8_desc, &big5_desc, utf8, big5.size()), big5);
 }
 
 } // namespace
