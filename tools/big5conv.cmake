@@ -1,18 +1,27 @@
-# gi_add_big5conv(<target> [BUFFER_SIZE <bytes>]): the command-line converter,
-# reading BUFFER_SIZE bytes at a time (default 65536). Tests build a copy with
-# tiny buffers, so that every character crosses a buffer boundary somewhere.
+# gi_add_big5conv(<target> [BUFFER_SIZE <bytes>] [NAMED_TEMPORARY]): the
+# command-line converter, reading BUFFER_SIZE bytes at a time (default 65536).
+# Tests build a copy with tiny buffers, so that every character crosses a
+# buffer boundary somewhere, and one that makes its temporary files as on a
+# file system without unnamed files (NAMED_TEMPORARY).
 function(gi_add_big5conv target)
-  cmake_parse_arguments(ARG "" "BUFFER_SIZE" "" ${ARGN})
+  cmake_parse_arguments(ARG "NAMED_TEMPORARY" "BUFFER_SIZE" "" ${ARGN})
   add_executable(${target}
     ${CMAKE_SOURCE_DIR}/tools/big5conv.cpp
     ${CMAKE_SOURCE_DIR}/tools/text_converter.cpp
     ${CMAKE_SOURCE_DIR}/tools/output.cpp
+    ${CMAKE_SOURCE_DIR}/tools/output_file.cpp
+    ${CMAKE_SOURCE_DIR}/tools/link_chain.cpp
+    ${CMAKE_SOURCE_DIR}/tools/temporary_file.cpp
+    ${CMAKE_SOURCE_DIR}/tools/fatal_signals.cpp
     ${CMAKE_SOURCE_DIR}/tools/progress.cpp
     ${CMAKE_SOURCE_DIR}/tools/parallel.cpp)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   find_package(Threads REQUIRED)
   target_link_libraries(${target} PRIVATE gi_host gi_headers Threads::Threads)
   target_compile_definitions(${target} PRIVATE "BIG5CONV_VERSION=\"${PROJECT_VERSION}\"")
+  if(ARG_NAMED_TEMPORARY)
+    target_compile_definitions(${target} PRIVATE BIG5CONV_NAMED_TEMPORARY=1)
+  endif()
   if(ARG_BUFFER_SIZE)
     target_compile_definitions(${target} PRIVATE BIG5CONV_BUFFER_SIZE=${ARG_BUFFER_SIZE})
   endif()

@@ -21,6 +21,7 @@
 #include "host/gi_host.h"
 #include "tools/failure.h"
 #include "tools/output.h"
+#include "tools/output_file.h"
 #include "tools/parallel.h"
 #include "tools/progress.h"
 #include "tools/text_converter.h"
@@ -89,9 +90,10 @@ void print_help()
                           any source that -l lists
   -t, --to-code=NAME      code set of the output (default BIG5)
   -l, --list              list the conversions available and exit
-  -o, --output=FILE       write to FILE instead of standard output; FILE is
-                          replaced only when the whole run succeeds, and may
-                          be one of the inputs
+  -o, --output=FILE       write to FILE instead of standard output; a regular
+                          FILE is written only when the whole run succeeds,
+                          and may be one of the inputs; a device or FIFO is
+                          written as the text comes
   -c                      drop what cannot be converted (the same as
                           --illegal=drop --unmappable=drop)
       --illegal=ACTION    input that is not valid in its code set:
@@ -291,12 +293,12 @@ int run(const options &o)
         gi_host_open(source.c_str(), o.to.c_str(), module_flags(o)), gi_host_close);
     if (!cv) throw failure("cannot convert from " + o.from + " to " + o.to + ": " + gi_host_last_error());
 
-    std::unique_ptr<replacing_file> file;
-    if (o.output) file = std::make_unique<replacing_file>(*o.output);
-    output_buffer out(file ? file->fd() : 1, o.output.value_or("standard output"),
-                      std::max<size_t>(4 * BIG5CONV_BUFFER_SIZE, 32));
+    std::unique_ptr<output_file> file;
+    if (o.output) file = std::make_unique<output_file>(*o.output);
+    const int out_fd = file ? file->fd() : 1;
+    output_buffer out(out_fd, o.output.value_or("standard output"), std::max<size_t>(4 * BIG5CONV_BUFFER_SIZE, 32));
     // Progress would only garble text written to the same terminal.
-    progress meter(!o.quiet && isatty(2) && (file || !isatty(1)), input_size(o.inputs));
+    progress meter(!o.quiet && isatty(2) && !isatty(out_fd), input_size(o.inputs));
     text_converter converter(cv.get(), utf8, unit, o.illegal, out, &meter);
 
     // Hex restoration holds characters from one to the next, and only this
@@ -320,9 +322,9 @@ int run(const options &o)
                             plural(r.threads, "thread", "threads"));
         }
     } catch (const failure &) {
-        // Standard output keeps what was converted before the error; a file
-        // named by -o is left as it was.
-        if (!file) {
+        // Standard output (and a device or FIFO named by -o) keeps what was
+        // converted before the error; a file named by -o is left as it was.
+        if (!file || file->streams()) {
             try {
                 out.flush();
             } catch (const failure &) {

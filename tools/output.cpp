@@ -1,14 +1,8 @@
 #include "tools/output.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "tools/failure.h"
@@ -63,68 +57,6 @@ std::string output_buffer::take_memory()
     std::string taken = std::move(memory_);
     memory_.clear();
     return taken;
-}
-
-namespace {
-
-// The temporary file to remove if a signal stops the run; a fixed array, as
-// the handler may use nothing else.
-char pending_temp[PATH_MAX];
-volatile sig_atomic_t pending = 0;
-
-extern "C" void remove_pending_and_reraise(int sig)
-{
-    if (pending) unlink(pending_temp);
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-}
-
-mode_t new_file_mode()
-{
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
-} // namespace
-
-replacing_file::replacing_file(const std::string &target) : target_(target)
-{
-    const size_t slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    temp_ = (dir == "/" ? "" : dir) + "/." + base + ".big5conv-XXXXXX";
-    if (temp_.size() >= sizeof pending_temp) throw failure(target + ": the file name is too long");
-    std::vector<char> name(temp_.begin(), temp_.end());
-    name.push_back('\0');
-    fd_ = mkstemp(name.data());
-    if (fd_ < 0) throw io_failure(target, "cannot create a temporary file in " + dir, errno);
-    temp_ = name.data();
-    std::memcpy(pending_temp, name.data(), name.size());
-    pending = 1;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, remove_pending_and_reraise);
-}
-
-replacing_file::~replacing_file()
-{
-    if (done_) return;
-    pending = 0;
-    if (fd_ >= 0) close(fd_);
-    unlink(temp_.c_str());
-}
-
-void replacing_file::commit()
-{
-    struct stat st;
-    const mode_t mode = stat(target_.c_str(), &st) == 0 ? st.st_mode & 07777 : new_file_mode();
-    if (fchmod(fd_, mode) != 0) throw io_failure(target_, "cannot set permissions", errno);
-    if (fsync(fd_) != 0) throw io_failure(target_, "write error", errno);
-    const int fd = fd_;
-    fd_ = -1;
-    if (close(fd) != 0) throw io_failure(target_, "write error", errno);
-    if (rename(temp_.c_str(), target_.c_str()) != 0) throw io_failure(target_, "cannot replace the file", errno);
-    pending = 0;
-    done_ = true;
 }
 
 } // namespace big5conv

@@ -1,6 +1,5 @@
 // Where the converted text goes: a fixed-size buffer written out to a file
-// descriptor (or gathered in memory), and an output file that replaces its
-// target only when the whole run succeeded.
+// descriptor, or gathered in memory.
 #ifndef TOOLS_OUTPUT_H
 #define TOOLS_OUTPUT_H
 
@@ -49,29 +48,6 @@ private:
     size_t used_ = 0;
     uint64_t written_ = 0;
     std::string memory_;
-};
-
-// A temporary file beside target, renamed over target by commit() and
-// removed otherwise (also when the process is stopped by SIGINT, SIGTERM or
-// SIGHUP), so that a failed run leaves no half-written file and target may
-// be one of the inputs.
-class replacing_file {
-public:
-    explicit replacing_file(const std::string &target);
-    replacing_file(const replacing_file &) = delete;
-    replacing_file &operator=(const replacing_file &) = delete;
-    ~replacing_file();
-
-    int fd() const { return fd_; }
-    // Gives the file the target's permissions (or the usual ones for a new
-    // file), syncs it and renames it over the target.
-    void commit();
-
-private:
-    std::string target_;
-    std::string temp_;
-    int fd_ = -1;
-    bool done_ = false;
 };
 
 } // namespace big5conv
