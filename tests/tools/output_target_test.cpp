@@ -295,6 +295,22 @@ const target_case target_cases[] = {
      },
      // Only root can give a new file another user's owner.
      {outcome::replaced}, {outcome::in_place}},
+    {"a link of a third user in a sticky directory that anyone may write",
+     [](target_fixture &f) {
+         if (geteuid() != 0) return target{"", {}, {}, {}, 0, {}, {}, "links of another user need root"};
+         // As in /tmp: whoever made the link could lead the converter to a
+         // file of the runner's that it did not name.
+         fs::create_directory(f / "w/sticky");
+         EXPECT_EQ(chmod((f / "w/sticky").c_str(), 01777), 0);
+         EXPECT_EQ(chown((f / "w/sticky").c_str(), 0, 0), 0);
+         f.put(f / "w/lured", old_text, 0644);
+         fs::create_symlink(f / "w/lured", f / "w/sticky/link");
+         const uid_t third = 4242;
+         EXPECT_EQ(lchown((f / "w/sticky/link").c_str(), third, third), 0);
+         return target{(f / "w/sticky/link").string(), f / "w/lured", {}, {}, 0644};
+     },
+     {outcome::fails, "cannot open for writing: Permission denied"},
+     {outcome::fails, "cannot open for writing: Permission denied"}},
     {"a file with a 245-character name",
      [](target_fixture &f) {
          f.put(f / ("w/" + long_name), old_text, 0644);
