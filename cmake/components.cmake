@@ -12,6 +12,7 @@ set(GI_ENGINE_SOURCES
   ${CMAKE_SOURCE_DIR}/generic_iconv/output_step.cpp
   ${CMAKE_SOURCE_DIR}/generic_iconv/bad_input.cpp
   ${CMAKE_SOURCE_DIR}/generic_iconv/transliterate.cpp
+  ${CMAKE_SOURCE_DIR}/generic_iconv/translit_locate.cpp
   ${CMAKE_SOURCE_DIR}/generic_iconv/held_chars.cpp
   ${CMAKE_SOURCE_DIR}/generic_iconv/hex_restore.cpp
   ${CMAKE_SOURCE_DIR}/generic_iconv/composition.cpp
@@ -26,16 +27,26 @@ foreach(src encodings/BIG5.cpp encodings/UTF-8.cpp module/zh_TW.BIG5.cpp module/
   endif()
 endforeach()
 
-# gi_add_core(<target> TRANSLIT_PATH <path> [FAULT_INJECTION] [GENERAL_PATH]):
+# gi_translit_path_definition(<target> <path>): the engine in <target> loads
+# its transliteration module from <path>, or with an empty <path> from beside
+# the directory of the module or program it is linked into.
+function(gi_translit_path_definition target path)
+  if(NOT path STREQUAL "")
+    target_compile_definitions(${target} PRIVATE "GI_TRANSLIT_PATH=\"${path}\"")
+  endif()
+endfunction()
+
+# gi_add_core(<target> [TRANSLIT_PATH <path>] [FAULT_INJECTION] [GENERAL_PATH]):
 # a static copy of the engine and both encodings whose engine loads its
-# transliteration module from <path>; FAULT_INJECTION lets tests make
-# allocations fail; GENERAL_PATH leaves out the fast path of the module's own
-# pair, so that tests can compare the two.
+# transliteration module from <path> (none: beside the module it is linked
+# into); FAULT_INJECTION lets tests make allocations fail; GENERAL_PATH leaves
+# out the fast path of the module's own pair, so that tests can compare the
+# two.
 function(gi_add_core target)
   cmake_parse_arguments(ARG "FAULT_INJECTION;GENERAL_PATH" "TRANSLIT_PATH" "" ${ARGN})
   add_library(${target} STATIC ${GI_ENGINE_SOURCES} ${GI_ENCODING_SOURCES})
   target_link_libraries(${target} PUBLIC gi_headers ${CMAKE_DL_LIBS})
-  target_compile_definitions(${target} PRIVATE "GI_TRANSLIT_PATH=\"${ARG_TRANSLIT_PATH}\"")
+  gi_translit_path_definition(${target} "${ARG_TRANSLIT_PATH}")
   if(ARG_FAULT_INJECTION)
     target_compile_definitions(${target} PUBLIC GI_FAULT_INJECTION=1)
   endif()
@@ -47,7 +58,7 @@ endfunction()
 # The engine and encodings as shipped.
 gi_add_core(gi_core TRANSLIT_PATH "${GI_TRANSLIT_PATH}")
 
-# gi_add_module(<target> DIRECTORY <dir> TRANSLIT_PATH <path> [FAULT_INJECTION]
+# gi_add_module(<target> DIRECTORY <dir> [TRANSLIT_PATH <path>] [FAULT_INJECTION]
 #               [GENERAL_PATH]):
 # the loadable module "UCS-4LE%BIG5.so" in <dir>, exporting exactly the
 # module's interface (and, with FAULT_INJECTION, the allocation-failure
@@ -83,7 +94,8 @@ function(gi_add_module target)
     LINK_DEPENDS "${map}")
 endfunction()
 
-# The module as shipped, in the build tree's module directory.
+# The module as shipped, in the build tree's module directory; the
+# transliteration module is built beside it (translit/), as it is installed.
 set(GI_BUILD_MODULE_DIR "${CMAKE_BINARY_DIR}/modules")
 gi_add_module(ucs4le_big5 DIRECTORY "${GI_BUILD_MODULE_DIR}" TRANSLIT_PATH "${GI_TRANSLIT_PATH}")
 
@@ -93,4 +105,4 @@ gi_add_module(ucs4le_big5 DIRECTORY "${GI_BUILD_MODULE_DIR}" TRANSLIT_PATH "${GI
 add_library(generic_iconv_engine STATIC ${GI_ENGINE_SOURCES} ${GI_ENCODING_SOURCES}
   ${CMAKE_SOURCE_DIR}/generic_iconv/iconv_common_impl.cpp)
 target_link_libraries(generic_iconv_engine PUBLIC gi_headers ${CMAKE_DL_LIBS})
-target_compile_definitions(generic_iconv_engine PRIVATE "GI_TRANSLIT_PATH=\"${GI_TRANSLIT_PATH}\"")
+gi_translit_path_definition(generic_iconv_engine "${GI_TRANSLIT_PATH}")

@@ -1,19 +1,32 @@
 # What `cmake --install` puts under the prefix:
 #   lib/big5iconv/modules/UCS-4LE%BIG5.so   the module (the host layer's default directory)
+#   lib/big5iconv/translit/cjkv_translit.so.1 the transliteration module, which the module's
+#                                           engine loads from beside its own directory
 #   lib/libgi_host.so*                      the host library
 #   lib/libgeneric_iconv_engine.a           the engine, for module authors
 #   include/big5iconv/...                   the public headers
 #   bin/big5conv                            the command-line converter
 #   share/man/man1, man3                    the manual pages
 #   lib/pkgconfig/big5iconv.pc, lib/cmake/big5iconv/   for consumers
-# and the transliteration module at GI_TRANSLIT_PATH (translit/).
+# (the transliteration module at GI_TRANSLIT_PATH instead, when the build
+# fixes that path).
 
 include(CMakePackageConfigHelpers)
 
 set(GI_MODULE_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/big5iconv/modules")
-set(GI_MODULE_INSTALL_FULL_DIR "${CMAKE_INSTALL_FULL_LIBDIR}/big5iconv/modules")
 
 install(TARGETS ucs4le_big5 LIBRARY DESTINATION "${GI_MODULE_INSTALL_DIR}")
+
+# The transliteration module: beside the module directory, as in the build
+# tree (generic_iconv/translit_locate.cpp), or at the fixed path the engine
+# was built with.
+if(GI_TRANSLIT_PATH)
+  get_filename_component(translit_dir "${GI_TRANSLIT_PATH}" DIRECTORY)
+  get_filename_component(translit_name "${GI_TRANSLIT_PATH}" NAME)
+  install(PROGRAMS $<TARGET_FILE:cjkv_translit> DESTINATION "${translit_dir}" RENAME "${translit_name}")
+else()
+  install(TARGETS cjkv_translit LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}/big5iconv/translit")
+endif()
 
 # The installed host library looks for modules where they are installed; the
 # build tree's copy keeps looking in the build tree.

@@ -11,10 +11,7 @@
 
 #include "generic_iconv/engine_internal.h"
 #include "generic_iconv/gi_assert.h"
-
-#ifndef GI_TRANSLIT_PATH
-#define GI_TRANSLIT_PATH "/usr/lib/iconv/64/cjkv_translit.so.1"
-#endif
+#include "generic_iconv/translit_locate.h"
 
 using namespace gi;
 
@@ -32,7 +29,9 @@ extern "C" int _generic_iconv_open(conv_state *st)
 
     // Loaded whatever the result: the caller's close releases it. A missing
     // module or symbol only means that this state cannot transliterate.
-    st->translit_lib = dlopen(GI_TRANSLIT_PATH, RTLD_LAZY);
+    translit_path where;
+    const char *translit = locate_translit_module(where);
+    st->translit_lib = translit != nullptr ? dlopen(translit, RTLD_LAZY) : nullptr;
     if (st->translit_lib != nullptr)
         st->translit_fn = reinterpret_cast<translit_fn_t>(dlsym(st->translit_lib, "transliterate"));
     return result;

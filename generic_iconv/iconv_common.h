@@ -22,6 +22,8 @@ extern "C" {
 #define CTL_SET_DISCARD 5     /* *arg != 0 sets, 0 clears ILSEQ_DROP and NONID_DROP */
 #define CTL_SET_TRANSLIT 6    /* *arg != 0 sets, 0 clears NONID_TRANSLIT */
 #define CTL_GET_MODULE_INFO 7 /* *arg receives the state's module_info */
+/* A request of this project, numbered apart from the seven above. */
+#define CTL_GET_TRANSLIT_LOADED 0x100 /* *arg receives 1 if the state has a transliteration module, else 0 */
 
 /* The failure value of a handle. */
 #define ICV_FAILED_HANDLE ((void *)-1)

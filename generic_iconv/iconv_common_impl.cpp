@@ -62,6 +62,7 @@ extern "C" int _icv_iconvctl(void *cd, int request, void *arg)
         st->flags = *value != 0 ? st->flags | NONID_TRANSLIT : st->flags & ~NONID_TRANSLIT;
         return 0;
     case CTL_GET_MODULE_INFO: *value = st->module_info; return 0;
+    case CTL_GET_TRANSLIT_LOADED: *value = st->translit_fn != nullptr ? 1 : 0; return 0;
     default: errno = ENOTSUP; return -1;
     }
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "generic_iconv/generic_iconv.h"
+#include "generic_iconv/iconv_common.h"
 #include "host/gi_host.h"
 #include "tools/failure.h"
 #include "tools/output.h"
@@ -282,6 +283,19 @@ std::string plural(uint64_t n, const char *one, const char *many)
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// Without a transliteration module, --unmappable=translit replaces as
+// --unmappable=replace does, which the output alone does not show: say so,
+// once. A module that cannot tell is taken to have one.
+void note_missing_transliteration(gi_host_conv *cv, const std::string &to)
+{
+    int loaded = 1;
+    if (gi_host_ctl(cv, CTL_GET_TRANSLIT_LOADED, &loaded) == 0 && loaded == 0)
+        std::fprintf(stderr,
+                     "%s: no transliteration module could be loaded: what %s lacks is replaced as by "
+                     "--unmappable=replace\n",
+                     program, to.c_str());
+}
+
 int run(const options &o)
 {
     if (o.list) return list_conversions();
@@ -292,6 +306,7 @@ int run(const options &o)
     std::unique_ptr<gi_host_conv, void (*)(gi_host_conv *)> cv(
         gi_host_open(source.c_str(), o.to.c_str(), module_flags(o)), gi_host_close);
     if (!cv) throw failure("cannot convert from " + o.from + " to " + o.to + ": " + gi_host_last_error());
+    if (o.unmappable == unmappable_action::translit) note_missing_transliteration(cv.get(), o.to);
 
     std::unique_ptr<output_file> file;
     if (o.output) file = std::make_unique<output_file>(*o.output);

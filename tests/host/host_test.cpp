@@ -18,9 +18,11 @@
 #include "generic_iconv/iconv_common.h"
 #include "host/gi_host.h"
 #include "tests/support/conv_support.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using test::bytes;
+using test::temp_dir;
 using test::ucs4le;
 using test::operator+;
 
@@ -38,21 +40,6 @@ bool is_loaded(const std::string &path)
     return h != nullptr;
 }
 
-// A temporary directory, removed with its contents at the end of the scope.
-class temp_dir {
-public:
-    temp_dir()
-    {
-        std::string tmpl = (fs::temp_directory_path() / "gi-host-test-XXXXXX").string();
-        if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = tmpl;
-    }
-    ~temp_dir() { fs::remove_all(path_); }
-    const fs::path &path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 // The environment variable set for one scope.
 class scoped_env {

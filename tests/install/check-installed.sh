@@ -9,7 +9,7 @@ trap 'rm -rf "$work"' EXIT
 prefix="$work/prefix"
 
 cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGI_BUILD_TESTS=OFF \
-      -DCMAKE_INSTALL_PREFIX="$prefix" -DGI_TRANSLIT_PATH="$prefix/lib/iconv/64/cjkv_translit.so.1" >"$work/configure.log" ||
+      -DCMAKE_INSTALL_PREFIX="$prefix" >"$work/configure.log" ||
   { cat "$work/configure.log"; exit 1; }
 cmake --build "$work/build" --target ucs4le_big5 gi_host_installed generic_iconv_engine big5conv cjkv_translit \
   >"$work/build.log" || { tail -40 "$work/build.log"; exit 1; }
@@ -32,4 +32,5 @@ expect "find_package consumer" "41a4403f" "$("$work/cm/consumer")"
 expect "installed converter" "41a440" "$(printf 'A\0\0\0\0\x4e\0\0' | "$prefix/bin/big5conv" | od -An -tx1 | tr -d ' \n')"
 expect "installed converter, transliterated" "63616665204555520a" \
   "$(printf 'caf\xc3\xa9 \xe2\x82\xac\n' | "$prefix/bin/big5conv" -f UTF-8 --unmappable=translit | od -An -tx1 | tr -d ' \n')"
-echo "installed copy: 4 checks passed"
+bash "$src/tests/install/readme-examples.sh" "$prefix/bin/big5conv" "$src/README.md"
+echo "installed copy: 5 checks passed"

@@ -66,6 +66,32 @@ TEST(ControlRequests, UnknownCodesAreRefusedAndTouchNothing)
     }
 }
 
+// The project's own request answers whether the state has a transliteration
+// module to call, whatever the flags, and changes nothing.
+TEST(ControlRequests, TranslitLoadedTellsWhetherTheStateCanTransliterate)
+{
+    const test::module absent(GI_TEST_MODULE_ABSENT_SYMBOL);
+    struct loaded_case {
+        const char *what;
+        const test::module &m;
+        uint32_t flags;
+        int loaded;
+    };
+    const loaded_case cases[] = {
+        {"module loaded, flag clear", test::scripted_module(), 0, 1},
+        {"module loaded, flag set", test::scripted_module(), NONID_TRANSLIT, 1},
+        {"library without the function", absent, NONID_TRANSLIT, 0},
+    };
+    for (const loaded_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        test::handle h(c.flags, c.m);
+        int arg = 9;
+        EXPECT_EQ(h.ctl(CTL_GET_TRANSLIT_LOADED, &arg), 0);
+        EXPECT_EQ(arg, c.loaded);
+        EXPECT_EQ(h.state()->flags, c.flags);
+    }
+}
+
 TEST(ControlRequests, AChangeGovernsTheNextCall)
 {
     test::handle h;

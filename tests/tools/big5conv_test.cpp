@@ -95,12 +95,18 @@ TEST_P(Big5conv, BehaviourOptionsForIllegalAndUnmappableInput)
     }
 }
 
+// Through a module whose transliteration module cannot be loaded: the
+// default replacement, and one line that says so.
 TEST_P(Big5conv, TransliterateFallsBackToTheDefaultWithoutTheModule)
 {
-    if (fs::exists(GI_TEST_TRANSLIT_PATH)) GTEST_SKIP() << "a transliteration module is installed";
-    run_result r = convert({"--unmappable=translit", "--illegal=drop"}, ucs4({'a', 0xE9, 'b', 0xD800}));
+    const std::map<std::string, std::string> modules{{"GI_HOST_MODULE_DIR", GI_TEST_NO_TRANSLIT_MODULE_DIR}};
+    run_result r = convert({"--unmappable=translit", "--illegal=drop"}, ucs4({'a', 0xE9, 'b', 0xD800, 0xE9}), modules);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "a?b");
+    EXPECT_EQ(r.out, "a?b?");
+    EXPECT_EQ(r.err, "big5conv: no transliteration module could be loaded: what BIG5 lacks is replaced as by "
+                     "--unmappable=replace\n");
+    // Nothing is said when transliteration is not asked for.
+    EXPECT_EQ(convert({"--illegal=drop"}, ucs4({'a', 0xE9}), modules).err, "");
 }
 
 // Through a module that loads the build tree's transliteration module: what

@@ -114,10 +114,9 @@ TEST(Parallel, WritesWhatOneThreadWrites)
     const run_result many = run(GI_TEST_BIG5CONV, args, "", translit);
     EXPECT_EQ(one.status, 0) << one.err;
     expect_same_run(one, many);
-    if (!fs::exists(GI_TEST_TRANSLIT_PATH)) {
-        EXPECT_FALSE(many.out == convert_jobs("4", {"--illegal=drop", "--unmappable=translit", file}).r.out)
-            << "the transliteration module made no difference";
-    }
+    const std::map<std::string, std::string> no_translit{{"GI_HOST_MODULE_DIR", GI_TEST_NO_TRANSLIT_MODULE_DIR}};
+    EXPECT_FALSE(many.out == run(GI_TEST_BIG5CONV, args, "", no_translit).out)
+        << "the transliteration module made no difference";
 }
 
 // The first failure by position is reported, with what comes before it,
