@@ -174,13 +174,29 @@ extern "C" gi_host_conv *gi_host_open_in(const char *dir, const char *from, cons
         return refuse(ENAMETOOLONG, "the module directory name is too long"), nullptr;
     }
 
-    cv->lib = dlopen(cv->path, RTLD_NOW | RTLD_LOCAL);
-    if (cv->lib == nullptr) {
-        struct stat st;
-        if (stat(cv->path, &st) != 0 && errno == ENOENT)
+    // Only a regular file (or a link to one) is loaded: opening a FIFO would
+    // wait for a writer for ever, and a directory or a device is no module.
+    // The file is then loaded by its name, which the module's engine uses to
+    // find the transliteration module beside it. Whoever could swap the file
+    // between the test and the load may write the module directory, and
+    // could as well put any library there.
+    struct stat st;
+    if (stat(cv->path, &st) != 0) {
+        if (errno == ENOENT)
             refuse(EINVAL, "no conversion from %s to %s: %s does not exist", from, to, cv->path);
         else
-            refuse(EINVAL, "cannot load the module %s: %s", cv->path, dlerror());
+            refuse(EINVAL, "cannot load the module %s: %s", cv->path, std::strerror(errno));
+        std::free(cv);
+        return nullptr;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        refuse(EINVAL, "cannot load the module %s: not a regular file", cv->path);
+        std::free(cv);
+        return nullptr;
+    }
+    cv->lib = dlopen(cv->path, RTLD_NOW | RTLD_LOCAL);
+    if (cv->lib == nullptr) {
+        refuse(EINVAL, "cannot load the module %s: %s", cv->path, dlerror());
         std::free(cv);
         return nullptr;
     }
@@ -276,9 +292,13 @@ extern "C" int gi_host_list(const char *dir, gi_host_list_fn fn, void *ctx)
         std::vector<std::string> files;
         while (const dirent *e = readdir(d)) files.emplace_back(e->d_name);
         std::sort(files.begin(), files.end());
+        // As gi_host_open loads them: regular files and links to them.
         std::string from, to;
+        struct stat st;
         for (const std::string &f : files)
-            if (parse_module_file_name(f.c_str(), from, to)) found.emplace_back(from, to);
+            if (parse_module_file_name(f.c_str(), from, to) && fstatat(dirfd(d), f.c_str(), &st, 0) == 0 &&
+                S_ISREG(st.st_mode))
+                found.emplace_back(from, to);
     } catch (...) {
         closedir(d);
         return refuse(ENOMEM, "out of memory while listing %s", dir), -1;

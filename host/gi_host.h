@@ -45,8 +45,10 @@ GI_HOST_API int gi_host_valid_name(const char *name);
  * flags (generic_iconv/generic_iconv.h); 0 opens with the module's
  * defaults. Returns the conversion, or NULL with errno set:
  *   EINVAL  a name is not a valid code-set name, there is no such module,
- *           or the file is not a module with the required entry points
- *           (_icv_open, _icv_iconv, _icv_close); the file is unloaded again;
+ *           the file is not a regular file (or a link to one; a FIFO, a
+ *           directory or a device is never opened), or it is not a module
+ *           with the required entry points (_icv_open, _icv_iconv,
+ *           _icv_close), which is unloaded again;
  *   ENOTSUP flags are not 0 and the module can take none (it has neither
  *           _icv_open_attr nor _icv_iconvctl);
  *   ENOMEM  or whatever the module's own open set. */
@@ -85,9 +87,9 @@ GI_HOST_API size_t gi_host_iconvstr(gi_host_conv *cv, const char *in, size_t *in
 GI_HOST_API void gi_host_close(gi_host_conv *cv);
 
 /* Calls fn(from, to, ctx) for every conversion that the module directory dir
- * (NULL: gi_host_module_dir()) offers, that is every file named
- * "<from>%<to>.so" with two valid code-set names, in the byte order of the
- * file names. The modules are not loaded. Stops early when fn returns other
+ * (NULL: gi_host_module_dir()) offers, that is every regular file (or link
+ * to one) named "<from>%<to>.so" with two valid code-set names, in the byte
+ * order of the file names. The modules are not loaded. Stops early when fn returns other
  * than 0 and returns that value; 0 when all were listed; -1 with errno set
  * when the directory cannot be read. fn must not throw. */
 typedef int (*gi_host_list_fn)(const char *from, const char *to, void *ctx);

@@ -2,13 +2,16 @@
 // hostile names and incomplete modules, and forwarding to the module exactly.
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -402,6 +405,66 @@ TEST(HostList, ListsTheConversionsOfADirectoryInOrder)
     EXPECT_EQ(gi_host_list((tmp.path() / "missing").c_str(), collect, &seen), -1);
     EXPECT_EQ(errno, ENOENT);
     EXPECT_NE(std::string(gi_host_last_error()).find("cannot read the module directory"), std::string::npos);
+}
+
+// Only regular files, and links to them, are modules: a FIFO (whose open
+// would wait for a writer for ever), a directory or a dangling link with a
+// module's name is neither opened nor listed.
+TEST(HostFiles, OnlyRegularFilesAreOpenedAndListed)
+{
+    temp_dir tmp;
+    const fs::path &dir = tmp.path();
+    fs::copy_file(stub_path("MINIMAL"), dir / "FILE%STUB.so");
+    fs::create_symlink(dir / "FILE%STUB.so", dir / "LINK%STUB.so");
+    ASSERT_EQ(mkfifo((dir / "FIFO%STUB.so").c_str(), 0600), 0);
+    fs::create_directory(dir / "DIR%STUB.so");
+    fs::create_symlink(dir / "missing.so", dir / "DANGLING%STUB.so");
+    struct file_case {
+        const char *name;
+        bool opens;
+        const char *message;
+    };
+    const file_case cases[] = {
+        {"FILE", true, ""},
+        {"LINK", true, ""},
+        {"FIFO", false, "FIFO%STUB.so: not a regular file"},
+        {"DIR", false, "DIR%STUB.so: not a regular file"},
+        {"DANGLING", false, "DANGLING%STUB.so does not exist"},
+    };
+    for (const file_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        struct opened {
+            bool ok;
+            int error;
+            std::string message;
+        };
+        auto done = std::async(std::launch::async, [&] {
+            errno = 0;
+            gi_host_conv *cv = gi_host_open_in(dir.c_str(), c.name, "STUB", 0);
+            opened o{cv != nullptr, errno, gi_host_last_error()};
+            gi_host_close(cv);
+            return o;
+        });
+        // A FIFO opened for reading waits for a writer, who releases it.
+        if (done.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << "the open did not return";
+            close(open((dir / (std::string(c.name) + "%STUB.so")).c_str(), O_WRONLY | O_NONBLOCK));
+        }
+        const opened o = done.get();
+        EXPECT_EQ(o.ok, c.opens) << o.message;
+        if (!c.opens) {
+            EXPECT_EQ(o.error, EINVAL);
+            EXPECT_NE(o.message.find(c.message), std::string::npos) << o.message;
+        }
+    }
+
+    std::vector<std::string> listed;
+    auto collect = [](const char *from, const char *to, void *ctx) {
+        static_cast<std::vector<std::string> *>(ctx)->push_back(std::string(from) + " " + to);
+        return 0;
+    };
+    EXPECT_EQ(gi_host_list(dir.c_str(), collect, &listed), 0);
+    EXPECT_EQ(listed, (std::vector<std::string>{"FILE STUB", "LINK STUB"}));
 }
 
 TEST(HostErrors, LastErrorBelongsToTheThread)
