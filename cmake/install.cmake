@@ -29,7 +29,9 @@ else()
 endif()
 
 # The installed host library looks for modules where they are installed; the
-# build tree's copy keeps looking in the build tree.
+# build tree's copy keeps looking in the build tree. Like the converter below
+# it is a copy built for the installation, so nothing the build tree runs is
+# changed by an install.
 add_library(gi_host_installed SHARED ${CMAKE_SOURCE_DIR}/host/gi_host.cpp)
 target_include_directories(gi_host_installed PUBLIC
   $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}>
@@ -46,10 +48,17 @@ install(TARGETS gi_host_installed generic_iconv_engine gi_headers EXPORT big5ico
   LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}"
   ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}")
 
+# The installed converter finds the installed host library from its own
+# directory. It is a copy linked with that run path at once: CMake rewrites
+# a run path at install time in place, in room it leaves in the build tree's
+# copy as empty elements, which the loader reads as the current directory.
 if(TARGET big5conv)
   file(RELATIVE_PATH bin_to_lib "${CMAKE_INSTALL_FULL_BINDIR}" "${CMAKE_INSTALL_FULL_LIBDIR}")
-  set_target_properties(big5conv PROPERTIES INSTALL_RPATH "$ORIGIN/${bin_to_lib}")
-  install(TARGETS big5conv RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+  gi_add_big5conv(big5conv_installed)
+  set_target_properties(big5conv_installed PROPERTIES
+    OUTPUT_NAME big5conv RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/for-install"
+    BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "$ORIGIN/${bin_to_lib}")
+  install(TARGETS big5conv_installed RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 endif()
 
 set(GI_PUBLIC_HEADERS

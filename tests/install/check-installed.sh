@@ -11,7 +11,7 @@ prefix="$work/prefix"
 cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGI_BUILD_TESTS=OFF \
       -DCMAKE_INSTALL_PREFIX="$prefix" >"$work/configure.log" ||
   { cat "$work/configure.log"; exit 1; }
-cmake --build "$work/build" --target ucs4le_big5 gi_host_installed generic_iconv_engine big5conv cjkv_translit \
+cmake --build "$work/build" --target ucs4le_big5 gi_host_installed generic_iconv_engine big5conv_installed cjkv_translit \
   >"$work/build.log" || { tail -40 "$work/build.log"; exit 1; }
 cmake --install "$work/build" >"$work/install.log" || { cat "$work/install.log"; exit 1; }
 rm -rf "$work/build"
@@ -33,4 +33,5 @@ expect "installed converter" "41a440" "$(printf 'A\0\0\0\0\x4e\0\0' | "$prefix/b
 expect "installed converter, transliterated" "63616665204555520a" \
   "$(printf 'caf\xc3\xa9 \xe2\x82\xac\n' | "$prefix/bin/big5conv" -f UTF-8 --unmappable=translit | od -An -tx1 | tr -d ' \n')"
 bash "$src/tests/install/readme-examples.sh" "$prefix/bin/big5conv" "$src/README.md"
-echo "installed copy: 5 checks passed"
+bash "$src/tests/install/check-runpath.sh" "$prefix"
+echo "installed copy: 6 checks passed"
