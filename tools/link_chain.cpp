@@ -1,5 +1,7 @@
 #include "tools/link_chain.h"
 
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -82,6 +84,11 @@ int follow_links(const std::string &name, link_end &end)
         const int fd = descriptor_number(last_part_of(path));
         if (fd >= 0 && is_own_descriptor_directory(dir_st)) {
             end.descriptor = fd;
+            return 0;
+        }
+        struct statfs fs;
+        if (statfs(dir.c_str(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC) {
+            end.through_proc = true;
             return 0;
         }
         const bool shared_sticky = (dir_st.st_mode & S_ISVTX) && (dir_st.st_mode & S_IWOTH);

@@ -14,6 +14,10 @@ struct link_end {
     // >= 0: the name is this process's open file descriptor (/dev/stdout,
     // /dev/fd/N, /proc/self/fd/N).
     int descriptor = -1;
+    // The chain reaches a link in /proc other than this process's file
+    // descriptors (another process's open file, its cwd): such a link stands
+    // for an open file, not for a name, and `path` is empty.
+    bool through_proc = false;
     // Otherwise the name at the end of the chain, which is not a link, and
     // whether something has that name (then `st` is its status).
     std::string path;

@@ -47,7 +47,8 @@ output_file::output_file(const std::string &name) : name_(name)
     }
     struct stat st;
     if (stat(name.c_str(), &st) != 0) {
-        if (errno != ENOENT || end.exists) throw io_failure(name, "cannot open for writing", errno);
+        if (errno != ENOENT || end.exists || end.through_proc)
+            throw io_failure(name, "cannot open for writing", errno);
         open_new(end.path);
         return;
     }
@@ -56,10 +57,10 @@ output_file::output_file(const std::string &name) : name_(name)
         if (target_ < 0) throw io_failure(name, "cannot open for writing", errno);
         return;
     }
-    if (!end.exists || !same_file(end.st, st)) {
-        // A name that leads to a file other than the path at the end of its
-        // links does (an open file of another process, in /proc): written
-        // over in place.
+    if (end.through_proc || !end.exists || !same_file(end.st, st)) {
+        // An open file rather than a name (another process's, in /proc), or
+        // a name that no longer leads where its links do: written over in
+        // place.
         const int fd = open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) throw io_failure(name, "cannot open for writing", errno);
         write_over_later(fd);

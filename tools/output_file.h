@@ -5,8 +5,9 @@
 //   permissions less set-user-ID, set-group-ID and sticky;
 // - a symbolic link is followed, and what it leads to written that way;
 // - a regular file with other hard links, in a directory the caller cannot
-//   write, or whose owner and group a new file could not be given, is
-//   written over in place once the run has succeeded;
+//   write, whose owner and group a new file could not be given, or named as
+//   another process's open file (/proc/PID/fd/N), is written over in place
+//   once the run has succeeded;
 // - a device, FIFO or other file that is not a regular file, and an open
 //   file of this process (/dev/stdout), is written as the text comes, as
 //   standard output is.

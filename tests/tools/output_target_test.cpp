@@ -243,6 +243,16 @@ const target_case target_cases[] = {
                        }};
      },
      {outcome::streamed}, {outcome::streamed}},
+    {"a regular file open in another process, named through /proc",
+     [](target_fixture &f) {
+         if (geteuid() != 0) return target{"", {}, {}, {}, 0, {}, {}, "the runner is the test's own user"};
+         f.put(f / "w/held", old_text, 0644);
+         const int fd = open((f / "w/held").c_str(), O_RDONLY);
+         f.keep_open(fd);
+         return target{"/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(fd), f / "w/held", {}, {}, 0644};
+     },
+     // Only root may reach another user's open files.
+     {outcome::in_place}, {outcome::fails, "cannot open for writing: Permission denied"}},
     {"a read-only file",
      [](target_fixture &f) {
          f.put(f / "w/read-only", old_text, 0444);
