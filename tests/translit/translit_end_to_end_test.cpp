@@ -6,43 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <string>
-#include <vector>
 
-#include "encodings/BIG5.h"
-#include "encodings/UCS-4.h"
-#include "tests/support/conv_support.h"
+#include "tests/translit/translit_engine.h"
+#include "tests/translit/translit_module.h"
 
 namespace {
 
 using test::bytes;
+using translit_test::big5_of;
+using translit_test::convert;
 
-bytes ucs4le_of(const std::vector<uint32_t> &cps)
-{
-    bytes b;
-    for (uint32_t cp : cps) {
-        const bytes one = test::ucs4le({cp});
-        b.insert(b.end(), one.begin(), one.end());
-    }
-    return b;
-}
-
-test::outcome convert(const std::vector<uint32_t> &cps, uint32_t flags)
-{
-    test::state st(&ucs4le_desc, &big5_desc, flags);
-    EXPECT_TRUE(st.opened());
-    return test::convert(st.get(), ucs4le_of(cps), 8 * cps.size() + 16);
-}
-
-// The Big5 bytes of text that converts identically.
-bytes big5_of(const std::vector<uint32_t> &cps)
-{
-    const test::outcome o = convert(cps, 0);
-    EXPECT_EQ(o.result, 0u) << "the expected text converts identically";
-    return o.out;
-}
-
-std::vector<uint32_t> cps_of(const std::string &ascii) { return {ascii.begin(), ascii.end()}; }
+std::u32string cps_of(const std::string &ascii) { return {ascii.begin(), ascii.end()}; }
 
 // Code points that Python's cp950 codec and the C library's BIG5 and CP950
 // give a Big5 code of this table, where the table has another code point.
@@ -61,7 +37,7 @@ const variant variants[] = {
 
 TEST(TranslitEndToEnd, TextOfOtherBig5MappingsConvertsToTheirBytes)
 {
-    std::vector<uint32_t> text;
+    std::u32string text;
     bytes expected;
     for (const variant &v : variants) {
         text.push_back(v.cp);
@@ -77,7 +53,7 @@ TEST(TranslitEndToEnd, TextOfOtherBig5MappingsConvertsToTheirBytes)
 struct sample {
     const char *kind;
     uint32_t cp;
-    std::vector<uint32_t> substitute;
+    std::u32string substitute;
 };
 
 TEST(TranslitEndToEnd, WritesASampleOfEveryKindOfSubstitute)
@@ -94,15 +70,23 @@ TEST(TranslitEndToEnd, WritesASampleOfEveryKindOfSubstitute)
         {"decomposition: styled letter", 0x1D400, cps_of("A")},
         {"decomposition: no-break space", 0x00A0, cps_of(" ")},
         {"decomposition: half-width katakana", 0xFF71, {0x30A2}},
-        {"decomposition: compatibility ideograph", 0xF900, {0x8C48}},
+        {"compatibility ideograph", 0xF900, {0x8C48}},
         {"decomposition: Kangxi radical", 0x2F00, {0x4E00}},
-        {"letter", 0x0142, cps_of("l")},
+        {"traditional", 0x8FD9, U"這"},
+        {"z-variant", 0x5024, U"值"},
+        {"semantic", 0x46E1, U"話"},
+        {"latin-ascii", 0x0142, cps_of("l")},
+        {"negation", 0x226E, cps_of("!<")},
+        {"control picture", 0x241B, cps_of("ESC")},
+        {"letter", 0x0492, {0x0433}},
+        {"radical", 0x2EE9, U"黃"},
+        {"mark", 0x0301, {}},
         {"case", 0x0410, {0x0430}},
         {"box", 0x2554, {0x250C}},
         {"format", 0x200B, {}},
     };
     for (const sample &s : samples) {
-        const test::outcome o = convert({s.cp}, NONID_TRANSLIT);
+        const test::outcome o = convert({static_cast<char32_t>(s.cp)}, NONID_TRANSLIT);
         EXPECT_EQ(o.out, s.substitute.empty() ? bytes{} : big5_of(s.substitute))
             << s.kind << ": U+" << std::hex << s.cp;
         EXPECT_EQ(o.result, 4u) << s.kind;
@@ -113,8 +97,8 @@ TEST(TranslitEndToEnd, WritesASampleOfEveryKindOfSubstitute)
 TEST(TranslitEndToEnd, MixedTextKeepsWhatConvertsAndSubstitutesTheRest)
 {
     // "Café – ½ € 中" with a zero-width space before the ideograph.
-    const std::vector<uint32_t> text = {'C', 'a', 'f', 0x00E9, ' ', 0x2013, ' ', 0x00BD,
-                                        ' ', 0x20AC, ' ', 0x200B, 0x4E2D};
+    const std::u32string text = {'C', 'a', 'f', 0x00E9, ' ', 0x2013, ' ', 0x00BD,
+                                 ' ', 0x20AC, ' ', 0x200B, 0x4E2D};
     const test::outcome o = convert(text, NONID_TRANSLIT);
     EXPECT_EQ(o.out, big5_of({'C', 'a', 'f', 'e', ' ', 0x2013, ' ', '1', '/', '2',
                               ' ', 'E', 'U', 'R', ' ', 0x4E2D}));
@@ -126,6 +110,33 @@ TEST(TranslitEndToEnd, WritesTheReplacementWithoutTheFlagOrWithoutASubstitute)
     EXPECT_EQ(convert({0x00E9}, 0).out, test::ascii("?"));
     EXPECT_EQ(convert({0x20AC}, 0).out, test::ascii("?"));
     EXPECT_EQ(convert({0xAC00}, NONID_TRANSLIT).out, test::ascii("?")) << "Hangul has no substitute";
+}
+
+// Every row through the engine: the key, transliterated, gives the bytes its
+// substitute gives when converted as it is, and the substitute converts
+// without a single replacement.
+TEST(TranslitEndToEnd, EveryRowConvertsToTheBytesOfItsSubstituteWithoutAReplacement)
+{
+    std::u32string keys, substitutes;
+    for (const auto &row : translit_test::rows) {
+        keys.push_back(row.from);
+        substitutes.append(std::begin(row.to), std::begin(row.to) + row.count);
+    }
+    const test::outcome plain = convert(substitutes, 0);
+    EXPECT_EQ(plain.result, 0u) << "a substitute has a value that converts only non-identically";
+    EXPECT_EQ(plain.in_left, 0u);
+    const test::outcome o = convert(keys, NONID_TRANSLIT);
+    EXPECT_EQ(o.result, 4 * keys.size()) << "each key counts as a non-identical conversion";
+    EXPECT_EQ(o.in_left, 0u);
+    EXPECT_TRUE(o.out == plain.out) << "the keys do not convert to the bytes of their substitutes";
+    // Row by row, so that a failure names the row.
+    if (o.out != plain.out) {
+        for (const auto &row : translit_test::rows) {
+            const std::u32string sub(std::begin(row.to), std::begin(row.to) + row.count);
+            ASSERT_EQ(convert({static_cast<char32_t>(row.from)}, NONID_TRANSLIT).out, big5_of(sub))
+                << "U+" << std::hex << row.from;
+        }
+    }
 }
 
 } // namespace

@@ -5,8 +5,10 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 namespace translit_test {
 
@@ -22,6 +24,14 @@ struct row {
 inline constexpr row rows[] = {
 #include "translit/translit_table.inc"
 };
+
+// Whether the table has a row for the code point.
+inline bool is_key(uint32_t cp)
+{
+    const row *it = std::lower_bound(std::begin(rows), std::end(rows), cp,
+                                     [](const row &r, uint32_t key) { return r.from < key; });
+    return it != std::end(rows) && it->from == cp;
+}
 
 // The module's transliterate, or null when it cannot be loaded.
 inline translit_fn module_fn()

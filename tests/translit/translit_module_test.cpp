@@ -46,15 +46,7 @@ bool converts(uint32_t cp)
     return big5_desc.ucs4_to_inc(&c, &cp, sizeof cp) == 4;
 }
 
-bool is_key(uint32_t cp)
-{
-    static const std::vector<uint32_t> keys = [] {
-        std::vector<uint32_t> k;
-        for (const auto &row : rows) k.push_back(row.from);
-        return k;
-    }();
-    return std::binary_search(keys.begin(), keys.end(), cp);
-}
+using translit_test::is_key;
 
 class TranslitModule : public ::testing::Test {
 protected:
@@ -92,23 +84,29 @@ TEST_F(TranslitModule, EveryKeyLacksBig5AndEveryValueHasIt)
     }
 }
 
-// Only invisible format characters (soft hyphen, zero-width and direction
-// controls, invisible operators) are written as nothing.
-TEST_F(TranslitModule, WritesNothingOnlyForInvisibleFormatCharacters)
+// Invisible format characters (soft hyphen, zero-width and direction
+// controls, invisible operators) and combining marks alone are written as
+// nothing (the generator refuses any other empty row); a mark that negates
+// what it follows is written as its line.
+TEST_F(TranslitModule, WritesNothingForInvisibleFormatCharactersAndMarks)
 {
     const std::vector<uint32_t> invisible = {0x00AD, 0x200B, 0x200C, 0x200D, 0x200E, 0x200F,
                                              0x202A, 0x202B, 0x202C, 0x202D, 0x202E, 0x2060,
                                              0x2061, 0x2062, 0x2063, 0x2064, 0x2066, 0x2067,
                                              0x2068, 0x2069};
-    std::vector<uint32_t> empty;
-    for (const auto &row : rows)
-        if (row.count == 0) empty.push_back(row.from);
-    EXPECT_EQ(empty, invisible);
-    for (uint32_t cp : invisible) {
+    const std::vector<uint32_t> marks = {0x0300, 0x0301, 0x036F, 0x05B0, 0x064B, 0x1DC0,
+                                         0x20DD, 0x3099, 0xFE0F, 0xE0100};
+    for (const auto &cps : {invisible, marks}) {
+        for (uint32_t cp : cps) {
+            const call_result r = call(fn, cp);
+            EXPECT_NE(r.result, 0) << "U+" << std::hex << cp;
+            EXPECT_EQ(r.len, 0u) << "U+" << std::hex << cp;
+            EXPECT_EQ(r.out[0], SENTINEL) << "U+" << std::hex << cp;
+        }
+    }
+    for (uint32_t cp : {0x0338u, 0x20D2u}) {
         const call_result r = call(fn, cp);
-        EXPECT_NE(r.result, 0);
-        EXPECT_EQ(r.len, 0u);
-        EXPECT_EQ(r.out[0], SENTINEL);
+        EXPECT_NE(r.len, 0u) << "U+" << std::hex << cp << " negates: it is written";
     }
 }
 
@@ -123,8 +121,8 @@ TEST_F(TranslitModule, HasNoSubstituteForWhatItDoesNotList)
         {0x4E00, "Big5 has it"},
         {0x2022, "Big5 has it (the bullet at A145)"},
         {0xAC00, "a Hangul syllable has nothing in Big5"},
-        {0x0301, "a combining mark alone"},
-        {0x2209, "not an element of: dropping the overlay would turn the meaning round"},
+        {0x2209, "not an element of: Big5 has no element-of sign to negate"},
+        {0x5088, "an ideograph with no variant that Big5 has"},
         {0xE000, "a private-use code point no Big5 mapping uses for a code of ours"},
         {0x110000, "beyond Unicode"},
         {0xFFFFFFFF, "not a code point"},
