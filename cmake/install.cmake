@@ -1,15 +1,19 @@
-# What `cmake --install` puts under the prefix:
-#   lib/big5iconv/modules/UCS-4LE%BIG5.so   the module (the host layer's default directory)
-#   lib/big5iconv/translit/cjkv_translit.so.1 the transliteration module, which the module's
-#                                           engine loads from beside its own directory
-#   lib/libgi_host.so*                      the host library
-#   lib/libgeneric_iconv_engine.a           the engine, for module authors
-#   include/big5iconv/...                   the public headers
-#   bin/big5conv                            the command-line converter
-#   share/man/man1, man3                    the manual pages
-#   lib/pkgconfig/big5iconv.pc, lib/cmake/big5iconv/   for consumers
-# (the transliteration module at GI_TRANSLIT_PATH instead, when the build
-# fixes that path).
+# What `cmake --install` puts under the prefix, LIBDIR being
+# CMAKE_INSTALL_LIBDIR (lib, lib64, lib/x86_64-linux-gnu ...):
+#   LIBDIR/big5iconv/modules/UCS-4LE%BIG5.so     the module (the host layer's default directory)
+#   LIBDIR/big5iconv/translit/cjkv_translit.so.1 the transliteration module, which the module's
+#                                                engine loads from beside its own directory
+#   LIBDIR/libgi_host.so*                        the host library
+#   LIBDIR/libgeneric_iconv_engine.a             the engine, for module authors
+#   include/big5iconv/...                        the public headers
+#   bin/big5conv                                 the command-line converter
+#   share/man/man1, man3                         the manual pages
+#   LIBDIR/pkgconfig/*.pc, LIBDIR/cmake/big5iconv/ for consumers
+# Nothing outside the prefix, whatever it is, so that anyone may install
+# where they can write; the one exception is a build configured with a fixed
+# GI_TRANSLIT_PATH, whose transliteration module goes to that path. Every
+# installed file finds the others relative to itself, so the tree can be
+# moved.
 
 include(CMakePackageConfigHelpers)
 
@@ -87,6 +91,24 @@ write_basic_package_version_file("${CMAKE_BINARY_DIR}/big5iconvConfigVersion.cma
 install(FILES "${CMAKE_BINARY_DIR}/big5iconvConfig.cmake" "${CMAKE_BINARY_DIR}/big5iconvConfigVersion.cmake"
   DESTINATION "${CMAKE_INSTALL_LIBDIR}/cmake/big5iconv")
 
+# The pkg-config files find the installation from their own directory
+# (LIBDIR/pkgconfig), however many levels LIBDIR has, so that they stay right
+# under any prefix and where the tree is moved; a LIBDIR or include directory
+# configured as an absolute path stays absolute.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(GI_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+else()
+  file(RELATIVE_PATH pc_to_prefix "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
+  string(REGEX REPLACE "/$" "" pc_to_prefix "${pc_to_prefix}")
+  set(GI_PC_PREFIX "\${pcfiledir}/${pc_to_prefix}")
+endif()
+foreach(kind LIBDIR INCLUDEDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${kind}}")
+    set(GI_PC_${kind} "${CMAKE_INSTALL_${kind}}")
+  else()
+    set(GI_PC_${kind} "\${prefix}/${CMAKE_INSTALL_${kind}}")
+  endif()
+endforeach()
 configure_file(${CMAKE_SOURCE_DIR}/cmake/templates/big5iconv.pc.in "${CMAKE_BINARY_DIR}/big5iconv.pc" @ONLY)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/templates/generic-iconv-engine.pc.in
   "${CMAKE_BINARY_DIR}/generic-iconv-engine.pc" @ONLY)

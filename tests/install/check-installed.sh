@@ -1,37 +1,184 @@
 #!/usr/bin/env bash
-# Installs a fresh build into a temporary prefix, removes the build, and
-# proves the installed copy alone serves a pkg-config consumer, a
-# find_package consumer and the converter (with transliteration).
+# Installs a fresh build into a temporary prefix for each library directory
+# (lib, lib64, lib/<multiarch> with the build configured for /usr), and with
+# the platform's fixed transliteration path under DESTDIR, all as a normal
+# user: started as root, as the user nobody, whose only writable place is
+# its own directory in a temporary directory it cannot write, so that an
+# install that writes outside its prefix fails. Then, with the build
+# removed (and one tree moved), each installed tree alone serves the README's C program built as
+# the README says (pkg-config), a find_package consumer, a module built
+# against the engine's pkg-config file, and the converter with
+# transliteration; every installed file lies under its prefix, and no run
+# path has an empty or relative element. Started as root, it installs and
+# checks once more as root.
 set -euo pipefail
-src=$(cd "$(dirname "$0")/../.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-prefix="$work/prefix"
+here=$(cd "$(dirname "$0")" && pwd)
+src=$(cd "$here/../.." && pwd)
 
-cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGI_BUILD_TESTS=OFF \
-      -DCMAKE_INSTALL_PREFIX="$prefix" >"$work/configure.log" ||
-  { cat "$work/configure.log"; exit 1; }
-cmake --build "$work/build" --target ucs4le_big5 gi_host_installed generic_iconv_engine big5conv_installed cjkv_translit \
-  >"$work/build.log" || { tail -40 "$work/build.log"; exit 1; }
-cmake --install "$work/build" >"$work/install.log" || { cat "$work/install.log"; exit 1; }
-rm -rf "$work/build"
-
+fail() { echo "FAIL: $*"; exit 1; }
 expect() { # expect NAME EXPECTED ACTUAL
-  if [ "$2" != "$3" ]; then echo "FAIL: $1: expected $2, got $3"; exit 1; fi
+  [ "$2" = "$3" ] || fail "$1: expected $2, got $3"
   echo "ok: $1"
 }
+hex() { od -An -tx1 | tr -d ' \n'; }
 
-cc -o "$work/pc" "$src/tests/install/pkgconfig_consumer.c" \
-   $(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs big5iconv) -Wl,-rpath,"$prefix/lib"
-expect "pkg-config consumer" "41a440" "$("$work/pc")"
+# The text between the README line that starts with $1 and the next "```"
+# after it, without the fence lines.
+readme_block() {
+  awk -v start="$1" 'index($0, start) == 1 { found = 1; next }
+                     found && /^```/ { if (inside) exit; inside = 1; next }
+                     inside { print }' "$src/README.md"
+}
 
-cmake -S "$src/tests/install/cmake_consumer" -B "$work/cm" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
-cmake --build "$work/cm" >/dev/null
-expect "find_package consumer" "41a4403f" "$("$work/cm/consumer")"
+# build_and_install WORK LIBDIR PREFIX [CMAKE_ARG...]: (re)configures the
+# build in WORK/build for LIBDIR, builds it, and installs it into PREFIX
+# (under DESTDIR if set); every file the install wrote must lie there.
+build_and_install() {
+  local work=$1 libdir=$2 prefix=$3
+  shift 3
+  cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGI_BUILD_TESTS=OFF \
+    -DCMAKE_DISABLE_FIND_PACKAGE_ICU=ON -DCMAKE_INSTALL_LIBDIR="$libdir" "$@" >"$work/configure.log" ||
+    { cat "$work/configure.log"; fail "configure for $libdir"; }
+  cmake --build "$work/build" -j 8 >"$work/build.log" || { tail -40 "$work/build.log"; fail "build for $libdir"; }
+  cmake --install "$work/build" --prefix "$prefix" >"$work/install.log" ||
+    { cat "$work/install.log"; fail "install into $prefix"; }
+  # The manifest names the files without DESTDIR.
+  local outside
+  outside=$(awk -v p="$prefix/" 'index($0, p) != 1' "$work/build/install_manifest.txt")
+  [ -z "$outside" ] || fail "installed outside ${DESTDIR:-}$prefix: $outside"
+  while IFS= read -r file; do
+    [ -f "${DESTDIR:-}$file" ] || fail "$file is not in ${DESTDIR:-}$prefix"
+  done <"$work/build/install_manifest.txt"
+  echo "ok: installed for $libdir into ${DESTDIR:-}$prefix ($(wc -l <"$work/build/install_manifest.txt") files, none outside)"
+}
 
-expect "installed converter" "41a440" "$(printf 'A\0\0\0\0\x4e\0\0' | "$prefix/bin/big5conv" | od -An -tx1 | tr -d ' \n')"
-expect "installed converter, transliterated" "63616665204555520a" \
-  "$(printf 'caf\xc3\xa9 \xe2\x82\xac\n' | "$prefix/bin/big5conv" -f UTF-8 --unmappable=translit | od -An -tx1 | tr -d ' \n')"
-bash "$src/tests/install/readme-examples.sh" "$prefix/bin/big5conv" "$src/README.md"
-bash "$src/tests/install/check-runpath.sh" "$prefix"
-echo "installed copy: 6 checks passed"
+# check_tree PREFIX LIBDIR WORK: what the installed tree alone does.
+check_tree() {
+  local prefix=$1 libdir=$2 work=$3
+  echo "== the tree in $prefix (library directory $libdir)"
+  [ -f "$prefix/$libdir/pkgconfig/big5iconv.pc" ] || fail "no $prefix/$libdir/pkgconfig/big5iconv.pc"
+  export PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig"
+
+  # The README's C program, built with the README's command.
+  mkdir "$work/readme-c"
+  readme_block "A complete C program" >"$work/readme-c/demo.c"
+  local build_command
+  build_command=$(sed -n 's/^    \(cc demo\.c .*\)$/\1/p' "$src/README.md")
+  [ -n "$build_command" ] || fail "the README shows no 'cc demo.c' command"
+  (cd "$work/readme-c" && eval "$build_command") || fail "the README's C program does not build: $build_command"
+  expect "the README's C program" \
+    "$(printf 'A\xa4\x40NI--E9NI--00NI--00NI--00\n4 bytes of input converted non-identically\n' | hex)" \
+    "$("$work/readme-c/demo" | hex)"
+
+  local libs
+  libs="$(pkg-config --libs big5iconv) -Wl,-rpath,$(pkg-config --variable=libdir big5iconv)"
+  # shellcheck disable=SC2046,SC2086
+  cc -o "$work/pc" "$here/pkgconfig_consumer.c" $(pkg-config --cflags big5iconv) $libs
+  expect "pkg-config consumer" "41a440" "$("$work/pc")"
+
+  # A module for another pair, built against the engine's pkg-config file
+  # alone and used by the installed converter.
+  mkdir "$work/modules"
+  # shellcheck disable=SC2046
+  cc -shared -fPIC -o "$work/modules/UCS-4LE%ISO-8859-1.so" "$src/examples/ucs4le_latin1/ucs4le_latin1.c" \
+    $(pkg-config --cflags --libs generic-iconv-engine)
+  expect "a module built with generic-iconv-engine.pc" "636166e9" \
+    "$(printf 'c\0\0\0a\0\0\0f\0\0\0\xe9\0\0\0' | GI_HOST_MODULE_DIR="$work/modules" "$prefix/bin/big5conv" -t ISO-8859-1 | hex)"
+  unset PKG_CONFIG_PATH
+
+  # The package for find_package, with the README's C++ program beside the
+  # consumer. CMake looks in lib64 as on the systems that use it (on Debian
+  # it does not).
+  readme_block "The same in C++" >"$work/readme.cpp"
+  echo 'set_property(GLOBAL PROPERTY FIND_LIBRARY_USE_LIB64_PATHS TRUE)' >"$work/lib64.cmake"
+  cmake -S "$here/cmake_consumer" -B "$work/cm" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_PROJECT_INCLUDE="$work/lib64.cmake" \
+    -DGI_README_PROGRAM="$work/readme.cpp" >"$work/cm.log" || { cat "$work/cm.log"; fail "find_package"; }
+  cmake --build "$work/cm" >>"$work/cm.log" || { cat "$work/cm.log"; fail "find_package consumer build"; }
+  expect "find_package consumer" "41a4403f" "$("$work/cm/consumer")"
+  expect "the README's C++ program" "41a4400a" "$("$work/cm/readme" | hex)"
+
+  expect "installed converter" "41a440" "$(printf 'A\0\0\0\0\x4e\0\0' | "$prefix/bin/big5conv" | hex)"
+  bash "$here/readme-examples.sh" "$prefix/bin/big5conv" "$src/README.md"
+  bash "$here/check-runpath.sh" "$prefix"
+}
+
+# as_user WORK: everything that a normal user does, in WORK.
+as_user() {
+  local work=$1 multiarch
+  multiarch=$(cc -print-multiarch 2>/dev/null || true)
+  local cases=("lib" "lib64" "lib/${multiarch:-x86_64-linux-gnu}")
+  build_and_install "$work" lib "$work/p1"
+  build_and_install "$work" lib64 "$work/p2"
+  # As a distribution configures it: a build for /usr, installed elsewhere.
+  build_and_install "$work" "${cases[2]}" "$work/p3" -DCMAKE_INSTALL_PREFIX=/usr
+
+  # The platform's fixed path, for a system install: the transliteration
+  # module goes to that path, here under DESTDIR, and the module loads it
+  # from there alone.
+  local fixed=/usr/lib/iconv/64/cjkv_translit.so.1
+  DESTDIR="$work/stage" build_and_install "$work" lib /usr -DCMAKE_INSTALL_PREFIX=/usr -DGI_TRANSLIT_PATH="$fixed"
+  [ -f "$work/stage$fixed" ] || fail "no $work/stage$fixed"
+  [ ! -e "$work/stage/usr/lib/big5iconv/translit" ] || fail "a fixed path build installed a module beside modules/"
+  echo "ok: the fixed path build installs the transliteration module at $fixed"
+  if [ ! -e "$fixed" ]; then
+    expect "fixed path: no transliteration before the system install" "3f" \
+      "$(printf '\xe9\0\0\0' | "$work/stage/usr/bin/big5conv" --unmappable=translit 2>"$work/stage.err" | hex)"
+    grep -q "no transliteration module could be loaded" "$work/stage.err" || fail "fixed path: nothing said"
+  fi
+
+  # The first tree is checked where it was moved to.
+  rm -rf "$work/build"
+  mkdir "$work/moved"
+  mv "$work/p1" "$work/moved/p1"
+  local i=1 prefixes=("$work/moved/p1" "$work/p2" "$work/p3")
+  for libdir in "${cases[@]}"; do
+    mkdir "$work/check$i"
+    check_tree "${prefixes[$((i - 1))]}" "$libdir" "$work/check$i"
+    i=$((i + 1))
+  done
+}
+
+if [ "${1:-}" = --as-user ]; then
+  as_user "$2"
+  exit
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+if [ "$(id -u)" != 0 ]; then
+  mkdir "$work/user"
+  as_user "$work/user"
+  echo "not root: installed and checked as $(id -un) only"
+  exit
+fi
+
+# As root: the rest as nobody, which may write its own directory only. The
+# sources are copied to where nobody can read them if it cannot where they
+# are.
+as_nobody() { setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$work/user" "$@"; }
+chmod 0755 "$work"
+mkdir "$work/user"
+if ! as_nobody true 2>/dev/null; then
+  echo "the user nobody is not available (setpriv): installing and checking as root only"
+  mkdir "$work/root"
+  as_user "$work/root"
+  exit
+fi
+chown nobody:nogroup "$work/user"
+if ! as_nobody test -r "$src/CMakeLists.txt" || ! as_nobody test -x "$src/tests"; then
+  mkdir "$work/src"
+  (cd "$src" && tar --exclude=./build --exclude=./.git -cf - .) | tar -C "$work/src" -xf -
+  chmod -R a+rX "$work/src"
+  src="$work/src" here="$work/src/tests/install"
+fi
+echo "== as the user nobody"
+as_nobody bash "$here/check-installed.sh" --as-user "$work/user"
+
+echo "== as root"
+mkdir "$work/root"
+build_and_install "$work/root" lib "$work/root/prefix"
+rm -rf "$work/root/build"
+mkdir "$work/root/check"
+check_tree "$work/root/prefix" lib "$work/root/check"
+echo "installed and checked as nobody (each library directory) and as root"
