@@ -1,4 +1,16 @@
-# The engine, the encodings and the loadable module.
+# The engine, the encodings and the loadable modules, built from data.
+#
+# Each encoding is one gi_add_encoding() (encodings/CMakeLists.txt), each
+# module one gi_add_module() beside its sources (module/CMakeLists.txt,
+# examples/CMakeLists.txt). The engine and every encoding are compiled once;
+# a module, and every copy of it that the tests build, links those objects
+# with its own. Only what must differ between copies is compiled per copy:
+# the path of the transliteration module, fault injection and the switch to
+# the general per-character path.
+#
+# Every source named here must exist (a missing one stops the configure), and
+# no source name may contain '%': the Makefile generators read it as a
+# pattern. A module's file name carries the '%' (NAME).
 
 # Public headers: the repository root is the include root
 # ("generic_iconv/generic_iconv.h", "encodings/UCS-4.h", ...).
@@ -7,25 +19,125 @@ target_include_directories(gi_headers INTERFACE
   $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}>
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/big5iconv>)
 
-set(GI_ENGINE_SOURCES
-  ${CMAKE_SOURCE_DIR}/generic_iconv/generic_iconv.cpp
+# gi_sources(<var> <file>...): the files as absolute paths (relative ones from
+# the current source directory) in <var>; stops the configure on a file that
+# does not exist or whose name holds '%'.
+function(gi_sources var)
+  set(files)
+  foreach(f IN LISTS ARGN)
+    get_filename_component(abs "${f}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    if(NOT EXISTS "${abs}")
+      message(FATAL_ERROR "${CMAKE_CURRENT_LIST_FILE}: source \"${f}\" does not exist")
+    endif()
+    if(abs MATCHES "%")
+      message(FATAL_ERROR "${CMAKE_CURRENT_LIST_FILE}: source \"${f}\": '%' in a source name breaks the "
+                          "Makefile generators; name the file without it")
+    endif()
+    list(APPEND files "${abs}")
+  endforeach()
+  set(${var} "${files}" PARENT_SCOPE)
+endfunction()
+
+# The engine, compiled once, but for what is compiled per copy:
+# translit_locate.cpp holds the path of the transliteration module,
+# generic_iconv.cpp the switch that leaves out the pair's kernels.
+gi_sources(GI_ENGINE_SOURCES
   ${CMAKE_SOURCE_DIR}/generic_iconv/output_step.cpp
   ${CMAKE_SOURCE_DIR}/generic_iconv/bad_input.cpp
   ${CMAKE_SOURCE_DIR}/generic_iconv/transliterate.cpp
-  ${CMAKE_SOURCE_DIR}/generic_iconv/translit_locate.cpp
   ${CMAKE_SOURCE_DIR}/generic_iconv/held_chars.cpp
   ${CMAKE_SOURCE_DIR}/generic_iconv/hex_restore.cpp
   ${CMAKE_SOURCE_DIR}/generic_iconv/composition.cpp
-  ${CMAKE_SOURCE_DIR}/generic_iconv/reset.cpp
-  ${CMAKE_SOURCE_DIR}/generic_iconv/fast_path.cpp
-  ${CMAKE_SOURCE_DIR}/generic_iconv/gi_alloc.cpp)
+  ${CMAKE_SOURCE_DIR}/generic_iconv/reset.cpp)
+gi_sources(GI_ENGINE_PER_COPY_SOURCES
+  ${CMAKE_SOURCE_DIR}/generic_iconv/generic_iconv.cpp
+  ${CMAKE_SOURCE_DIR}/generic_iconv/translit_locate.cpp)
+add_library(gi_engine OBJECT ${GI_ENGINE_SOURCES})
+target_link_libraries(gi_engine PUBLIC gi_headers)
 
-set(GI_ENCODING_SOURCES ${CMAKE_SOURCE_DIR}/encodings/UCS-4.cpp)
-foreach(src encodings/BIG5.cpp encodings/UTF-8.cpp module/zh_TW.BIG5.cpp module/big5_index.cpp)
-  if(EXISTS ${CMAKE_SOURCE_DIR}/${src})
-    list(APPEND GI_ENCODING_SOURCES ${CMAKE_SOURCE_DIR}/${src})
+# The entry points common to every module (_icv_open_attr, _icv_iconv, ...).
+gi_sources(GI_ENTRY_POINT_SOURCES ${CMAKE_SOURCE_DIR}/generic_iconv/iconv_common_impl.cpp)
+add_library(gi_entry_points OBJECT ${GI_ENTRY_POINT_SOURCES})
+target_link_libraries(gi_entry_points PUBLIC gi_headers)
+
+# Allocation, as shipped and with the tests' switch that makes allocations
+# fail (exported by the copies built with FAULT_INJECTION).
+gi_sources(GI_ALLOC_SOURCES ${CMAKE_SOURCE_DIR}/generic_iconv/gi_alloc.cpp)
+add_library(gi_alloc OBJECT ${GI_ALLOC_SOURCES})
+add_library(gi_alloc_fault_injection OBJECT ${GI_ALLOC_SOURCES})
+target_compile_definitions(gi_alloc_fault_injection PRIVATE GI_FAULT_INJECTION=1)
+target_link_libraries(gi_alloc PUBLIC gi_headers)
+target_link_libraries(gi_alloc_fault_injection PUBLIC gi_headers)
+
+# The names every module exports: its entry points and the engine's.
+set(GI_MODULE_EXPORTS
+  _icv_open _icv_open_attr _icv_iconv _icv_close _icv_iconvctl _icv_iconvstr
+  _generic_iconv_open _generic_iconv_close _generic_iconv)
+
+# gi_add_encoding(<name> SOURCES <file>... [USES <encoding>...]
+#                 [EXPORTS <symbol>...]):
+# the encoding <name>, compiled once (target gi_encoding_<name>). USES names
+# the encodings it needs in turn; EXPORTS the names that a module using it
+# exports (its descriptor, its tables).
+function(gi_add_encoding name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;USES;EXPORTS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    message(FATAL_ERROR "gi_add_encoding(${name}): no SOURCES")
   endif()
-endforeach()
+  gi_sources(sources ${ARG_SOURCES})
+  add_library(gi_encoding_${name} OBJECT ${sources})
+  target_link_libraries(gi_encoding_${name} PUBLIC gi_headers)
+  set_target_properties(gi_encoding_${name} PROPERTIES GI_USES "${ARG_USES}" GI_EXPORTS "${ARG_EXPORTS}")
+  set_property(GLOBAL APPEND PROPERTY GI_ENCODINGS ${name})
+endfunction()
+
+# gi_encoding_closure(<var> <encoding>...): the encodings with all those they
+# use, each once.
+function(gi_encoding_closure var)
+  set(done)
+  set(todo ${ARGN})
+  while(todo)
+    list(POP_FRONT todo e)
+    if(e IN_LIST done)
+      continue()
+    endif()
+    if(NOT TARGET gi_encoding_${e})
+      message(FATAL_ERROR "no encoding \"${e}\" (gi_add_encoding)")
+    endif()
+    list(APPEND done ${e})
+    get_target_property(uses gi_encoding_${e} GI_USES)
+    if(uses)
+      list(APPEND todo ${uses})
+    endif()
+  endwhile()
+  set(${var} "${done}" PARENT_SCOPE)
+endfunction()
+
+# gi_copy_objects(<target> <encodings> TRANSLIT_PATH <path> [FAULT_INJECTION]
+#                 [ACCEL <object library>]):
+# adds to <target> the engine, the given encodings, the kernels of ACCEL (none:
+# the general path only) and the per-copy parts.
+function(gi_copy_objects target encodings)
+  cmake_parse_arguments(ARG "FAULT_INJECTION" "TRANSLIT_PATH;ACCEL" "" ${ARGN})
+  gi_encoding_closure(all ${encodings})
+  set(objects $<TARGET_OBJECTS:gi_engine>)
+  foreach(e IN LISTS all)
+    list(APPEND objects $<TARGET_OBJECTS:gi_encoding_${e}>)
+  endforeach()
+  if(ARG_FAULT_INJECTION)
+    list(APPEND objects $<TARGET_OBJECTS:gi_alloc_fault_injection>)
+  else()
+    list(APPEND objects $<TARGET_OBJECTS:gi_alloc>)
+  endif()
+  target_sources(${target} PRIVATE ${objects} ${GI_ENGINE_PER_COPY_SOURCES})
+  target_link_libraries(${target} PUBLIC gi_headers ${CMAKE_DL_LIBS})
+  gi_translit_path_definition(${target} "${ARG_TRANSLIT_PATH}")
+  if(ARG_ACCEL)
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:${ARG_ACCEL}>)
+  else()
+    target_compile_definitions(${target} PRIVATE GI_GENERAL_PATH_ONLY=1)
+  endif()
+endfunction()
 
 # gi_translit_path_definition(<target> <path>): the engine in <target> loads
 # its transliteration module from <path>, or with an empty <path> from beside
@@ -36,73 +148,175 @@ function(gi_translit_path_definition target path)
   endif()
 endfunction()
 
-# gi_add_core(<target> [TRANSLIT_PATH <path>] [FAULT_INJECTION] [GENERAL_PATH]):
-# a static copy of the engine and both encodings whose engine loads its
-# transliteration module from <path> (none: beside the module it is linked
-# into); FAULT_INJECTION lets tests make allocations fail; GENERAL_PATH leaves
-# out the fast path of the module's own pair, so that tests can compare the
-# two.
+# gi_add_core(<target> [TRANSLIT_PATH <path>] [FAULT_INJECTION]
+#             [KERNELS_OF <module>]):
+# a static library of the engine and every encoding, for programs that call
+# the engine directly (tests, benchmarks), with the kernels of a module's
+# pair or with the general path only; options as for gi_add_module_copy.
 function(gi_add_core target)
-  cmake_parse_arguments(ARG "FAULT_INJECTION;GENERAL_PATH" "TRANSLIT_PATH" "" ${ARGN})
-  add_library(${target} STATIC ${GI_ENGINE_SOURCES} ${GI_ENCODING_SOURCES})
-  target_link_libraries(${target} PUBLIC gi_headers ${CMAKE_DL_LIBS})
-  gi_translit_path_definition(${target} "${ARG_TRANSLIT_PATH}")
+  cmake_parse_arguments(ARG "FAULT_INJECTION" "TRANSLIT_PATH;KERNELS_OF" "" ${ARGN})
+  add_library(${target} STATIC)
+  get_property(encodings GLOBAL PROPERTY GI_ENCODINGS)
+  set(options TRANSLIT_PATH "${ARG_TRANSLIT_PATH}")
   if(ARG_FAULT_INJECTION)
-    target_compile_definitions(${target} PUBLIC GI_FAULT_INJECTION=1)
+    list(APPEND options FAULT_INJECTION)
   endif()
-  if(ARG_GENERAL_PATH)
-    target_compile_definitions(${target} PRIVATE GI_GENERAL_PATH_ONLY=1)
+  if(ARG_KERNELS_OF)
+    get_target_property(accel ${ARG_KERNELS_OF}_data GI_ACCEL)
+    list(APPEND options ACCEL ${accel})
   endif()
+  gi_copy_objects(${target} "${encodings}" ${options})
 endfunction()
 
-# The engine and encodings as shipped.
-gi_add_core(gi_core TRANSLIT_PATH "${GI_TRANSLIT_PATH}")
+# gi_place_module(<target> NAME <FROM%TO> DIRECTORY <dir>):
+# the loadable module <target> is found as <dir>/<FROM%TO>.so, the name by
+# which hosts look it up (target property GI_MODULE_FILE). The linker writes
+# it under a name without '%', which no Makefile rule can have, and the copy
+# is made after every link: name the module's file with
+# $<TARGET_PROPERTY:<target>,GI_MODULE_FILE>, not $<TARGET_FILE:<target>>.
+function(gi_place_module target)
+  cmake_parse_arguments(ARG "" "NAME;DIRECTORY" "" ${ARGN})
+  if(NOT ARG_NAME OR NOT ARG_DIRECTORY)
+    message(FATAL_ERROR "gi_place_module(${target}): NAME and DIRECTORY are required")
+  endif()
+  set(file "${ARG_DIRECTORY}/${ARG_NAME}.so")
+  set_target_properties(${target} PROPERTIES
+    PREFIX "" OUTPUT_NAME "${target}" SUFFIX ".so"
+    LIBRARY_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/linked-modules"
+    ADDITIONAL_CLEAN_FILES "${file}"
+    GI_MODULE_NAME "${ARG_NAME}"
+    GI_MODULE_FILE "${file}")
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${ARG_DIRECTORY}"
+    COMMAND ${CMAKE_COMMAND} -E copy "$<TARGET_FILE:${target}>" "${file}"
+    VERBATIM)
+endfunction()
 
-# gi_add_module(<target> DIRECTORY <dir> [TRANSLIT_PATH <path>] [FAULT_INJECTION]
-#               [GENERAL_PATH]):
-# the loadable module "UCS-4LE%BIG5.so" in <dir>, exporting exactly the
-# module's interface (and, with FAULT_INJECTION, the allocation-failure
-# switch of the tests).
+# gi_install_module(<target> DESTINATION <dir>): installs a placed module
+# under its FROM%TO name.
+function(gi_install_module target)
+  cmake_parse_arguments(ARG "" "DESTINATION" "" ${ARGN})
+  get_target_property(name ${target} GI_MODULE_NAME)
+  install(PROGRAMS "$<TARGET_FILE:${target}>" DESTINATION "${ARG_DESTINATION}" RENAME "${name}.so")
+endfunction()
+
+# The build tree's module directory, where the host layer looks by default.
+set(GI_BUILD_MODULE_DIR "${CMAKE_BINARY_DIR}/modules")
+
+# gi_add_module(<target> NAME <FROM%TO> SOURCES <file>... ENCODINGS <encoding>...
+#               [ACCEL <file>...] [DIRECTORY <dir>] [TRANSLIT_PATH <path>]):
+# the module that converts FROM to TO, as shipped: <dir>/<FROM%TO>.so
+# (default: the build tree's module directory), whose engine loads its
+# transliteration module from <path> (default: GI_TRANSLIT_PATH). SOURCES
+# hold its _icv_open, ENCODINGS the encodings it pairs, ACCEL the bulk kernels
+# of its pair. It exports the entry points, the engine's and those of its
+# encodings, nothing else. The sources are compiled once for the module and
+# every copy of it (gi_add_module_copy).
 function(gi_add_module target)
-  cmake_parse_arguments(ARG "FAULT_INJECTION;GENERAL_PATH" "DIRECTORY;TRANSLIT_PATH" "" ${ARGN})
-  set(fi)
-  if(ARG_GENERAL_PATH)
-    list(APPEND fi GENERAL_PATH)
+  cmake_parse_arguments(ARG "" "NAME;DIRECTORY;TRANSLIT_PATH" "SOURCES;ENCODINGS;ACCEL" ${ARGN})
+  if(NOT ARG_NAME MATCHES "^[^%/]+%[^%/]+$")
+    message(FATAL_ERROR "gi_add_module(${target}): NAME must be FROM%TO, not \"${ARG_NAME}\"")
   endif()
-  set(map ${CMAKE_SOURCE_DIR}/module/exports.map)
+  if(NOT ARG_SOURCES OR NOT ARG_ENCODINGS)
+    message(FATAL_ERROR "gi_add_module(${target}): SOURCES and ENCODINGS are required")
+  endif()
+  gi_sources(sources ${ARG_SOURCES})
+  add_library(${target}_objects OBJECT ${sources})
+  target_link_libraries(${target}_objects PUBLIC gi_headers)
+  set(accel)
+  if(ARG_ACCEL)
+    gi_sources(accel_sources ${ARG_ACCEL})
+    add_library(${target}_accel OBJECT ${accel_sources})
+    target_link_libraries(${target}_accel PUBLIC gi_headers)
+    set(accel ${target}_accel)
+  endif()
+  add_custom_target(${target}_data)
+  set_target_properties(${target}_data PROPERTIES
+    GI_NAME "${ARG_NAME}" GI_ENCODINGS "${ARG_ENCODINGS}" GI_ACCEL "${accel}")
+  if(NOT DEFINED ARG_DIRECTORY)
+    set(ARG_DIRECTORY "${GI_BUILD_MODULE_DIR}")
+  endif()
+  if(NOT DEFINED ARG_TRANSLIT_PATH)
+    set(ARG_TRANSLIT_PATH "${GI_TRANSLIT_PATH}")
+  endif()
+  gi_add_module_copy(${target} OF ${target} DIRECTORY "${ARG_DIRECTORY}" TRANSLIT_PATH "${ARG_TRANSLIT_PATH}")
+endfunction()
+
+# gi_add_module_copy(<target> OF <module> [DIRECTORY <dir>] [TRANSLIT_PATH <path>]
+#                    [FAULT_INJECTION] [GENERAL_PATH] [STATIC]):
+# another copy of a module of gi_add_module, differing only in its options:
+# its file <dir>/<FROM%TO>.so; the transliteration module it loads (default:
+# GI_TRANSLIT_PATH); FAULT_INJECTION exports the switch with which tests make
+# allocations fail; GENERAL_PATH leaves out the module's kernels, so that
+# tests compare the general per-character path with them; STATIC makes a
+# static library instead, to link into a program (no DIRECTORY then).
+function(gi_add_module_copy target)
+  cmake_parse_arguments(ARG "FAULT_INJECTION;GENERAL_PATH;STATIC" "OF;DIRECTORY;TRANSLIT_PATH" "" ${ARGN})
+  if(NOT TARGET ${ARG_OF}_data)
+    message(FATAL_ERROR "gi_add_module_copy(${target}): no module \"${ARG_OF}\" (gi_add_module)")
+  endif()
+  get_target_property(name ${ARG_OF}_data GI_NAME)
+  get_target_property(encodings ${ARG_OF}_data GI_ENCODINGS)
+  get_target_property(accel ${ARG_OF}_data GI_ACCEL)
+  if(NOT DEFINED ARG_TRANSLIT_PATH)
+    set(ARG_TRANSLIT_PATH "${GI_TRANSLIT_PATH}")
+  endif()
+  set(options TRANSLIT_PATH "${ARG_TRANSLIT_PATH}")
   if(ARG_FAULT_INJECTION)
-    list(APPEND fi FAULT_INJECTION)
-    set(map ${CMAKE_SOURCE_DIR}/module/exports-fault-injection.map)
+    list(APPEND options FAULT_INJECTION)
   endif()
-  gi_add_core(${target}_core TRANSLIT_PATH "${ARG_TRANSLIT_PATH}" ${fi})
-  add_library(${target} MODULE
-    "${CMAKE_SOURCE_DIR}/module/UCS-4LE%BIG5.cpp"
-    ${CMAKE_SOURCE_DIR}/generic_iconv/iconv_common_impl.cpp)
-  target_link_libraries(${target} PRIVATE ${target}_core)
+  if(accel AND NOT ARG_GENERAL_PATH)
+    list(APPEND options ACCEL ${accel})
+  endif()
+
+  if(ARG_STATIC)
+    add_library(${target} STATIC)
+  else()
+    if(NOT ARG_DIRECTORY)
+      message(FATAL_ERROR "gi_add_module_copy(${target}): DIRECTORY is required")
+    endif()
+    add_library(${target} MODULE)
+  endif()
+  target_sources(${target} PRIVATE $<TARGET_OBJECTS:${ARG_OF}_objects> $<TARGET_OBJECTS:gi_entry_points>)
+  gi_copy_objects(${target} "${encodings}" ${options})
+  if(ARG_STATIC)
+    return()
+  endif()
+
+  # Exactly the module's interface is exported.
+  set(exports ${GI_MODULE_EXPORTS})
+  gi_encoding_closure(all ${encodings})
+  foreach(e IN LISTS all)
+    get_target_property(names gi_encoding_${e} GI_EXPORTS)
+    if(names)
+      list(APPEND exports ${names})
+    endif()
+  endforeach()
   if(ARG_FAULT_INJECTION)
-    target_compile_definitions(${target} PRIVATE GI_FAULT_INJECTION=1)
+    list(APPEND exports gi_fault_fail_allocation)
   endif()
+  list(JOIN exports ";\n    " lines)
+  set(map "${CMAKE_CURRENT_BINARY_DIR}/${target}.exports.map")
+  file(CONFIGURE OUTPUT "${map}" CONTENT "{\n  global:\n    ${lines};\n  local:\n    *;\n};\n" @ONLY)
   target_link_options(${target} PRIVATE "-Wl,--version-script=${map}")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${map}")
   # Every symbol resolved at link time; the sanitizers' runtimes are only
   # found when the program is loaded.
   if(NOT GI_SANITIZE AND NOT GI_TSAN)
     target_link_options(${target} PRIVATE -Wl,-z,defs)
   endif()
-  set_target_properties(${target} PROPERTIES
-    PREFIX "" OUTPUT_NAME "UCS-4LE%BIG5" SUFFIX ".so"
-    LIBRARY_OUTPUT_DIRECTORY "${ARG_DIRECTORY}"
-    LINK_DEPENDS "${map}")
+  gi_place_module(${target} NAME "${name}" DIRECTORY "${ARG_DIRECTORY}")
 endfunction()
 
-# The module as shipped, in the build tree's module directory; the
-# transliteration module is built beside it (translit/), as it is installed.
-set(GI_BUILD_MODULE_DIR "${CMAKE_BINARY_DIR}/modules")
-gi_add_module(ucs4le_big5 DIRECTORY "${GI_BUILD_MODULE_DIR}" TRANSLIT_PATH "${GI_TRANSLIT_PATH}")
+add_subdirectory(${CMAKE_SOURCE_DIR}/encodings)
+add_subdirectory(${CMAKE_SOURCE_DIR}/module)
 
-# The engine for module authors: the engine, both encodings and the common
+# The engine and encodings as shipped, for programs that call the engine.
+gi_add_core(gi_core KERNELS_OF ucs4le_big5)
+
+# The engine for module authors: the engine, the encodings and the common
 # entry points, as one static library to link a module's own _icv_open and
 # descriptors against.
-add_library(generic_iconv_engine STATIC ${GI_ENGINE_SOURCES} ${GI_ENCODING_SOURCES}
-  ${CMAKE_SOURCE_DIR}/generic_iconv/iconv_common_impl.cpp)
-target_link_libraries(generic_iconv_engine PUBLIC gi_headers ${CMAKE_DL_LIBS})
-gi_translit_path_definition(generic_iconv_engine "${GI_TRANSLIT_PATH}")
+add_library(generic_iconv_engine STATIC $<TARGET_OBJECTS:gi_entry_points>)
+get_property(GI_ALL_ENCODINGS GLOBAL PROPERTY GI_ENCODINGS)
+gi_copy_objects(generic_iconv_engine "${GI_ALL_ENCODINGS}" TRANSLIT_PATH "${GI_TRANSLIT_PATH}")

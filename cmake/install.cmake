@@ -19,7 +19,7 @@ include(CMakePackageConfigHelpers)
 
 set(GI_MODULE_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/big5iconv/modules")
 
-install(TARGETS ucs4le_big5 LIBRARY DESTINATION "${GI_MODULE_INSTALL_DIR}")
+gi_install_module(ucs4le_big5 DESTINATION "${GI_MODULE_INSTALL_DIR}")
 
 # The transliteration module: beside the module directory, as in the build
 # tree (generic_iconv/translit_locate.cpp), or at the fixed path the engine

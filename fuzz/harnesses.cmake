@@ -16,14 +16,10 @@ function(gi_fuzz_add_harnesses prefix dir)
   set_target_properties(${prefix}_translit PROPERTIES PREFIX "" OUTPUT_NAME fuzz_translit
                         LIBRARY_OUTPUT_DIRECTORY "${dir}")
   set(translit "${dir}/fuzz_translit.so")
-  gi_add_core(${prefix}_core TRANSLIT_PATH "${translit}")
-  add_dependencies(${prefix}_core ${prefix}_translit)
 
-  # The module's entry points, linked statically.
-  add_library(${prefix}_module STATIC
-    "${CMAKE_SOURCE_DIR}/module/UCS-4LE%BIG5.cpp"
-    ${CMAKE_SOURCE_DIR}/generic_iconv/iconv_common_impl.cpp)
-  target_link_libraries(${prefix}_module PUBLIC ${prefix}_core)
+  # The module, linked statically.
+  gi_add_module_copy(${prefix}_module OF ucs4le_big5 STATIC TRANSLIT_PATH "${translit}")
+  add_dependencies(${prefix}_module ${prefix}_translit)
 
   foreach(h ${GI_FUZZ_HARNESSES})
     if(h STREQUAL "differential")
@@ -36,8 +32,9 @@ function(gi_fuzz_add_harnesses prefix dir)
 
   # The fast path against the general path: two copies of the loadable
   # module, loaded side by side.
-  gi_add_module(${prefix}_diff_fast DIRECTORY "${dir}/fast" TRANSLIT_PATH "${translit}")
-  gi_add_module(${prefix}_diff_general DIRECTORY "${dir}/general" TRANSLIT_PATH "${translit}" GENERAL_PATH)
+  gi_add_module_copy(${prefix}_diff_fast OF ucs4le_big5 DIRECTORY "${dir}/fast" TRANSLIT_PATH "${translit}")
+  gi_add_module_copy(${prefix}_diff_general OF ucs4le_big5 DIRECTORY "${dir}/general" TRANSLIT_PATH "${translit}"
+                     GENERAL_PATH)
   add_library(${prefix}_differential STATIC ${GI_FUZZ_DIR}/differential.cpp)
   target_include_directories(${prefix}_differential PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${prefix}_differential PUBLIC gi_headers ${CMAKE_DL_LIBS})
@@ -52,7 +49,7 @@ function(gi_fuzz_add_harnesses prefix dir)
   # through the harness first.
   if(host_names IN_LIST GI_FUZZ_HARNESSES)
     set(modules "${dir}/modules")
-    gi_add_module(${prefix}_host_module DIRECTORY "${modules}" TRANSLIT_PATH "${translit}")
+    gi_add_module_copy(${prefix}_host_module OF ucs4le_big5 DIRECTORY "${modules}" TRANSLIT_PATH "${translit}")
     add_library(${prefix}_host STATIC ${CMAKE_SOURCE_DIR}/host/gi_host.cpp)
     target_include_directories(${prefix}_host PUBLIC ${CMAKE_SOURCE_DIR})
     target_compile_definitions(${prefix}_host PRIVATE "GI_HOST_DEFAULT_MODULE_DIR=\"${modules}\"")
