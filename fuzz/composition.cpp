@@ -3,8 +3,9 @@
 // descriptor, which writes every inc as four bytes, or Big5 as target),
 // optionally with a direct-conversion hook, under any flags.
 //
-// Every call is checked on its own (checked_call). The run as a whole must
-// give the output of the same text converted in one call with ample room
+// Every call is checked on its own (checked_call). The run as a whole, its
+// pieces cut at any byte, must give the output and the count of
+// non-identical bytes of the same text converted in one call with ample room
 // and ended by a reset. A run stops at the first illegal character: when a
 // sequence held from an earlier call turns out illegal, its characters lie
 // partly before the call, so only the output before it and its place in the
@@ -84,13 +85,18 @@ public:
     table_state &operator=(const table_state &) = delete;
     conv_state *get() { return &st_; }
 
-    call_outcome convert(const bytes &in, size_t room)
+    // A conversion call; the count of its non-identical bytes (returned only
+    // on success, kept in the state either way) is added to counted.
+    call_outcome convert(const bytes &in, size_t room, size_t &counted)
     {
-        return checked_call(
+        call_outcome o = checked_call(
             [this](const char **ip, size_t *il, char **op, size_t *ol) {
                 return _generic_iconv(&st_, ip, il, op, ol);
             },
-            in, room, MAX_STEP_OUTPUT);
+            in, room, MAX_STEP_OUTPUT, held_bytes());
+        if (!o.failed()) FUZZ_CHECK(o.result == st_.irrev_count, "the result is not the call's count");
+        counted += st_.irrev_count;
+        return o;
     }
 
     // Ends the text; repeated with ample room when the room does not fit.
@@ -119,6 +125,7 @@ private:
 
 struct run_result {
     bytes out;
+    size_t counted = 0; // non-identical bytes counted by all its calls
     bool illegal = false;
     size_t stop_at = 0; // text offset of the illegal character, or of what is left
 };
@@ -166,19 +173,13 @@ int run_one(const uint8_t *data, size_t size)
         append_ucs4le(text, pick(TEXT_SYMBOLS, b));
     }
 
-    // A possible sequence (or escape) whose next character is incomplete at
-    // the end of a call's input is given up: its first character is written
-    // alone and the call ends with EINVAL. Such runs are split between whole
-    // characters only.
-    const bool whole_characters = comp_mode == 0 || (flags & (ILSEQ_FROM_HEX | NONID_FROM_HEX)) != 0;
-
     auto run = [&](const std::vector<std::pair<size_t, size_t>> &calls_plan) {
         table_state st(table, comp_mode, to, with_hook, flags);
         run_result r;
         bytes pending;
         size_t fed = 0, offset = 0;
         auto step = [&](size_t room) {
-            call_outcome o = st.convert(pending, room);
+            call_outcome o = st.convert(pending, room, r.counted);
             r.out.insert(r.out.end(), o.out.begin(), o.out.end());
             pending.erase(pending.begin(), pending.begin() + static_cast<long>(o.consumed));
             offset += o.consumed;
@@ -189,9 +190,7 @@ int run_one(const uint8_t *data, size_t size)
             return o;
         };
         for (const auto &[piece, room] : calls_plan) {
-            size_t end = std::min(fed + piece, text.size());
-            if (whole_characters && end != text.size()) end = std::max(fed, end - end % 4);
-            const size_t n = end - fed;
+            const size_t n = std::min(piece, text.size() - fed);
             pending.insert(pending.end(), text.begin() + static_cast<long>(fed),
                            text.begin() + static_cast<long>(fed + n));
             fed += n;
@@ -217,6 +216,8 @@ int run_one(const uint8_t *data, size_t size)
                "the split run stopped at " + std::to_string(split.stop_at) + (split.illegal ? " (illegal)" : "") +
                    ", one call at " + std::to_string(whole.stop_at) + (whole.illegal ? " (illegal)" : ""));
     FUZZ_CHECK(split.out == whole.out, "split output " + hex(split.out) + " differs from one call's " + hex(whole.out));
+    FUZZ_CHECK(split.counted == whole.counted, "the split calls count " + std::to_string(split.counted) +
+                                                   " non-identical bytes, one call " + std::to_string(whole.counted));
     return 0;
 }
 

@@ -8,12 +8,13 @@
 // text converted in one call with ample room and ended by a reset, which in
 // turn must equal the model's. A caller that meets illegal input skips its
 // four bytes and goes on, and one that meets an incomplete last character
-// supplies the rest with the next piece; both runs do the same. With hex
-// restoration on, pieces end between whole characters (piece_end).
+// supplies the rest with the next piece; both runs do the same. Pieces end at
+// any byte, inside a character or an escape as well.
 //
 // Input: mode (1 byte), flags (4), final reset room (1), number of calls
 // (1), each call as [piece][room][request][argument bytes], then the text.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <string>
@@ -39,19 +40,6 @@ size_t room_of(uint8_t b)
 }
 
 size_t piece_of(uint8_t b) { return b <= 128 ? b : static_cast<size_t>(b - 128) * 8; }
-
-// Where a piece that starts at fed ends. Hex restoration gives up an escape
-// whose next character is incomplete at the end of a call's input (the call
-// ends with EINVAL and the characters matched so far are written as text),
-// so its runs are split between whole characters only.
-bool restores_hex(uint32_t flags) { return (flags & (ILSEQ_FROM_HEX | NONID_FROM_HEX)) != 0; }
-
-size_t piece_end(size_t fed, size_t piece, size_t size, bool whole_characters)
-{
-    const size_t end = std::min(fed + piece, size);
-    if (!whole_characters || end == size) return end;
-    return std::max(fed, end - end % 4);
-}
 
 // Room in which any text of n bytes converts in one call.
 size_t ample(size_t n) { return n * 6 + 64; }
@@ -81,6 +69,9 @@ public:
         call_outcome o = checked_call(
             [this](const char **ip, size_t *il, char **op, size_t *ol) { return _icv_iconv(cd_, ip, il, op, ol); },
             in, room);
+        const conv_state *st = static_cast<const conv_state *>(cd_);
+        if (!o.failed()) FUZZ_CHECK(o.result == st->irrev_count, "the result is not the call's count");
+        counted_ += st->irrev_count;
         if (o.failed() && o.error == EILSEQ) {
             const uint32_t v = ucs4_at(&in[o.consumed]);
             FUZZ_CHECK(illegal_ucs4(v), "EILSEQ at a legal character");
@@ -154,10 +145,14 @@ public:
     }
 
     uint32_t flags() const { return flags_; }
+    // Non-identical bytes counted by all conversion calls so far (returned
+    // only on success, kept in the state either way).
+    size_t counted() const { return counted_; }
 
 private:
     void *cd_;
     uint32_t flags_;
+    size_t counted_ = 0;
 };
 
 // The whole output of a caller's run and where it met illegal input.
@@ -247,7 +242,7 @@ int run_one(const uint8_t *data, size_t size)
                 c.control(p.request, p.arg);
             }
         }
-        const size_t n = piece_end(fed, p.piece, text.size(), fixed && restores_hex(flags)) - fed;
+        const size_t n = std::min(p.piece, text.size() - fed);
         pending.insert(pending.end(), text.begin() + static_cast<long>(fed), text.begin() + static_cast<long>(fed + n));
         fed += n;
         call_outcome o = c.convert(pending, p.room);
@@ -277,6 +272,9 @@ int run_one(const uint8_t *data, size_t size)
     FUZZ_CHECK(run.out == ref.out, "split output " + hex(run.out) + " differs from one call's " + hex(ref.out));
     FUZZ_CHECK(run.illegal_at == ref.illegal_at, "illegal input met at other offsets");
     FUZZ_CHECK(run.unconsumed == ref.unconsumed, "another incomplete tail");
+    FUZZ_CHECK(c.counted() == whole.counted(), "the split calls count " + std::to_string(c.counted()) +
+                                                   " non-identical bytes, one call " +
+                                                   std::to_string(whole.counted()));
 
     // And as the model converts it.
     model_config cfg;
@@ -285,10 +283,11 @@ int run_one(const uint8_t *data, size_t size)
     cfg.translit = module_translit();
     bytes model_out;
     std::vector<size_t> model_illegal;
-    size_t pos = 0;
+    size_t pos = 0, model_counted = 0;
     for (;;) {
         model_result m = model_call(text, pos, cfg);
         model_out.insert(model_out.end(), m.out.begin(), m.out.end());
+        model_counted += m.counted;
         pos += m.consumed;
         if (m.err != EILSEQ) break;
         model_illegal.push_back(pos);
@@ -297,6 +296,8 @@ int run_one(const uint8_t *data, size_t size)
     FUZZ_CHECK(ref.out == model_out, "output " + hex(ref.out) + " differs from the model's " + hex(model_out));
     FUZZ_CHECK(ref.illegal_at == model_illegal, "illegal input met where the model does not");
     FUZZ_CHECK(ref.unconsumed == text.size() - pos, "incomplete tail differs from the model's");
+    FUZZ_CHECK(whole.counted() == model_counted, "count " + std::to_string(whole.counted()) + " differs from the model's " +
+                                                     std::to_string(model_counted));
     return 0;
 }
 

@@ -198,10 +198,13 @@ inline constexpr size_t MODULE_MAX_STEP_OUTPUT = 24;
 
 // One conversion call through conv with `room` bytes of guarded output,
 // checking what must hold after every call: nothing written past the room,
-// pointers and counts moved together, the result one of the documented ones,
-// and the call stopped only for a stated reason.
+// pointers and counts moved together, the result one of the
+// documented ones, and the call stopped only for a stated reason. held_before
+// is the input that earlier calls consumed and the state still holds: a
+// character that takes it in counts its bytes too.
 template <class Convert>
-call_outcome checked_call(Convert conv, const bytes &input, size_t room, size_t max_step = MODULE_MAX_STEP_OUTPUT)
+call_outcome checked_call(Convert conv, const bytes &input, size_t room, size_t max_step = MODULE_MAX_STEP_OUTPUT,
+                          size_t held_before = 0)
 {
     exact_block in(input.data(), input.size());
     guarded_output out(room);
@@ -231,7 +234,7 @@ call_outcome checked_call(Convert conv, const bytes &input, size_t room, size_t 
         if (o.error == EILSEQ) FUZZ_CHECK(il >= 4, "EILSEQ without a character left");
     } else {
         FUZZ_CHECK(o.error == 0, "success leaves errno " + std::to_string(o.error));
-        FUZZ_CHECK(o.result <= o.consumed, "more non-identical bytes than consumed");
+        FUZZ_CHECK(o.result <= o.consumed + held_before, "more non-identical bytes than consumed");
         FUZZ_CHECK(o.result % 4 == 0, "a non-identical count that is not whole characters");
     }
     return o;

@@ -25,6 +25,7 @@ struct model_result {
     size_t result = 0;
     int err = 0;
     size_t consumed = 0;
+    size_t counted = 0; // non-identical bytes of the characters consumed, also when the call fails
 };
 
 struct model_config {
@@ -118,6 +119,7 @@ inline model_result model_call(const bytes &t, size_t start, const model_config 
     auto finish = [&](int err) {
         r.err = err;
         r.consumed = pos - start;
+        r.counted = count;
         r.result = err != 0 ? static_cast<size_t>(-1) : count;
         return r;
     };
@@ -138,6 +140,7 @@ inline model_result model_call(const bytes &t, size_t start, const model_config 
             const size_t left = t.size() - pos;
             bytes list;
             size_t take = 4;
+            size_t non_identical = 0; // counted once the character is consumed
             bool illegal = false;
             int illegal_err = EILSEQ;
             uint32_t v = 0;
@@ -172,7 +175,7 @@ inline model_result model_call(const bytes &t, size_t start, const model_config 
             } else if (std::optional<inc> c = big5_of(cfg, v)) {
                 append_inc_bytes(list, *c);
             } else {
-                count += 4;
+                non_identical = 4;
                 if ((f & NONID_DROP) != 0) {
                 } else if ((f & NONID_TO_HEX) != 0) {
                     list = escape_text("NI--", &t[pos], 4);
@@ -187,6 +190,7 @@ inline model_result model_call(const bytes &t, size_t start, const model_config 
             r.out.insert(r.out.end(), list.begin(), list.end());
             room -= list.size();
             pos += take;
+            count += non_identical;
         }
     next:
         if (pos == t.size()) return finish(0);

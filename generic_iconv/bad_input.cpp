@@ -66,7 +66,7 @@ size_t replace_with_hex_string(conv_state *st, const uint32_t prefix[4], const u
     return static_cast<size_t>(d - out) * sizeof(inc);
 }
 
-handled handle_illegal(conv_state *st, const unsigned char *bytes, size_t count, inc_list &list)
+handled handle_illegal(conv_state *st, const source_char &ch, inc_list &list)
 {
     if ((st->flags & ILSEQ_DROP) != 0) {
         st->err = 0;
@@ -84,26 +84,25 @@ handled handle_illegal(conv_state *st, const unsigned char *bytes, size_t count,
     }
     if ((st->flags & ILSEQ_TO_HEX) != 0) {
         st->err = 0;
-        return escape(st, GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX, bytes, count, list);
+        return escape(st, GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX, ch.bytes, ch.count, list);
     }
     // Not handled: a read error keeps its code, a mapping failure is EILSEQ.
     if (st->err == 0) st->err = EILSEQ;
     return handled::stop;
 }
 
-handled handle_non_identical(conv_state *st, inc source, const unsigned char *bytes, size_t count, ucs4_area &ucs4,
-                             inc_list &list)
+handled handle_non_identical(conv_state *st, const source_char &ch, ucs4_area &ucs4, inc_list &list)
 {
-    st->irrev_count += count;
+    st->irrev_count += ch.occupied;
     const uint32_t flags = st->flags;
     if ((flags & NONID_DROP) != 0) {
         list.len_bytes = 0;
         return handled::write_list;
     }
-    if ((flags & NONID_TO_HEX) != 0) return escape(st, GENERIC_NON_ID_UCS4_REPLACE_PREFIX, bytes, count, list);
+    if ((flags & NONID_TO_HEX) != 0) return escape(st, GENERIC_NON_ID_UCS4_REPLACE_PREFIX, ch.bytes, ch.count, list);
     if ((flags & NONID_TRANSLIT) != 0 && st->translit_fn != nullptr) {
         if (ucs4.len_bytes == 0 && st->direct_conv != nullptr) {
-            if (st->from_enc->inc_to_ucs4(ucs4.v, &ucs4.len_bytes, source) <= 0) ucs4.len_bytes = 0;
+            if (st->from_enc->inc_to_ucs4(ucs4.v, &ucs4.len_bytes, ch.c) <= 0) ucs4.len_bytes = 0;
             GI_ASSERT(ucs4.len_bytes <= sizeof ucs4.v);
         }
         if (ucs4.len_bytes != 0 && transliterate_char(st, ucs4, list)) return handled::write_list;

@@ -1,8 +1,9 @@
 // Composition and decomposition tables. In compose mode a run of source
 // characters that spells an entry's sequence is read as the entry's one inc;
 // in decompose mode a target code of 0xFFFF0000 or above is written as its
-// entry's sequence. Incs matched at the end of one call's input are held in
-// the state for the next call.
+// entry's sequence. Incs matched at the end of one call's input, or before a
+// character that the end of the input cuts, are held in the state for the
+// next call.
 
 #include <cerrno>
 #include <cstring>
@@ -37,6 +38,8 @@ enum class attempt_end {
     composed,    // a full match: *c is the entry's code
     done,        // *c, the byte count and err describe one character
     held_unused, // the first held inc begins no sequence here
+    incomplete,  // the input ends inside the character after a possible
+                 // beginning: what matched is held, err is EINVAL
 };
 
 struct attempt_result {
@@ -69,12 +72,22 @@ attempt_result attempt(conv_state *st, const unsigned char *p, size_t r, inc *c)
             first_s = s;
         }
         if (st->err != 0 || v == INC_SKIP) {
+            const bool after_match = !was_first || len_at_start > 0;
+            if (st->err == EINVAL && !st->via_iconvstr && after_match) {
+                // The input ends inside the next character: more input
+                // decides. The characters matched are consumed and held,
+                // the cut character is not (string mode ends the text
+                // there instead, below).
+                if (st->comp_len > len_at_start) hold_bytes(st, len_at_start, p, r - s);
+                checkpoint_source(st);
+                return {attempt_end::incomplete, static_cast<int>(r - s)};
+            }
             // A stop on an error or a skip value. With input left, on an
             // error after a prefix match or after held incs (the last
             // character being bad), or on a skip value (a byte-order mark
             // interrupts a sequence wherever the call ends), the first
             // character goes alone and nothing matched is kept.
-            const bool error_after_match = st->err != 0 && (!was_first || len_at_start > 0);
+            const bool error_after_match = st->err != 0 && after_match;
             if (s > 0 || error_after_match || v == INC_SKIP) {
                 if (len_at_start > 0) {
                     st->comp_len = len_at_start;
@@ -113,7 +126,7 @@ attempt_result attempt(conv_state *st, const unsigned char *p, size_t r, inc *c)
     // The input is used up inside a possible sequence (or on an error at the
     // first read): everything left is consumed and what matched is held.
     if (st->comp_len > len_at_start) hold_bytes(st, len_at_start, p, r);
-    if (st->from_enc->save_udata != nullptr) st->from_enc->save_udata(st->from_enc_udata);
+    checkpoint_source(st);
     *c = INC_SKIP;
     return {attempt_end::done, static_cast<int>(r)};
 }
@@ -156,6 +169,7 @@ void compose_from_held(conv_state *st, size_t k, comp_read &result)
     } else {
         st->raw_len = 0;
     }
+    result.held_bytes = st->raw_len;
 }
 
 } // namespace
@@ -208,8 +222,10 @@ comp_read composition_read(const call_args &call, const unsigned char *p, size_t
     if (a.end == attempt_end::composed && held > 0) {
         // The character's bytes are those held, then those of this call.
         result.used_held = true;
+        result.held_bytes = st->raw_len;
         hold_bytes(st, held, p, static_cast<size_t>(a.bytes));
     }
+    result.incomplete = a.end == attempt_end::incomplete;
     result.bytes = a.bytes;
     return result;
 }

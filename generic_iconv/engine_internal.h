@@ -39,6 +39,15 @@ inline int read_source_char(conv_state *st, const unsigned char *p, size_t r, in
     return st->from_wchar ? st->from_enc->read_wchar(st, p, r, c) : st->from_enc->read_char(st, p, r, c);
 }
 
+// Checkpoints the source's private state: at the start of every character,
+// and after characters just held, so that a call that then ends on an error
+// rolls back to the state after them (the read that met the end of the
+// input consumed nothing).
+inline void checkpoint_source(conv_state *st)
+{
+    if (st->from_enc->save_udata != nullptr) st->from_enc->save_udata(st->from_enc_udata);
+}
+
 // The output step: writes all of list (expanding decomposition codes) or, on
 // the first failed write, none of it as far as *out and *out_left tell; the
 // cause is in st->err. Returns whether everything was written.
@@ -61,6 +70,15 @@ size_t replace_with_hex_string(conv_state *st, const uint32_t prefix[4], const u
 extern const uint32_t GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX[4];
 extern const uint32_t GENERIC_NON_ID_UCS4_REPLACE_PREFIX[4];
 
+// One character as the read step hands it to the dispatch.
+struct source_char {
+    inc c = INC_SKIP;                     // its inc (the skip value when the read stored none)
+    const unsigned char *bytes = nullptr; // its first byte in this call's input
+    size_t count = 0;                     // its bytes in this call's input
+    size_t occupied = 0;                  // all the input bytes it occupies: count, and the bytes
+                                          // of characters held from earlier calls that it takes in
+};
+
 // How the handling of an illegal or non-identical character ends.
 enum class handled {
     write_list, // the list goes to the output step, then the character is consumed
@@ -68,13 +86,14 @@ enum class handled {
 };
 
 // An illegal character: read error (err EILSEQ, or EINVAL in string mode) or
-// a mapping failure (err 0). bytes/count are what the escape renders.
-handled handle_illegal(conv_state *st, const unsigned char *bytes, size_t count, inc_list &list);
+// a mapping failure (err 0). Its bytes in the input are what the escape
+// renders.
+handled handle_illegal(conv_state *st, const source_char &ch, inc_list &list);
 
-// A character without an identical target. ucs4 holds its values when the
-// mapping produced them (len_bytes 0 otherwise).
-handled handle_non_identical(conv_state *st, inc source, const unsigned char *bytes, size_t count, ucs4_area &ucs4,
-                             inc_list &list);
+// A character without an identical target: the bytes it occupies are
+// counted. ucs4 holds its values when the mapping produced them (len_bytes 0
+// otherwise).
+handled handle_non_identical(conv_state *st, const source_char &ch, ucs4_area &ucs4, inc_list &list);
 
 // Asks the transliteration module for a substitute and converts it into
 // target incs. Returns false when the default replacement must be used.
@@ -117,10 +136,12 @@ void restore_held(conv_state *st, const held_snapshot &s);
 
 // Hex restoration at the start of a character.
 enum class hex_outcome {
-    restored, // an escape's byte was written and its characters consumed
-    held,     // the input ended inside an escape; its characters are held
-    stop,     // the output ran out while held characters were written as text
-    none,     // no escape here: read the character in the ordinary way
+    restored,   // an escape's byte was written and its characters consumed
+    held,       // the input ended inside an escape; its characters are held
+    incomplete, // held as well, but the input ends inside the next character:
+                // EINVAL, that character unconsumed
+    stop,       // the output ran out while held characters were written as text
+    none,       // no escape here: read the character in the ordinary way
 };
 hex_outcome hex_restore(const call_args &call);
 
@@ -129,7 +150,10 @@ struct comp_read {
     int bytes = 0;           // input bytes that the character covers
     bool e2big = false;      // a held character had to be written as text and did not fit
     bool released = false;   // a held character was written as text: begin the step again
+    bool incomplete = false; // characters were held before one that the end of the input
+                             // cuts: consume `bytes`, end the call with EINVAL
     bool used_held = false;  // the character began with held characters
+    size_t held_bytes = 0;   // their bytes, consumed by earlier calls (0 when unknown)
     size_t bytes_after = 0;  // bytes kept for the characters still held after it
     held_snapshot before;    // what was held (set only when used_held)
 };

@@ -84,21 +84,21 @@ void consume(const call_args &call, size_t bytes)
 
 // C: map one source inc to target incs. Returns the list to write, or hands
 // the character to the illegal or non-identical handling.
-handled map_character(conv_state *st, inc c, const unsigned char *p, size_t bytes, inc_list &list)
+handled map_character(conv_state *st, const source_char &ch, inc_list &list)
 {
     ucs4_area ucs4;
     ucs4.len_bytes = 0;
     if (st->direct_conv != nullptr) {
-        int r = st->direct_conv(list.v, c);
-        if (r == -1) return handle_illegal(st, p, bytes, list);
-        if (r == 0) return handle_non_identical(st, c, p, bytes, ucs4, list);
+        int r = st->direct_conv(list.v, ch.c);
+        if (r == -1) return handle_illegal(st, ch, list);
+        if (r == 0) return handle_non_identical(st, ch, ucs4, list);
         list.len_bytes = sizeof(inc);
         return handled::write_list;
     }
-    if (st->from_enc->inc_to_ucs4(ucs4.v, &ucs4.len_bytes, c) <= 0) return handle_illegal(st, p, bytes, list);
+    if (st->from_enc->inc_to_ucs4(ucs4.v, &ucs4.len_bytes, ch.c) <= 0) return handle_illegal(st, ch, list);
     GI_ASSERT(ucs4.len_bytes <= sizeof ucs4.v);
     int n = st->to_enc->ucs4_to_inc(list.v, ucs4.v, ucs4.len_bytes);
-    if (n <= 0) return handle_non_identical(st, c, p, bytes, ucs4, list);
+    if (n <= 0) return handle_non_identical(st, ch, ucs4, list);
     GI_ASSERT(static_cast<size_t>(n) <= sizeof list.v);
     list.len_bytes = static_cast<size_t>(n);
     return handled::write_list;
@@ -110,21 +110,21 @@ enum class dispatched {
     stop,       // end the call in front of the character
 };
 
+dispatched after(handled h) { return h == handled::stop ? dispatched::stop : dispatched::write_list; }
+
 // The tests made on a character just read, in their order: a read error,
 // then NUL, then the skip value, then the same descriptor on both sides,
 // then the mapping.
-dispatched dispatch(conv_state *st, inc c, const unsigned char *p, int bytes, inc_list &list)
+dispatched dispatch(conv_state *st, const source_char &ch, inc_list &list)
 {
     list.len_bytes = 0;
     if (st->err != 0) {
         // An incomplete character counts as illegal only in string mode;
         // any other error ends the call with the character unconsumed.
-        if (st->err == EILSEQ || (st->err == EINVAL && st->via_iconvstr))
-            return handle_illegal(st, p, static_cast<size_t>(bytes), list) == handled::stop ? dispatched::stop
-                                                                                            : dispatched::write_list;
+        if (st->err == EILSEQ || (st->err == EINVAL && st->via_iconvstr)) return after(handle_illegal(st, ch, list));
         return dispatched::stop;
     }
-    if (c == INC_NUL) {
+    if (ch.c == INC_NUL) {
         if (!st->via_iconvstr) {
             list.v[0] = INC_NUL;
             list.len_bytes = sizeof(inc);
@@ -134,14 +134,13 @@ dispatched dispatch(conv_state *st, inc c, const unsigned char *p, int bytes, in
         // writes nothing.
         return (st->flags & STR_KEEP_NUL) != 0 ? dispatched::write_list : dispatched::stop;
     }
-    if (c == INC_SKIP) return dispatched::skip;
+    if (ch.c == INC_SKIP) return dispatched::skip;
     if (st->from_enc == st->to_enc) {
-        list.v[0] = c;
+        list.v[0] = ch.c;
         list.len_bytes = sizeof(inc);
         return dispatched::write_list;
     }
-    return map_character(st, c, p, static_cast<size_t>(bytes), list) == handled::stop ? dispatched::stop
-                                                                                         : dispatched::write_list;
+    return after(map_character(st, ch, list));
 }
 
 } // namespace
@@ -178,8 +177,7 @@ extern "C" size_t _generic_iconv(conv_state *st, const char **inbuf, size_t *inb
         // B. Per-character step.
         const unsigned char *p = *call.in;
         const size_t r = *call.in_left;
-        inc c = INC_SKIP;
-        if (st->from_enc->save_udata != nullptr) st->from_enc->save_udata(st->from_enc_udata);
+        checkpoint_source(st);
 
         if ((st->flags & (ILSEQ_FROM_HEX | NONID_FROM_HEX)) != 0) {
             hex_outcome h = hex_restore(call);
@@ -188,34 +186,45 @@ extern "C" size_t _generic_iconv(conv_state *st, const char **inbuf, size_t *inb
                 GI_ASSERT(src_len == 0);
                 break;
             }
-            if (h == hex_outcome::stop) break;
+            if (h == hex_outcome::incomplete || h == hex_outcome::stop) break;
             if (h == hex_outcome::restored) {
                 if (*call.in_left == 0 || *call.out_left == 0) break;
                 continue;
             }
         }
 
+        source_char ch;
+        ch.bytes = p;
         comp_read composed;
         int bytes;
         if (composing(st)) {
-            composed = composition_read(call, p, r, &c);
+            composed = composition_read(call, p, r, &ch.c);
             if (composed.e2big) break;
             if (composed.released) {
                 if (*call.out_left == 0) break;
                 continue;
             }
+            if (composed.incomplete) {
+                // Held for the next call, which completes the character that
+                // the end of this input cuts.
+                consume(call, static_cast<size_t>(composed.bytes));
+                break;
+            }
             bytes = composed.bytes;
         } else {
-            bytes = read_source_char(st, p, r, &c);
+            bytes = read_source_char(st, p, r, &ch.c);
         }
+        ch.count = static_cast<size_t>(bytes);
+        ch.occupied = ch.count + composed.held_bytes;
 
         const bool incomplete_tail = st->err == EINVAL;
-        const dispatched d = dispatch(st, c, p, bytes, list);
+        const size_t counted_before = st->irrev_count;
+        const dispatched d = dispatch(st, ch, list);
         if (d == dispatched::skip) {
             // A composed character may be the skip value too; the bytes of
             // the held characters it used are then done with.
             if (composed.used_held) finish_composed_char(st, composed);
-            consume(call, static_cast<size_t>(bytes));
+            consume(call, ch.count);
             if (*call.in_left == 0 || *call.out_left == 0) break;
             continue;
         }
@@ -225,10 +234,12 @@ extern "C" size_t _generic_iconv(conv_state *st, const char **inbuf, size_t *inb
         }
 
         // D. Output step. A write that fails for any reason leaves the
-        // character unconsumed and ends the call; one that records nothing
-        // is reported as illegal input.
+        // character unconsumed (and uncounted: the call that consumes it
+        // counts it) and ends the call; one that records nothing is reported
+        // as illegal input.
         if (!output_step(st, list.v, list.count(), call.out, call.out_left)) {
             if (st->err == 0) st->err = EILSEQ;
+            st->irrev_count = counted_before;
             restore_held_composition(st, composed);
             break;
         }
@@ -244,7 +255,7 @@ extern "C" size_t _generic_iconv(conv_state *st, const char **inbuf, size_t *inb
             GI_ASSERT(st->via_iconvstr);
             consume(call, *call.in_left);
         } else {
-            consume(call, static_cast<size_t>(bytes));
+            consume(call, ch.count);
         }
         if (*call.in_left == 0 || *call.out_left == 0) break;
     }

@@ -132,7 +132,15 @@ GI_EXPORT void _generic_iconv_close(conv_state *st);
 
 /* Converts (inbuf and *inbuf not null) or ends a text (otherwise), with the
  * iconv contract: pointers and counts advance in place; the count of input
- * bytes converted non-identically, or (size_t)-1 with errno set. */
+ * bytes converted non-identically, or (size_t)-1 with errno set.
+ *
+ * The beginning of a possible hex escape or composed sequence at the end of
+ * the input is consumed and held in the state, so that the output does not
+ * depend on where the text is cut: when the input ends after whole
+ * characters the call succeeds; when it ends inside the next character the
+ * call fails with EINVAL and leaves that character unconsumed. The next call
+ * continues from the held characters; a call without input writes them as
+ * text. A character that takes in held characters counts their bytes too. */
 GI_EXPORT size_t _generic_iconv(conv_state *st, const char **inbuf, size_t *inbytesleft, char **outbuf,
                                 size_t *outbytesleft);
 

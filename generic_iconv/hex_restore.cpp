@@ -1,7 +1,8 @@
 // Hex restoration: an "IL--" or "NI--" escape with two hex digits in the
 // input is turned back into the one byte it names, written straight to the
-// output. The characters of an escape may arrive over several calls; those
-// matched so far are held in the state.
+// output. The characters of an escape may arrive over several calls, cut
+// anywhere, even inside a character; those matched so far are held in the
+// state.
 
 #include <cerrno>
 
@@ -41,7 +42,19 @@ bool accepted(const conv_state *st, const inc *prefix, size_t k, inc c)
 }
 
 // One attempt to match an escape that begins with the held characters.
-enum class attempt_end { complete, input_ended, failed };
+enum class attempt_end {
+    complete,    // six characters spell an escape
+    input_ended, // the input is used up after a possible beginning
+    incomplete,  // the input ends inside the character after a possible beginning
+    failed,      // no escape begins here
+};
+
+// The input ends inside a character that may still continue an escape: more
+// input is needed to decide. In string mode the text ends there instead.
+bool cut_inside_a_character(const conv_state *st, size_t matched)
+{
+    return st->err == EINVAL && !st->via_iconvstr && matched > 0;
+}
 
 attempt_end match_escape(const call_args &call, const held_view &h, inc *work, size_t *k, const unsigned char **p,
                          size_t *r)
@@ -56,6 +69,7 @@ attempt_end match_escape(const call_args &call, const held_view &h, inc *work, s
     while (*k < GI_HEX_ESCAPE_LEN && *r > 0) {
         inc v = INC_SKIP;
         int taken = read_source_char(st, *p, *r, &v);
+        if (cut_inside_a_character(st, *k)) return attempt_end::incomplete;
         if (st->err != 0 || taken <= 0) return attempt_end::failed;
         if (*k == 0) prefix = choose_prefix(st, v);
         if (!accepted(st, prefix, *k, v)) return attempt_end::failed;
@@ -79,7 +93,8 @@ hex_outcome hex_restore(const call_args &call)
         const unsigned char *p = *call.in;
         size_t r = *call.in_left;
 
-        switch (match_escape(call, h, work, &k, &p, &r)) {
+        const attempt_end end = match_escape(call, h, work, &k, &p, &r);
+        switch (end) {
         case attempt_end::complete:
             // Its byte goes to the output unchanged. A character is only
             // started while output room remains.
@@ -92,15 +107,19 @@ hex_outcome hex_restore(const call_args &call)
             drop_held(st, n);
             return hex_outcome::restored;
         case attempt_end::input_ended:
+        case attempt_end::incomplete:
             // What matched is consumed and held for the next call, as the
-            // beginning of an escape.
+            // beginning of an escape. A character cut by the end of the input
+            // stays unconsumed: the call asks for more input.
             hold_bytes(st, n, *call.in, static_cast<size_t>(p - *call.in));
             for (size_t i = 0; i < k; ++i) st->hex_buf[i] = work[i];
             st->hex_len = k;
             if (h.v != st->hex_buf) st->comp_len = 0;
             *call.in = p;
-            *call.in_left = 0;
-            return hex_outcome::held;
+            *call.in_left = r;
+            if (end == attempt_end::input_ended) return hex_outcome::held;
+            checkpoint_source(st);
+            return hex_outcome::incomplete;
         case attempt_end::failed:
             break;
         }

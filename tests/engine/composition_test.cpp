@@ -51,27 +51,43 @@ bytes text(const std::string &s)
     return b;
 }
 
-// Converts pieces, then resets; returns the output as an ASCII string of the
-// UCS-4 values (non-ASCII values as '#').
+// UCS-4LE output as an ASCII string of its values (non-ASCII values as '#').
+std::string as_text(const bytes &b)
+{
+    std::string out;
+    for (size_t i = 0; i + 4 <= b.size(); i += 4) {
+        uint32_t v = uint32_t{b[i]} | uint32_t{b[i + 1]} << 8 | uint32_t{b[i + 2]} << 16 | uint32_t{b[i + 3]} << 24;
+        out += v < 0x80 ? static_cast<char>(v) : '#';
+    }
+    return out;
+}
+
+// Converts pieces, then resets; returns the output as text.
 std::string run(conv_state *st, const std::vector<std::string> &pieces, size_t room = 256)
 {
     std::string out;
-    auto to_text = [&out](const bytes &b) {
-        for (size_t i = 0; i + 4 <= b.size(); i += 4) {
-            uint32_t v = uint32_t{b[i]} | uint32_t{b[i + 1]} << 8 | uint32_t{b[i + 2]} << 16 | uint32_t{b[i + 3]} << 24;
-            out += v < 0x80 ? static_cast<char>(v) : '#';
-        }
-    };
     for (const std::string &piece : pieces) {
         test::outcome o = test::convert(st, text(piece), room);
         EXPECT_FALSE(o.failed()) << piece << " errno " << o.error;
         EXPECT_EQ(o.in_left, 0u) << piece;
-        to_text(o.out);
+        out += as_text(o.out);
     }
     test::outcome r = test::reset(st, room);
     EXPECT_EQ(r.result, 0u);
-    to_text(r.out);
-    return out;
+    return out + as_text(r.out);
+}
+
+// The same for a text cut at a byte offset: the first call asks for the
+// rest of the cut character (EINVAL), which goes in front of the second piece.
+std::string run_bytes(conv_state *st, const bytes &whole, size_t cut)
+{
+    test::outcome first = test::convert(st, bytes(whole.begin(), whole.begin() + static_cast<long>(cut)), 256);
+    EXPECT_EQ(first.error, EINVAL);
+    EXPECT_EQ(first.in_left, cut % 4) << "only the cut character is left";
+    test::outcome second = test::convert(st, bytes(whole.begin() + static_cast<long>(first.consumed), whole.end()), 256);
+    EXPECT_FALSE(second.failed()) << "errno " << second.error;
+    test::outcome r = test::reset(st, 256);
+    return as_text(first.out + second.out + r.out);
 }
 
 struct compose_case {
@@ -141,6 +157,22 @@ TEST(Composition, AComposedCharacterWithoutRoomKeepsTheHeldIncs)
     EXPECT_EQ(run(st.get(), {"B"}), "x");
 }
 
+TEST(Composition, ASequenceCutInsideACharacterWaitsForTheRest)
+{
+    table_state st({entry("AB", 'x')}, COMP_MODE_COMPOSE);
+    const bytes ab = text("AB");
+    test::outcome o = test::convert(st.get(), bytes(ab.begin(), ab.begin() + 6), 64);
+    EXPECT_EQ(o.error, EINVAL);
+    EXPECT_EQ(o.consumed, 4u) << "A is held, the cut B is left";
+    EXPECT_TRUE(o.out.empty());
+    EXPECT_EQ(st->comp_len, 1u);
+    o = test::convert(st.get(), bytes(ab.begin() + 4, ab.end()), 64);
+    EXPECT_EQ(o.result, 0u);
+    EXPECT_EQ(o.consumed, 4u);
+    EXPECT_EQ(o.out, ucs4le("x"));
+    EXPECT_EQ(st->comp_len, 0u);
+}
+
 TEST(Composition, ModeTwoHasNoEffect)
 {
     table_state st({entry("AB", 'x'), entry("PQ", K)}, 2);
@@ -148,7 +180,7 @@ TEST(Composition, ModeTwoHasNoEffect)
 }
 
 // Random tables over a small alphabet: the output never depends on where the
-// text is split.
+// text is split, between characters or inside one.
 TEST(Composition, OutputDoesNotDependOnWhereTheTextIsSplit)
 {
     std::mt19937 rng(7);
@@ -173,6 +205,12 @@ TEST(Composition, OutputDoesNotDependOnWhereTheTextIsSplit)
         std::vector<std::string> chars;
         for (char ch : s) chars.emplace_back(1, ch);
         EXPECT_EQ(run(each.get(), chars), expected) << s << ", one character per call";
+        const bytes whole = text(s);
+        for (size_t cut = 1; cut < whole.size(); ++cut) {
+            if (cut % 4 == 0) continue;
+            table_state cut_inside(tab, COMP_MODE_COMPOSE);
+            EXPECT_EQ(run_bytes(cut_inside.get(), whole, cut), expected) << s << " split at byte " << cut;
+        }
     }
 }
 

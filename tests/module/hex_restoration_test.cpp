@@ -58,24 +58,34 @@ INSTANTIATE_TEST_SUITE_P(
         restore_case{"adjacent_escapes", ILSEQ_FROM_HEX, ucs4le("IL--A4IL--40"), 64, 0, 0, 48, "\xA4\x40"},
         restore_case{"restored_bytes_are_not_counted", ILSEQ_FROM_HEX, ucs4le("IL--3F") + ucs4le({0xE9}), 64, 4, 0,
                      28, "??"},
-        restore_case{"incomplete_character_after_a_start", ILSEQ_FROM_HEX, ucs4le("IL") + bytes{0x41, 0}, 64,
-                     FAIL, EINVAL, 8, "IL"},
+        restore_case{"incomplete_character_after_a_start_is_awaited", ILSEQ_FROM_HEX, ucs4le("IL") + bytes{0x41, 0},
+                     64, FAIL, EINVAL, 8, ""},
         restore_case{"one_byte_of_room", ILSEQ_FROM_HEX, ucs4le("IL--41X"), 1, FAIL, E2BIG, 24, "A"},
         restore_case{"bad_characters_still_bad", ILSEQ_FROM_HEX, ucs4le("IL") + ucs4le({0xD800}), 64, FAIL,
                      EILSEQ, 8, "IL"},
         restore_case{"escape_of_nul", ILSEQ_FROM_HEX, ucs4le("IL--00"), 64, 0, 0, 24, std::string(1, '\0')}),
     [](const ::testing::TestParamInfo<restore_case> &p) { return std::string(p.param.name); });
 
-// Converts a text in the given pieces, then ends it with a reset.
+// Converts a text in the given pieces, then ends it with a reset. A piece
+// may end inside a character: the call then asks for more input (EINVAL),
+// and the bytes it left go in front of the next piece, as a caller does.
 std::string convert_in_pieces(const test::handle &h, const std::vector<bytes> &pieces, size_t room = 4096)
 {
     std::string out;
+    bytes pending;
     for (const bytes &piece : pieces) {
-        test::call_result r = h.convert(piece, room);
-        EXPECT_FALSE(r.failed()) << "errno " << r.error;
-        EXPECT_EQ(r.consumed, piece.size());
+        pending.insert(pending.end(), piece.begin(), piece.end());
+        test::call_result r = h.convert(pending, room);
+        if (r.failed()) {
+            EXPECT_EQ(r.error, EINVAL);
+            EXPECT_LT(pending.size() - r.consumed, 4u) << "only an incomplete character is left";
+        } else {
+            EXPECT_EQ(r.consumed, pending.size());
+        }
+        pending.erase(pending.begin(), pending.begin() + static_cast<long>(r.consumed));
         out += r.out;
     }
+    EXPECT_TRUE(pending.empty()) << "the text ends with a whole character";
     std::string buf(64, '\0');
     char *op = buf.data();
     size_t ol = buf.size();
@@ -113,6 +123,22 @@ TEST(HexRestorationAcrossCalls, AnEndedCallHoldsWhatMatched)
     EXPECT_EQ(h.state()->hex_len, 3u);
 }
 
+TEST(HexRestorationAcrossCalls, AnEscapeCutInsideACharacterWaitsForTheRest)
+{
+    test::handle h(ILSEQ_FROM_HEX);
+    const bytes escape = ucs4le("IL--41");
+    test::call_result r = h.convert(bytes(escape.begin(), escape.begin() + 22));
+    EXPECT_EQ(r.error, EINVAL);
+    EXPECT_EQ(r.consumed, 20u) << "the five characters matched are held, the cut one is left";
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(h.state()->hex_len, 5u);
+    r = h.convert(bytes(escape.begin() + 20, escape.end()));
+    EXPECT_EQ(r.result, 0u);
+    EXPECT_EQ(r.consumed, 4u);
+    EXPECT_EQ(r.out, "A");
+    EXPECT_EQ(h.state()->hex_len, 0u);
+}
+
 TEST(HexRestorationAcrossCalls, HeldCharactersWithoutRoomStayHeld)
 {
     test::handle h(ILSEQ_FROM_HEX);
@@ -142,7 +168,7 @@ TEST(HexRestorationAcrossCalls, ClearedFlagsLeaveHeldCharactersToTheReset)
 }
 
 // Texts rich in escape fragments, converted in one call and in pieces split
-// anywhere, give the same output.
+// at any byte, give the same output.
 TEST(HexRestorationAcrossCalls, OutputDoesNotDependOnWhereTheTextIsSplit)
 {
     const char *fragments[] = {"IL--", "NI--", "IL-", "NI-", "I", "N", "L", "-", "--", "4", "1", "a", "F", "G",
@@ -157,17 +183,21 @@ TEST(HexRestorationAcrossCalls, OutputDoesNotDependOnWhereTheTextIsSplit)
                                                                               : ILSEQ_FROM_HEX | NONID_FROM_HEX;
         test::handle one(flags);
         const std::string expected = convert_in_pieces(one, {whole});
-        for (size_t cut = 4; cut < whole.size(); cut += 4) {
+        for (size_t cut = 1; cut < whole.size(); ++cut) {
             test::handle two(flags);
-            EXPECT_EQ(convert_in_pieces(two, {bytes(whole.begin(), whole.begin() + cut), bytes(whole.begin() + cut,
-                                                                                                  whole.end())}),
+            EXPECT_EQ(convert_in_pieces(two, {bytes(whole.begin(), whole.begin() + static_cast<long>(cut)),
+                                              bytes(whole.begin() + static_cast<long>(cut), whole.end())}),
                       expected)
-                << s << " split at character " << cut / 4;
+                << s << " split at byte " << cut;
         }
-        test::handle each(flags);
-        std::vector<bytes> characters;
-        for (size_t i = 0; i < whole.size(); i += 4) characters.emplace_back(whole.begin() + i, whole.begin() + i + 4);
-        EXPECT_EQ(convert_in_pieces(each, characters), expected) << s << " one character per call";
+        for (size_t size : {1, 3, 4, 5, 7}) {
+            test::handle each(flags);
+            std::vector<bytes> pieces;
+            for (size_t i = 0; i < whole.size(); i += size)
+                pieces.emplace_back(whole.begin() + static_cast<long>(i),
+                                    whole.begin() + static_cast<long>(std::min(i + size, whole.size())));
+            EXPECT_EQ(convert_in_pieces(each, pieces), expected) << s << " " << size << " bytes per call";
+        }
         test::handle tight(flags);
         std::string out;
         bytes rest = whole;

@@ -1,5 +1,5 @@
-// A text split between calls converts as it does in one call when a
-// composition table is in use, also with hex escapes in either direction:
+// A text split between calls converts and counts as it does in one call when
+// a composition table is in use, also with hex escapes in either direction:
 // characters that one call consumed and held (for a possible sequence or a
 // possible escape) are composed, escaped, restored and written in the order
 // and with the bytes that one call gives them. Each case is the smallest
@@ -114,5 +114,32 @@ INSTANTIATE_TEST_SUITE_P(
         split_case{"shorter_entry_among_held_characters",
                    {entry("IAAB", 'Y'), entry("A", 'X')}, 0, {"IAA", "C"}, "IXXC"}),
     [](const ::testing::TestParamInfo<split_case> &p) { return std::string(p.param.name); });
+
+// A composed character without a Big5 code counts all the bytes it occupies,
+// also those of characters an earlier call held: the counts of split calls
+// add up to the count of one call, wherever the text is cut.
+TEST(SplitComposition, NonIdenticalCountsOfSplitCallsAddUp)
+{
+    const std::vector<comp_entry> table{entry("BC", 0xE9)};
+    const bytes whole = text("BC");
+    for (size_t cut = 0; cut < whole.size(); ++cut) {
+        test::state st(&ucs4le_desc, &big5_desc, NONID_TO_HEX);
+        st->comp_table = table.data();
+        st->comp_count = table.size();
+        st->comp_mode = COMP_MODE_COMPOSE;
+        size_t counted = 0;
+        bytes pending;
+        for (const bytes &piece : {bytes(whole.begin(), whole.begin() + static_cast<long>(cut)),
+                                   bytes(whole.begin() + static_cast<long>(cut), whole.end())}) {
+            pending = test::operator+(pending, piece);
+            if (pending.empty()) continue;
+            test::outcome o = test::convert(st.get(), pending, 256);
+            EXPECT_TRUE(!o.failed() || o.error == EINVAL) << "cut at " << cut << ": errno " << o.error;
+            if (!o.failed()) counted += o.result;
+            pending.erase(pending.begin(), pending.begin() + static_cast<long>(o.consumed));
+        }
+        EXPECT_EQ(counted, 8u) << "cut at " << cut;
+    }
+}
 
 } // namespace
