@@ -110,6 +110,7 @@ public:
             FUZZ_CHECK(out.guard_intact(), "reset wrote past the output room");
             const size_t written = static_cast<size_t>(op - out.data());
             FUZZ_CHECK(ol == r - written, "reset count does not match its pointer");
+            FUZZ_CHECK(out.untouched_after(written), "reset wrote past its reported output");
             if (result == 0) return bytes(out.data(), out.data() + written);
             FUZZ_CHECK(result == static_cast<size_t>(-1) && errno == E2BIG, "reset failed otherwise than E2BIG");
         }

@@ -93,6 +93,8 @@ public:
         o.result = _icv_iconv(cd_, nullptr, nullptr, null_pointer_address ? nullptr : &op, &ol);
         o.error = errno;
         FUZZ_CHECK(out.guard_intact(), "reset wrote past the output room");
+        FUZZ_CHECK(out.untouched_after(with_output && !null_pointer_address ? static_cast<size_t>(op - out.data()) : 0),
+                   "reset wrote past its reported output");
         if (!with_output || null_pointer_address) {
             FUZZ_CHECK(ol == room, "reset without output moved the count");
             FUZZ_CHECK(o.result == 0, "reset without output failed");

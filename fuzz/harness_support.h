@@ -115,6 +115,14 @@ public:
 
     char *data() { return reinterpret_cast<char *>(mem_.get()); }
     size_t room() const { return room_; }
+    // The room after the first `written` bytes is as it was filled: a call
+    // leaves the bytes past what it reports written as the caller gave them.
+    bool untouched_after(size_t written) const
+    {
+        for (size_t i = written; i < room_; ++i)
+            if (mem_[i] != FILL) return false;
+        return true;
+    }
     // The guard is as it was filled.
     bool guard_intact()
     {
@@ -197,8 +205,8 @@ struct call_outcome {
 inline constexpr size_t MODULE_MAX_STEP_OUTPUT = 24;
 
 // One conversion call through conv with `room` bytes of guarded output,
-// checking what must hold after every call: nothing written past the room,
-// pointers and counts moved together, the result one of the
+// checking what must hold after every call: nothing written past the
+// reported output, pointers and counts moved together, the result one of the
 // documented ones, and the call stopped only for a stated reason. held_before
 // is the input that earlier calls consumed and the state still holds: a
 // character that takes it in counts its bytes too.
@@ -224,6 +232,7 @@ call_outcome checked_call(Convert conv, const bytes &input, size_t room, size_t 
     FUZZ_CHECK(op >= out.data() && op <= out.data() + room, "output pointer outside the room");
     const size_t written = static_cast<size_t>(op - out.data());
     FUZZ_CHECK(ol == room - written, "output count does not match the output pointer");
+    FUZZ_CHECK(out.untouched_after(written), "wrote past the reported output");
     o.out.assign(out.data(), out.data() + written);
 
     if (o.failed()) {

@@ -49,6 +49,7 @@ str_outcome guarded(Convert conv, const bytes &text, size_t room, bool null_inpu
     FUZZ_CHECK(out.guard_intact(), "wrote past the output room");
     FUZZ_CHECK(il <= text.size(), "input length grew");
     FUZZ_CHECK(ol <= room, "output room grew");
+    FUZZ_CHECK(out.untouched_after(room - ol), "wrote past the reported output");
     o.in_left = il;
     o.out.assign(out.data(), out.data() + (room - ol));
     return o;

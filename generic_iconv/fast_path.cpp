@@ -88,10 +88,26 @@ inline void ascii_blocks(const unsigned char *&in, size_t &in_left, unsigned cha
 
 // Writes one character from its index entry; two bytes are stored either
 // way (the caller has checked the room), the pointer advances by its length.
+// The byte past a one-byte character is the next character's to overwrite.
 inline void put_entry(unsigned char *&out, uint16_t e)
 {
     std::memcpy(out, &e, 2);
     out += (e & BIG5_ENTRY_TWO_BYTES) != 0 ? 2 : 1;
+}
+
+// The same for the last character of a block: exactly its bytes, so that
+// nothing is left past the output.
+inline void put_last_entry(unsigned char *&out, uint16_t e)
+{
+    unsigned char b[2];
+    std::memcpy(b, &e, 2);
+    out[0] = b[0];
+    if ((e & BIG5_ENTRY_TWO_BYTES) != 0) {
+        out[1] = b[1];
+        out += 2;
+    } else {
+        out += 1;
+    }
 }
 
 // Runs of characters that are each ASCII or in the table, four at a time
@@ -151,7 +167,7 @@ inline void char_blocks(const uint16_t *index, const unsigned char *&in, size_t 
                 put_entry(o, e0);
                 put_entry(o, e1);
                 put_entry(o, e2);
-                put_entry(o, e3);
+                put_last_entry(o, e3);
             }
             p += 16;
         }

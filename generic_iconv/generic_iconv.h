@@ -84,6 +84,8 @@ typedef struct encoding_desc {
     void (*restore_udata)(void *udata);
     int (*read_char)(struct conv_state *st, const unsigned char *in, size_t in_left, inc *c);
     int (*read_wchar)(struct conv_state *st, const unsigned char *in, size_t in_left, inc *c);
+    /* Writes one inc: the bytes written, or 0 or less having stored nothing
+     * (st->err E2BIG when the room is too small). */
     int (*output_char)(struct conv_state *st, inc c, unsigned char *out, size_t out_left);
     int (*output_wchar)(struct conv_state *st, inc c, unsigned char *out, size_t out_left);
     int (*output_reset)(struct conv_state *st, unsigned char *out, size_t out_left);
@@ -132,7 +134,8 @@ GI_EXPORT void _generic_iconv_close(conv_state *st);
 
 /* Converts (inbuf and *inbuf not null) or ends a text (otherwise), with the
  * iconv contract: pointers and counts advance in place; the count of input
- * bytes converted non-identically, or (size_t)-1 with errno set.
+ * bytes converted non-identically, or (size_t)-1 with errno set. Nothing is
+ * written past the reported output.
  *
  * The beginning of a possible hex escape or composed sequence at the end of
  * the input is consumed and held in the state, so that the output does not

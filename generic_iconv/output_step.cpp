@@ -1,5 +1,6 @@
-// The output step (a character's target incs, all or nothing) and the
-// conversion of held source incs into target incs.
+// The output step (a character's target incs, all or nothing: a list that
+// does not fit leaves the caller's room as it was) and the conversion of held
+// source incs into target incs.
 
 #include <cstring>
 
@@ -23,36 +24,77 @@ inline bool write_inc(conv_state *st, inc v, unsigned char **out, size_t *out_le
     return true;
 }
 
+// Writes the list (expanding decomposition codes) at *out; false at the
+// first failed write.
+bool write_list(conv_state *st, const inc *list, size_t count, unsigned char **out, size_t *out_left)
+{
+    const bool decompose = st->comp_table != nullptr && st->comp_mode == COMP_MODE_DECOMPOSE;
+    for (size_t i = 0; i < count; ++i) {
+        const inc v = list[i];
+        if (decompose && v >= INC_DECOMP_FIRST) {
+            // A decomposition code stands for its entry's incs; one without
+            // an entry writes nothing.
+            if (const comp_entry *e = decomposition_lookup(st, v)) {
+                for (size_t k = 0; k < e->seq_len; ++k)
+                    if (!write_inc(st, e->seq[k], out, out_left)) return false;
+            }
+        } else if (!write_inc(st, v, out, out_left)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether the list is one write: an encoding makes a write whole or not at
+// all (a failed write stores nothing).
+inline bool one_write(const conv_state *st, const inc *list, size_t count)
+{
+    return count == 1 && (list[0] < INC_DECOMP_FIRST || st->comp_table == nullptr ||
+                          st->comp_mode != COMP_MODE_DECOMPOSE);
+}
+
+// Room for the output of any list of this system's encodings: an escape of
+// 21 bytes, or 128 incs of up to four bytes with every decomposition code
+// expanded to four incs. In less room than this a list of several writes is
+// written here first, so that one that does not fit leaves none of its bytes
+// in the caller's room.
+constexpr size_t STAGE_SIZE = 2048;
+
+// Several writes, all or nothing; false leaves *out and *out_left as they
+// were.
+bool write_several(conv_state *st, const inc *list, size_t count, unsigned char **out, size_t *out_left)
+{
+    unsigned char *const out0 = *out;
+    const size_t left0 = *out_left;
+    if (left0 >= STAGE_SIZE) {
+        // In place: a list that fails here needs more than STAGE_SIZE bytes,
+        // which no encoding of this system makes.
+        if (write_list(st, list, count, out, out_left)) return true;
+        *out = out0;
+        *out_left = left0;
+        return false;
+    }
+    unsigned char stage[STAGE_SIZE];
+    unsigned char *s = stage;
+    size_t s_left = left0;
+    if (!write_list(st, list, count, &s, &s_left)) return false;
+    const size_t n = static_cast<size_t>(s - stage);
+    std::memcpy(out0, stage, n);
+    *out = out0 + n;
+    *out_left = left0 - n;
+    return true;
+}
+
 } // namespace
 
 bool output_step(conv_state *st, const inc *list, size_t count, unsigned char **out, size_t *out_left)
 {
     const encoding_desc *to = st->to_enc;
     if (to->save_udata != nullptr) to->save_udata(st->to_enc_udata);
-    unsigned char *const out0 = *out;
-    const size_t left0 = *out_left;
-    const bool decompose = st->comp_table != nullptr && st->comp_mode == COMP_MODE_DECOMPOSE;
-
-    for (size_t i = 0; i < count; ++i) {
-        const inc v = list[i];
-        bool ok = true;
-        if (decompose && v >= INC_DECOMP_FIRST) {
-            // A decomposition code stands for its entry's incs; one without
-            // an entry writes nothing.
-            if (const comp_entry *e = decomposition_lookup(st, v)) {
-                for (size_t k = 0; ok && k < e->seq_len; ++k) ok = write_inc(st, e->seq[k], out, out_left);
-            }
-        } else {
-            ok = write_inc(st, v, out, out_left);
-        }
-        if (!ok) {
-            *out = out0;
-            *out_left = left0;
-            if (to->restore_udata != nullptr) to->restore_udata(st->to_enc_udata);
-            return false;
-        }
-    }
-    return true;
+    const bool written = one_write(st, list, count) ? write_inc(st, list[0], out, out_left)
+                                                    : write_several(st, list, count, out, out_left);
+    if (!written && to->restore_udata != nullptr) to->restore_udata(st->to_enc_udata);
+    return written;
 }
 
 size_t incs_to_incs(conv_state *st, const inc *held, size_t n, inc *out)

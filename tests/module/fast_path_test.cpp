@@ -11,12 +11,6 @@
 
 namespace {
 
-const test::module &general_module()
-{
-    static test::module m(GI_TEST_MODULE_GENERAL);
-    return m;
-}
-
 // Characters of every kind the two paths treat differently.
 uint32_t random_character(std::mt19937 &rng)
 {
@@ -50,7 +44,7 @@ TEST(FastPath, GivesWhatTheGeneralPathGives)
             run.calls.push_back({pick(0, 3) == 0 ? pick(0, 17) : run.text.size(), pick(0, 2) == 0 ? pick(0, 30)
                                                                                                   : 4096});
         run.reset_room = pick(0, 24);
-        const std::string diff = test::first_difference(test::scripted_module(), general_module(), run);
+        const std::string diff = test::first_difference(test::scripted_module(), test::general_module(), run);
         ASSERT_EQ(diff, "") << "round " << round << " flags " << std::hex << run.flags;
     }
 }

@@ -16,6 +16,13 @@ inline const module &scripted_module()
     return m;
 }
 
+// The same module built with the general per-character path only.
+inline const module &general_module()
+{
+    static module m(GI_TEST_MODULE_GENERAL);
+    return m;
+}
+
 // An open conversion of the scripted module, closed at the end of the scope.
 class handle {
 public:

@@ -88,6 +88,11 @@ inline std::string first_difference(const module &a, const module &b, const diff
         const size_t room = run.calls[n].room;
         call_result ra = icv_convert(a, ha, in, room);
         call_result rb = icv_convert(b, hb, in, room);
+        if (!ra.rest_untouched || !rb.rest_untouched) {
+            diff = "call " + std::to_string(n) + ": bytes written past the reported output by the " +
+                   (ra.rest_untouched ? "second" : "first") + " copy";
+            break;
+        }
         if (!compare("call", n, ra.result, rb.result, ra.error, rb.error, ra.out, rb.out, room - ra.out.size(),
                      room - rb.out.size(), offer - ra.consumed, offer - rb.consumed))
             break;

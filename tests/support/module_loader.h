@@ -63,6 +63,7 @@ struct call_result {
     int error;
     size_t consumed;
     std::string out;
+    bool rest_untouched; // the room after the reported output is as the caller gave it
     bool failed() const { return result == static_cast<size_t>(-1); }
 };
 
@@ -78,7 +79,9 @@ inline call_result icv_convert(const module &m, void *cd, const std::vector<unsi
     errno = 0;
     size_t r = m.iconv(cd, &ip, &il, &op, &ol);
     int e = errno;
-    return {r, e, static_cast<size_t>(ip - ip0), buf.substr(0, static_cast<size_t>(op - buf.data()))};
+    const size_t written = static_cast<size_t>(op - buf.data());
+    const bool untouched = buf.find_first_not_of('\xEE', written) == std::string::npos;
+    return {r, e, static_cast<size_t>(ip - ip0), buf.substr(0, written), untouched};
 }
 
 } // namespace test
