@@ -45,6 +45,7 @@ gi_sources(GI_ENGINE_SOURCES
   ${CMAKE_SOURCE_DIR}/generic_iconv/output_step.cpp
   ${CMAKE_SOURCE_DIR}/generic_iconv/bad_input.cpp
   ${CMAKE_SOURCE_DIR}/generic_iconv/transliterate.cpp
+  ${CMAKE_SOURCE_DIR}/generic_iconv/translit_tally.cpp
   ${CMAKE_SOURCE_DIR}/generic_iconv/held_chars.cpp
   ${CMAKE_SOURCE_DIR}/generic_iconv/hex_restore.cpp
   ${CMAKE_SOURCE_DIR}/generic_iconv/composition.cpp

@@ -105,7 +105,10 @@ handled handle_non_identical(conv_state *st, const source_char &ch, ucs4_area &u
             if (st->from_enc->inc_to_ucs4(ucs4.v, &ucs4.len_bytes, ch.c) <= 0) ucs4.len_bytes = 0;
             GI_ASSERT(ucs4.len_bytes <= sizeof ucs4.v);
         }
-        if (ucs4.len_bytes != 0 && transliterate_char(st, ucs4, list)) return handled::write_list;
+        if (ucs4.len_bytes != 0 && transliterate_char(st, ucs4, list)) {
+            count_transliterated(st);
+            return handled::write_list;
+        }
     }
     // The default replacement is copied as target incs, without mapping.
     const encoding_desc *to = st->to_enc;

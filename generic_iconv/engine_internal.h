@@ -99,6 +99,10 @@ handled handle_non_identical(conv_state *st, const source_char &ch, ucs4_area &u
 // target incs. Returns false when the default replacement must be used.
 bool transliterate_char(conv_state *st, const ucs4_area &ucs4, inc_list &list);
 
+// Adds one character to the tally of transliterated characters
+// (_generic_iconv_take_transliterated).
+void count_transliterated(const conv_state *st);
+
 // Characters consumed by an earlier call whose conversion is still open, in
 // whichever of hex_buf and comp_buf holds them (never both).
 struct held_view {

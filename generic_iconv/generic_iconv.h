@@ -147,6 +147,13 @@ GI_EXPORT void _generic_iconv_close(conv_state *st);
 GI_EXPORT size_t _generic_iconv(conv_state *st, const char **inbuf, size_t *inbytesleft, char **outbuf,
                                 size_t *outbytesleft);
 
+/* The characters the engine transliterated for st in the calling thread since
+ * this was last asked for st; the tally starts again at 0. Each thread keeps
+ * one tally, for the state that last transliterated in it, so a caller that
+ * asks after each call on a state gets exactly that state's count (a call
+ * that fails counts what it transliterated before it stopped). */
+GI_EXPORT size_t _generic_iconv_take_transliterated(const conv_state *st);
+
 #ifdef __cplusplus
 }
 #endif

@@ -24,6 +24,10 @@ extern "C" {
 #define CTL_GET_MODULE_INFO 7 /* *arg receives the state's module_info */
 /* A request of this project, numbered apart from the seven above. */
 #define CTL_GET_TRANSLIT_LOADED 0x100 /* *arg receives 1 if the state has a transliteration module, else 0 */
+/* *arg receives the characters transliterated for the state in this thread
+ * since the last such request (_generic_iconv_take_transliterated, INT_MAX
+ * at most); the count starts again. */
+#define CTL_TAKE_TRANSLITERATED 0x101
 
 /* The failure value of a handle. */
 #define ICV_FAILED_HANDLE ((void *)-1)

@@ -3,6 +3,7 @@
 // the same source serves every module unchanged.
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 
 #include "generic_iconv/gi_assert.h"
@@ -41,6 +42,7 @@ extern "C" void _icv_close(void *cd)
         return;
     }
     _generic_iconv_close(state_of(cd));
+    _generic_iconv_take_transliterated(state_of(cd));   // a later state at this address starts at 0
     std::free(cd);
 }
 
@@ -63,6 +65,11 @@ extern "C" int _icv_iconvctl(void *cd, int request, void *arg)
         return 0;
     case CTL_GET_MODULE_INFO: *value = st->module_info; return 0;
     case CTL_GET_TRANSLIT_LOADED: *value = st->translit_fn != nullptr ? 1 : 0; return 0;
+    case CTL_TAKE_TRANSLITERATED: {
+        const size_t n = _generic_iconv_take_transliterated(st);
+        *value = n < static_cast<size_t>(INT_MAX) ? static_cast<int>(n) : INT_MAX;
+        return 0;
+    }
     default: errno = ENOTSUP; return -1;
     }
 }

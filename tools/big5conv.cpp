@@ -283,6 +283,18 @@ std::string plural(uint64_t n, const char *one, const char *many)
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// What became of the characters --unmappable=translit was asked for:
+// " (N transliterated, M written as "?")", where the source counts in
+// characters.
+std::string translit_note(const counts &n, size_t unit)
+{
+    if (unit != 4) return " (" + plural(n.transliterated, "character", "characters") + " transliterated)";
+    const uint64_t nonid = n.nonidentical_bytes / 4;
+    const uint64_t replaced = nonid > n.transliterated ? nonid - n.transliterated : 0;
+    return " (" + std::to_string(n.transliterated) + " transliterated, " + std::to_string(replaced) +
+           " written as \"?\")";
+}
+
 // Without a transliteration module, --unmappable=translit replaces as
 // --unmappable=replace does, which the output alone does not show: say so,
 // once. A module that cannot tell is taken to have one.
@@ -359,8 +371,9 @@ int run(const options &o)
                                            : plural(n.units_read, "byte", "bytes");
         const std::string nonid = unit == 4 ? plural(n.nonidentical_bytes / 4, "character", "characters")
                                             : plural(n.nonidentical_bytes, "input byte", "input bytes");
-        std::fprintf(stderr, "%s: %s read, %s written, %s converted non-identically\n", program, read.c_str(),
-                     plural(out.bytes_written(), "byte", "bytes").c_str(), nonid.c_str());
+        std::fprintf(stderr, "%s: %s read, %s written, %s converted non-identically%s\n", program, read.c_str(),
+                     plural(out.bytes_written(), "byte", "bytes").c_str(), nonid.c_str(),
+                     o.unmappable == unmappable_action::translit ? translit_note(n, unit).c_str() : "");
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "generic_iconv/generic_iconv.h"
+#include "generic_iconv/iconv_common.h"
 #include "tools/failure.h"
 
 namespace big5conv {
@@ -72,6 +73,14 @@ text_converter::~text_converter()
     if (utf8_ != reinterpret_cast<iconv_t>(-1)) iconv_close(utf8_);
 }
 
+// The characters the module transliterated since this was last asked (0
+// from a module that cannot tell).
+uint64_t text_converter::take_transliterated()
+{
+    int n = 0;
+    return gi_host_ctl(cv_, CTL_TAKE_TRANSLITERATED, &n) == 0 && n > 0 ? static_cast<uint64_t>(n) : 0;
+}
+
 // Hands len bytes to the module, in slices small enough that their output
 // fits into the output buffer: a call that ends in E2BIG returns no count,
 // so a slice of several characters must not end that way. Returns the bytes
@@ -90,11 +99,13 @@ size_t text_converter::feed(const char *data, size_t len, const origin &where)
         size_t room = out_.room();
         const size_t r = gi_host_iconv(cv_, &p, &in_left, &o, &room);
         const int err = errno;
+        const uint64_t transliterated = take_transliterated();
         out_.advance_to(o);
         const size_t consumed = static_cast<size_t>(p - start);
         left -= consumed;
         if (r != failed) {
             counts_.nonidentical_bytes += r;
+            counts_.transliterated += transliterated;
             continue;
         }
         switch (err) {

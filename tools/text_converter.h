@@ -29,11 +29,13 @@ enum class illegal_action { fail, drop, replace, hex };
 struct counts {
     uint64_t units_read = 0;          // characters (bytes for a byte-oriented source)
     uint64_t nonidentical_bytes = 0;  // input bytes the module converted non-identically
+    uint64_t transliterated = 0;      // characters of those the module transliterated
 
     counts &operator+=(const counts &other)
     {
         units_read += other.units_read;
         nonidentical_bytes += other.nonidentical_bytes;
+        transliterated += other.transliterated;
         return *this;
     }
 };
@@ -68,6 +70,7 @@ public:
 private:
     struct origin;
     size_t feed(const char *data, size_t len, const origin &where);
+    uint64_t take_transliterated();
     size_t decode_utf8(const char *data, size_t len, uint64_t base);
     void feed_replacement(unsigned char bad_byte, uint64_t offset);
 
