@@ -15,7 +15,10 @@ struct translit_tally {
     size_t transliterated = 0;       // characters substituted since it was last taken
 };
 
-thread_local translit_tally tally;
+// In the static TLS block that the C library keeps in reserve for loaded
+// libraries: a module is loaded with dlopen, and a block allocated on first
+// use instead trips LeakSanitizer's scan of a process that has forked.
+__attribute__((tls_model("initial-exec"))) thread_local translit_tally tally;
 
 } // namespace
 
