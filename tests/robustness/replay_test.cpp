@@ -54,7 +54,7 @@ size_t replay(const std::filesystem::path &dir)
 
 TEST(Replay, SeedCorpus) { EXPECT_GT(replay(GI_REPLAY_CORPUS), 0u) << "no seeds in " << GI_REPLAY_CORPUS; }
 
-TEST(Replay, Regressions) { replay(GI_REPLAY_REGRESSIONS); }
+TEST(Replay, Regressions) { RecordProperty("inputs", static_cast<int>(replay(GI_REPLAY_REGRESSIONS))); }
 
 } // namespace
 
