@@ -11,13 +11,14 @@ namespace {
 
 using test::bytes;
 using test::events;
+using test::operator+;
 using test::ucs4le;
 using log_t = std::vector<std::string>;
 
 // Runs one call on a fresh recording pair and returns the hooks it called.
-log_t hooks_of_call(const bytes &in, size_t room)
+log_t hooks_of_call(const bytes &in, size_t room, uint32_t flags = 0)
 {
-    test::state st(&test::recording_src, &test::recording_dst);
+    test::state st(&test::recording_src, &test::recording_dst, flags);
     events().clear();
     test::convert(st.get(), in, room);
     log_t hooks;
@@ -50,6 +51,14 @@ TEST(Checkpoints, RoomUsedUpBetweenCharactersNeedsNoRollBack)
 TEST(Checkpoints, AnIncompleteCharacterRollsBackTheSource)
 {
     EXPECT_EQ(hooks_of_call(bytes{0x41, 0}, 8), (log_t{"save-src", "restore-src"}));
+}
+
+TEST(Checkpoints, CharactersHeldBeforeAnIncompleteOneAreCheckpointedBeforeTheRollBack)
+{
+    // The start of an escape is held, the cut character after it is not:
+    // the roll-back returns to the state after the held characters.
+    EXPECT_EQ(hooks_of_call(ucs4le("IL") + bytes{0x41, 0}, 8, ILSEQ_FROM_HEX),
+              (log_t{"save-src", "save-src", "restore-src"}));
 }
 
 TEST(Checkpoints, ResetRollsBackTheSourceThenReinitialisesBoth)
