@@ -38,10 +38,11 @@ function(gi_sources var)
   set(${var} "${files}" PARENT_SCOPE)
 endfunction()
 
-# The engine, compiled once, but for what is compiled per copy:
-# translit_locate.cpp holds the path of the transliteration module,
-# generic_iconv.cpp the switch that leaves out the pair's kernels.
+# The engine, compiled once; translit_locate.cpp, which holds the path of the
+# transliteration module, is compiled per copy.
 gi_sources(GI_ENGINE_SOURCES
+  ${CMAKE_SOURCE_DIR}/generic_iconv/generic_iconv.cpp
+  ${CMAKE_SOURCE_DIR}/generic_iconv/accelerated.cpp
   ${CMAKE_SOURCE_DIR}/generic_iconv/output_step.cpp
   ${CMAKE_SOURCE_DIR}/generic_iconv/bad_input.cpp
   ${CMAKE_SOURCE_DIR}/generic_iconv/transliterate.cpp
@@ -50,11 +51,15 @@ gi_sources(GI_ENGINE_SOURCES
   ${CMAKE_SOURCE_DIR}/generic_iconv/hex_restore.cpp
   ${CMAKE_SOURCE_DIR}/generic_iconv/composition.cpp
   ${CMAKE_SOURCE_DIR}/generic_iconv/reset.cpp)
-gi_sources(GI_ENGINE_PER_COPY_SOURCES
-  ${CMAKE_SOURCE_DIR}/generic_iconv/generic_iconv.cpp
-  ${CMAKE_SOURCE_DIR}/generic_iconv/translit_locate.cpp)
+gi_sources(GI_ENGINE_PER_COPY_SOURCES ${CMAKE_SOURCE_DIR}/generic_iconv/translit_locate.cpp)
 add_library(gi_engine OBJECT ${GI_ENGINE_SOURCES})
 target_link_libraries(gi_engine PUBLIC gi_headers)
+
+# The engine's gi_module_accelerator, which finds no accelerator: linked
+# into every copy that has no kernels of its pair.
+gi_sources(GI_NO_ACCELERATOR_SOURCES ${CMAKE_SOURCE_DIR}/generic_iconv/no_accelerator.cpp)
+add_library(gi_no_accelerator OBJECT ${GI_NO_ACCELERATOR_SOURCES})
+target_link_libraries(gi_no_accelerator PUBLIC gi_headers)
 
 # The entry points common to every module (_icv_open_attr, _icv_iconv, ...).
 gi_sources(GI_ENTRY_POINT_SOURCES ${CMAKE_SOURCE_DIR}/generic_iconv/iconv_common_impl.cpp)
@@ -136,7 +141,7 @@ function(gi_copy_objects target encodings)
   if(ARG_ACCEL)
     target_sources(${target} PRIVATE $<TARGET_OBJECTS:${ARG_ACCEL}>)
   else()
-    target_compile_definitions(${target} PRIVATE GI_GENERAL_PATH_ONLY=1)
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:gi_no_accelerator>)
   endif()
 endfunction()
 
@@ -210,7 +215,8 @@ set(GI_BUILD_MODULE_DIR "${CMAKE_BINARY_DIR}/modules")
 # (default: the build tree's module directory), whose engine loads its
 # transliteration module from <path> (default: GI_TRANSLIT_PATH). SOURCES
 # hold its _icv_open, ENCODINGS the encodings it pairs, ACCEL the bulk kernels
-# of its pair. It exports the entry points, the engine's and those of its
+# of its pair, one of which defines gi_module_accelerator
+# (generic_iconv/accelerator.h); without ACCEL the module has none. It exports the entry points, the engine's and those of its
 # encodings, nothing else. The sources are compiled once for the module and
 # every copy of it (gi_add_module_copy).
 function(gi_add_module target)

@@ -66,7 +66,7 @@ if(TARGET big5conv)
 endif()
 
 set(GI_PUBLIC_HEADERS
-  generic_iconv/generic_iconv.h generic_iconv/iconv_common.h
+  generic_iconv/generic_iconv.h generic_iconv/iconv_common.h generic_iconv/accelerator.h
   encodings/UCS-4.h encodings/BIG5.h module/zh_TW.BIG5.h
   host/gi_host.h host/gi_host.hpp)
 foreach(header IN LISTS GI_PUBLIC_HEADERS)

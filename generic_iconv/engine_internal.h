@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "generic_iconv/accelerator.h"
 #include "generic_iconv/generic_iconv.h"
 
 namespace gi {
@@ -179,10 +180,10 @@ const comp_entry *decomposition_lookup(const conv_state *st, inc code);
 // Stops on a table entry with more incs than an entry can hold.
 void validate_comp_table(const conv_state *st);
 
-// The conversion of this module's own pair for the characters that need
-// only a table load; stops in front of any other character.
-bool fast_path_applies(const conv_state *st);
-void fast_convert(const call_args &call);
+// The accelerator of the state's pair that the call takes, or null: only
+// plain text (no wide side, composition table, direct conversion hook, hex
+// restoration or recorded bytes) goes to an accelerator.
+const gi_accelerator *accelerator_for(const conv_state *st);
 
 // A call without input: writes what the state holds back, re-initialises the
 // encodings.

@@ -164,16 +164,15 @@ extern "C" size_t _generic_iconv(conv_state *st, const char **inbuf, size_t *inb
     if (st->comp_table != nullptr) validate_comp_table(st);
 
     inc_list list;
-#ifndef GI_GENERAL_PATH_ONLY
-    const bool fast = fast_path_applies(st);
-#endif
+    // The pair's accelerator, if any, converts what it can in front of each
+    // per-character step.
+    const gi_accelerator *const accel = accelerator_for(st);
+    const gi_accel_call bulk{st, call.in, call.in_left, call.out, call.out_left};
     for (;;) {
-#ifndef GI_GENERAL_PATH_ONLY
-        if (fast) {
-            fast_convert(call);
+        if (accel != nullptr) {
+            accel->run(&bulk);
             if (*call.in_left == 0 || *call.out_left == 0) break;
         }
-#endif
         // B. Per-character step.
         const unsigned char *p = *call.in;
         const size_t r = *call.in_left;

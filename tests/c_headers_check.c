@@ -1,5 +1,6 @@
 /* Compiled as C: a module written in C can use every public header. */
 #include "generic_iconv/generic_iconv.h"
+#include "generic_iconv/accelerator.h"
 #include "encodings/UCS-4.h"
 #include "encodings/BIG5.h"
 #include "encodings/UTF-8.h"
@@ -19,7 +20,9 @@ int gi_c_headers_check(void)
     conv_state st = {0};
     comp_entry e = {{0x41, 0x42}, 2, 0xFFFF0000u};
     big5_map_entry row = {0x4E00, 0xA440};
+    gi_accelerator none = {"none", NULL, NULL};
     (void)e;
     (void)row;
+    (void)none;
     return open_pair(&st) + (int)sizeof(inc);
 }

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "module/big5_index.h"
+#include "module/accel/big5_index.h"
 #include "module/big5_table.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// The conversion of this module's own pair, UCS-4LE to Big5, for the
+// The bulk conversion of the module's pair, UCS-4LE to Big5, for the
 // characters that need nothing but a table load: ASCII (and NUL outside
 // string mode), characters the Big5 table has, and characters it lacks when
 // they get "?", are dropped or escaped. Everything else (byte-order marks,
@@ -11,17 +11,15 @@
 #include <bit>
 #include <cstring>
 
-#include "encodings/BIG5.h"
-#include "encodings/UCS-4.h"
 #include "encodings/ucs_common.h"
-#include "generic_iconv/engine_internal.h"
-#include "module/big5_index.h"
+#include "module/accel/big5_index.h"
+#include "module/accel/ucs4le_big5/kernels.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-namespace gi {
+namespace ucs4le_big5 {
 
 namespace {
 
@@ -181,20 +179,13 @@ inline void char_blocks(const uint16_t *index, const unsigned char *&in, size_t 
 
 } // namespace
 
-bool fast_path_applies(const conv_state *st)
+void convert(const gi_accel_call *call)
 {
-    return st->from_enc == &ucs4le_desc && st->to_enc == &big5_desc && st->from_wchar == 0 && st->to_wchar == 0 &&
-           st->direct_conv == nullptr && st->comp_table == nullptr && st->raw_len == 0 &&
-           (st->flags & (ILSEQ_FROM_HEX | NONID_FROM_HEX)) == 0;
-}
-
-void fast_convert(const call_args &call)
-{
-    conv_state *st = call.st;
-    const unsigned char *in = *call.in;
-    size_t in_left = *call.in_left;
-    unsigned char *out = *call.out;
-    size_t out_left = *call.out_left;
+    conv_state *st = call->st;
+    const unsigned char *in = *call->in;
+    size_t in_left = *call->in_left;
+    unsigned char *out = *call->out;
+    size_t out_left = *call->out_left;
     if (in_left < 4) return;
 
     // The first read of a text assigns the byte order.
@@ -260,10 +251,10 @@ void fast_convert(const call_args &call)
 
     if (in != in0) st->raw_len = 0;
     st->irrev_count += irrev;
-    *call.in = in;
-    *call.in_left = in_left;
-    *call.out = out;
-    *call.out_left = out_left;
+    *call->in = in;
+    *call->in_left = in_left;
+    *call->out = out;
+    *call->out_left = out_left;
 }
 
-} // namespace gi
+} // namespace ucs4le_big5

@@ -1,7 +1,7 @@
 // The direct index of the UCS-to-Big5 table, computed by the compiler from
 // the table's rows.
 
-#include "module/big5_index.h"
+#include "module/accel/big5_index.h"
 
 #include <cstddef>
 #include <iterator>
