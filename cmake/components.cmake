@@ -177,9 +177,11 @@ endfunction()
 # gi_place_module(<target> NAME <FROM%TO> DIRECTORY <dir>):
 # the loadable module <target> is found as <dir>/<FROM%TO>.so, the name by
 # which hosts look it up (target property GI_MODULE_FILE). The linker writes
-# it under a name without '%', which no Makefile rule can have, and the copy
-# is made after every link: name the module's file with
-# $<TARGET_PROPERTY:<target>,GI_MODULE_FILE>, not $<TARGET_FILE:<target>>.
+# it beside, as <dir>/<target>.so: no Makefile rule can have a '%' in its
+# target, and hosts pass over a name without one. The copy is made after
+# every link. Name the module's file with
+# $<TARGET_PROPERTY:<target>,GI_MODULE_FILE>; $<TARGET_FILE:<target>> is the
+# same module under the name that hosts pass over.
 function(gi_place_module target)
   cmake_parse_arguments(ARG "" "NAME;DIRECTORY" "" ${ARGN})
   if(NOT ARG_NAME OR NOT ARG_DIRECTORY)
@@ -188,12 +190,11 @@ function(gi_place_module target)
   set(file "${ARG_DIRECTORY}/${ARG_NAME}.so")
   set_target_properties(${target} PROPERTIES
     PREFIX "" OUTPUT_NAME "${target}" SUFFIX ".so"
-    LIBRARY_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/linked-modules"
+    LIBRARY_OUTPUT_DIRECTORY "${ARG_DIRECTORY}"
     ADDITIONAL_CLEAN_FILES "${file}"
     GI_MODULE_NAME "${ARG_NAME}"
     GI_MODULE_FILE "${file}")
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E make_directory "${ARG_DIRECTORY}"
     COMMAND ${CMAKE_COMMAND} -E copy "$<TARGET_FILE:${target}>" "${file}"
     VERBATIM)
 endfunction()
