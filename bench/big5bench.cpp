@@ -1,5 +1,7 @@
 // big5bench: how fast the module converts UCS-4LE to Big5, side by side with
-// the C library's iconv(3), ICU and a memcpy of the input, in one process.
+// the C library's iconv(3), ICU and a memcpy of the input, in one process;
+// and iconv(3) through our plug-in for it (BIG5-GI) beside the library's own
+// BIG5.
 //
 // Every converter converts the same seeded inputs (Chinese prose, ASCII
 // prose, Chinese prose with one unmappable character in 50 written as "?" or
@@ -8,7 +10,8 @@
 // cases take turns for the given number of runs, and the table gives the
 // median and best throughput of each and the module's ratio to each peer.
 //
-// Usage: big5bench [--quick] [--runs N] [--size MiB] [--module PATH] [--general PATH|none] [--cpu N]
+// Usage: big5bench [--quick] [--runs N] [--size MiB] [--module PATH] [--general PATH|none] [--gconv DIR|none]
+//                  [--cpu N]
 
 #include <sched.h>
 
@@ -38,6 +41,7 @@ struct options {
     double size_mib = 4;
     std::string module_path = BIG5BENCH_MODULE;
     std::string general_path = BIG5BENCH_GENERAL_MODULE; // empty: none
+    std::string gconv_dir = BIG5BENCH_GCONV_DIR;          // empty: none
     int cpu = -1;                                         // -1: not pinned
 };
 
@@ -47,13 +51,16 @@ struct options {
 {
     std::fprintf(asked ? stdout : stderr,
                  "big5bench: %s\n"
-                 "usage: big5bench [--quick] [--runs N] [--size MiB] [--module PATH] [--general PATH|none] [--cpu N]\n"
+                 "usage: big5bench [--quick] [--runs N] [--size MiB] [--module PATH] [--general PATH|none]\n"
+                 "                 [--gconv DIR|none] [--cpu N]\n"
                  "  --quick        short runs (0.25 MiB per input, 3 runs): checks that it works\n"
                  "  --runs N       timed runs of each case after the warm-up (default 11)\n"
                  "  --size MiB     UCS-4LE bytes of each input, in MiB (default 4)\n"
                  "  --module PATH  the module to measure (default: the one this build made)\n"
                  "  --general PATH the same module built with the general path only, for comparison\n"
                  "                 (default: the copy this build made; none: leave it out)\n"
+                 "  --gconv DIR    the directory of the iconv(3) plug-in BIG5-GI.so and its gconv-modules\n"
+                 "                 (default: the one this build made; none: leave it out)\n"
                  "  --cpu N        run on CPU N only (fewer migrations on a busy machine)\n",
                  why);
     std::exit(asked ? 0 : 2);
@@ -82,6 +89,9 @@ options parse(int argc, char **argv)
         } else if (a == "--general") {
             o.general_path = value();
             if (o.general_path == "none") o.general_path.clear();
+        } else if (a == "--gconv") {
+            o.gconv_dir = value();
+            if (o.gconv_dir == "none") o.gconv_dir.clear();
         } else if (a == "--cpu") {
             o.cpu = std::atoi(value().c_str());
             if (o.cpu < 0 || o.cpu >= CPU_SETSIZE) usage("--cpu wants a CPU number");
@@ -104,7 +114,7 @@ std::string cpu_model()
 
 // Who a converter is for the ratios: the module measured, a reference copy
 // of it, or a peer.
-enum class role { module, general, iconv, icu };
+enum class role { module, general, iconv, plugin, icu };
 
 struct entrant {
     converter *conv;
@@ -239,6 +249,11 @@ public:
                 row(in.label + ", one call: module ÷ iconv >= 3", vs_iconv, 3);
             }
         }
+        for (const input &in : inputs_) {
+            double plugin = fastest(&in, role::plugin);
+            if (plugin != 0 && in.label == "chinese")
+                row(in.label + ", one call: iconv BIG5-GI ÷ iconv >= 3", fastest(&in, role::iconv) / plugin, 3);
+        }
         for (const input &in : inputs_)
             row(in.label + ", 4 KiB calls ÷ one call >= 1/1.5",
                 module_median(&in, calls::one) / module_median(&in, calls::small), 1 / 1.5);
@@ -316,17 +331,22 @@ void pin(int cpu)
 int run_bench(const options &o)
 {
     pin(o.cpu);
+    // The C library reads GCONV_PATH at its first iconv_open.
+    if (!o.gconv_dir.empty()) setenv("GCONV_PATH", o.gconv_dir.c_str(), 1);
     std::unique_ptr<module_converter> module = open_module(o.module_path, "module");
     std::unique_ptr<module_converter> general;
     if (!o.general_path.empty()) general = open_module(o.general_path, "general path");
     std::unique_ptr<converter> libc = open_iconv();
     std::unique_ptr<converter> libc_translit = open_iconv_translit();
+    std::unique_ptr<converter> plugin;
+    if (!o.gconv_dir.empty()) plugin = open_iconv_plugin();
     std::unique_ptr<converter> icu = open_icu();
 
     std::vector<entrant> entrants = {{module.get(), role::module}};
     if (general) entrants.push_back({general.get(), role::general});
     entrants.push_back({libc.get(), role::iconv});
     entrants.push_back({libc_translit.get(), role::iconv});
+    if (plugin) entrants.push_back({plugin.get(), role::plugin});
     entrants.push_back({icu.get(), role::icu});
     std::vector<converter *> all;
     for (const entrant &e : entrants) all.push_back(e.conv);
@@ -345,6 +365,7 @@ int run_bench(const options &o)
     if (o.cpu >= 0) std::printf("pinned to CPU %d\n", o.cpu);
     std::printf("module: %s\n", o.module_path.c_str());
     if (general) std::printf("general path: %s (the same module built without its fast path)\n", o.general_path.c_str());
+    if (plugin) std::printf("iconv BIG5-GI: iconv(3) to BIG5-GI with GCONV_PATH=%s\n", o.gconv_dir.c_str());
     std::printf("inputs (hanzi pool: %zu characters that every converter maps alike, Zipf-distributed):\n",
                 pools.hanzi.size());
     for (const text *t : {&chinese, &ascii, &mixed}) describe(*t, pools);

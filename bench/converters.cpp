@@ -128,14 +128,14 @@ private:
 
 class iconv_impl final : public converter {
 public:
-    explicit iconv_impl(bool translit)
-        : translit_(translit), cd_(iconv_open(translit ? "BIG5//TRANSLIT" : "BIG5", "UCS-4LE"))
+    iconv_impl(const char *to, const char *label, bool translit)
+        : name_(label), translit_(translit), cd_(iconv_open(to, "UCS-4LE"))
     {
         if (cd_ == reinterpret_cast<iconv_t>(-1)) fail(name(), "iconv_open: " + errno_text(errno));
     }
     ~iconv_impl() override { iconv_close(cd_); }
 
-    const char *name() const override { return translit_ ? "iconv//TRANSLIT" : "iconv"; }
+    const char *name() const override { return name_; }
     const char *unmappable_note(unmappable how) const override
     {
         if (translit_) return "its transliteration writes \"?\"";
@@ -214,6 +214,7 @@ public:
     }
 
 private:
+    const char *name_;
     bool translit_;
     iconv_t cd_;
 };
@@ -322,8 +323,12 @@ std::unique_ptr<module_converter> open_module(const std::string &path, const cha
 {
     return std::make_unique<module_impl>(path, name);
 }
-std::unique_ptr<converter> open_iconv() { return std::make_unique<iconv_impl>(false); }
-std::unique_ptr<converter> open_iconv_translit() { return std::make_unique<iconv_impl>(true); }
+std::unique_ptr<converter> open_iconv() { return std::make_unique<iconv_impl>("BIG5", "iconv", false); }
+std::unique_ptr<converter> open_iconv_translit()
+{
+    return std::make_unique<iconv_impl>("BIG5//TRANSLIT", "iconv//TRANSLIT", true);
+}
+std::unique_ptr<converter> open_iconv_plugin() { return std::make_unique<iconv_impl>("BIG5-GI", "iconv BIG5-GI", false); }
 std::unique_ptr<converter> open_icu() { return std::make_unique<icu_impl>(); }
 
 char_pools common_pools(module_converter &module, const std::vector<converter *> &all)

@@ -67,6 +67,11 @@ std::unique_ptr<converter> open_iconv();
 // module's default, without returning to the caller.
 std::unique_ptr<converter> open_iconv_translit();
 
+// iconv(3) from "UCS-4LE" to "BIG5-GI": our plug-in for the C library's
+// iconv (GCONV_PATH must name its directory before the first iconv_open),
+// driven as open_iconv() is.
+std::unique_ptr<converter> open_iconv_plugin();
+
 // ICU: a "UTF-32LE" converter into a "Big5" converter through a pivot
 // buffer (ucnv_convertEx), unmappable characters by its callback.
 std::unique_ptr<converter> open_icu();

@@ -1,0 +1,193 @@
+// The C library's error handling over the engine:
+//
+//   no suffix   a character without an identical target is an error, as in
+//               the library's own converters: the engine runs with its
+//               default "?" (which keeps its fast path), and a call that
+//               replaced anything is run again in small pieces to stop in
+//               front of the first such character;
+//   //TRANSLIT  NONID_TRANSLIT: transliterated, else "?", counted as
+//               irreversible;
+//   //IGNORE    NONID_DROP for characters the target lacks; illegal input is
+//               skipped here, one illegal sequence at a time (its length as
+//               the source encoding reads it), and counted as irreversible.
+//
+// Illegal input without //IGNORE ends the conversion in front of it.
+
+#include "gconv/buffer_conversion.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "encodings/ucs_common.h"
+
+namespace gi_gconv {
+
+namespace {
+
+// The input of one engine call when a character without an identical target
+// is an error: short at first, for a caller that calls again after each such
+// character, then doubled after each call without one up to the largest.
+constexpr size_t STRICT_CALL_FIRST_BYTES = 256;
+constexpr size_t STRICT_CALL_MAX_BYTES = 16384;
+
+// Room for an encoding's private state, which the engine's encodings
+// initialise in place when given an address.
+constexpr size_t UDATA_ROOM = 32;
+static_assert(sizeof(unicode_udata) <= UDATA_ROOM);
+
+// The engine state of one call: the opened state's encodings and
+// transliteration function with private state of its own, so that many
+// descriptors and threads share the opened state without writing to it.
+struct call_state {
+    conv_state st;
+    alignas(std::max_align_t) unsigned char from_udata[UDATA_ROOM];
+    alignas(std::max_align_t) unsigned char to_udata[UDATA_ROOM];
+
+    call_state(const conv_state &opened, uint32_t flags)
+    {
+        std::memset(&st, 0, sizeof st);
+        st.from_enc = opened.from_enc;
+        st.to_enc = opened.to_enc;
+        st.translit_fn = opened.translit_fn;
+        st.flags = flags;
+        if (st.from_enc->init_udata != nullptr) {
+            st.from_enc_udata = from_udata;
+            st.from_enc->init_udata(&st.from_enc_udata);
+        }
+        if (st.to_enc->init_udata != nullptr) {
+            st.to_enc_udata = to_udata;
+            st.to_enc->init_udata(&st.to_enc_udata);
+        }
+    }
+    call_state(const call_state &) = delete;
+    call_state &operator=(const call_state &) = delete;
+};
+
+// What one engine call did: the input bytes it converted non-identically and
+// the error that ended it (0: the input was used up).
+struct engine_result {
+    size_t irreversible_bytes;
+    int err;
+};
+
+engine_result call_engine(conv_state &st, const unsigned char *&in, const unsigned char *in_end, unsigned char *&out,
+                          unsigned char *out_end)
+{
+    if (in == in_end) return {0, 0};
+    const char *ip = reinterpret_cast<const char *>(in);
+    size_t in_left = static_cast<size_t>(in_end - in);
+    char *op = reinterpret_cast<char *>(out);
+    size_t out_left = static_cast<size_t>(out_end - out);
+    const size_t r = _generic_iconv(&st, &ip, &in_left, &op, &out_left);
+    in = reinterpret_cast<const unsigned char *>(ip);
+    out = reinterpret_cast<unsigned char *>(op);
+    return {st.irrev_count, r == static_cast<size_t>(-1) ? st.err : 0};
+}
+
+outcome outcome_of(int err)
+{
+    switch (err) {
+    case 0: return outcome::input_used_up;
+    case E2BIG: return outcome::output_full;
+    case EINVAL: return outcome::incomplete;
+    default: return outcome::illegal;
+    }
+}
+
+uint32_t engine_flags(error_policy policy)
+{
+    if (policy.translit) return NONID_TRANSLIT;
+    if (policy.ignore) return NONID_DROP;
+    return 0;
+}
+
+// The length of the illegal sequence at p, as the source encoding reads it.
+size_t illegal_length(const conv_state &st, const unsigned char *p, const unsigned char *end)
+{
+    conv_state probe = st;
+    probe.err = 0;
+    inc c = 0;
+    const int n = probe.from_enc->read_char(&probe, p, static_cast<size_t>(end - p), &c);
+    return n > 0 ? static_cast<size_t>(n) : 1;
+}
+
+// Converts in pieces of at least `piece` input bytes, each grown until it
+// holds a whole character, up to the first piece with a character converted
+// non-identically, and leaves b in front of that piece. With a piece of one
+// byte, that is in front of the character itself.
+bool convert_up_to_replacement(conv_state &st, size_t piece, buffers &b, outcome &ended)
+{
+    for (;;) {
+        const unsigned char *const in0 = b.in;
+        unsigned char *const out0 = b.out;
+        const size_t left = static_cast<size_t>(b.in_end - b.in);
+        engine_result e{};
+        size_t len = std::min(piece, left);
+        for (;;) {
+            e = call_engine(st, b.in, b.in + len, b.out, b.out_end);
+            if (b.in != in0 || e.err != EINVAL || len == left) break;
+            ++len;
+        }
+        if (e.irreversible_bytes != 0) {
+            b.in = in0;
+            b.out = out0;
+            return true;
+        }
+        const bool piece_end_only = e.err == EINVAL && len < left;
+        if (e.err != 0 && !piece_end_only) {
+            ended = outcome_of(e.err);
+            return false;
+        }
+        if (b.in == b.in_end) {
+            ended = outcome::input_used_up;
+            return false;
+        }
+    }
+}
+
+// Stops in front of the first character that the engine replaced since
+// b.in, converting the characters before it.
+outcome stop_at_replacement(conv_state &st, buffers &b)
+{
+    outcome ended = outcome::illegal;
+    if (!convert_up_to_replacement(st, 64, b, ended)) return ended;
+    if (!convert_up_to_replacement(st, 1, b, ended)) return ended;
+    return outcome::illegal;
+}
+
+} // namespace
+
+outcome convert_buffer(const conv_state &opened, error_policy policy, size_t source_char_bytes, buffers &b)
+{
+    call_state call(opened, engine_flags(policy));
+    conv_state &st = call.st;
+    const bool strict = !policy.ignore && !policy.translit;
+    size_t strict_call_bytes = STRICT_CALL_FIRST_BYTES;
+    for (;;) {
+        const unsigned char *const in0 = b.in;
+        unsigned char *const out0 = b.out;
+        // Without a suffix, a text that fails is converted again from the
+        // start of the engine call that replaced something: calls of a
+        // bounded length keep that work small.
+        const unsigned char *const end =
+            strict && static_cast<size_t>(b.in_end - b.in) > strict_call_bytes ? b.in + strict_call_bytes : b.in_end;
+        strict_call_bytes = std::min(2 * strict_call_bytes, STRICT_CALL_MAX_BYTES);
+        const engine_result e = call_engine(st, b.in, end, b.out, b.out_end);
+        if (strict && e.irreversible_bytes != 0) {
+            b.in = in0;
+            b.out = out0;
+            return stop_at_replacement(st, b);
+        }
+        b.irreversible += e.irreversible_bytes / source_char_bytes;
+        if (policy.ignore && !policy.translit && e.irreversible_bytes != 0) b.dropped = true;
+        if (end != b.in_end && (e.err == 0 || (e.err == EINVAL && b.in != in0))) continue;
+        if (e.err != EILSEQ || !policy.ignore) return outcome_of(e.err);
+        b.in += illegal_length(st, b.in, b.in_end);
+        b.irreversible += 1;
+        b.dropped = true;
+        if (b.in == b.in_end) return outcome::input_used_up;
+    }
+}
+
+} // namespace gi_gconv

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The system's iconv command through BIG5-GI.so, as a user types it:
+#   iconv_command_test.sh <gconv dir> <big5conv> <sample>
+# The bundled sample converts to exactly what big5conv writes, and back;
+# errors, -c and //IGNORE end as with the C library's own BIG5 (same output,
+# same exit status); //TRANSLIT reaches our transliteration.
+set -uo pipefail
+gconv_dir=$1 big5conv=$2 sample=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export GCONV_PATH="$gconv_dir"
+# A sanitizer's runtime, when the plug-in is built with one.
+iconv() { LD_PRELOAD=${GI_ICONV_PRELOAD:-} ASAN_OPTIONS=detect_leaks=0 command iconv "$@"; }
+passed=0 failed=0
+
+expect() { # expect NAME EXPECTED ACTUAL
+  if [ "$2" = "$3" ]; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAIL: $1: expected $2, got $3"
+  fi
+}
+
+hex() { od -An -tx1 -v | tr -d ' \n'; }
+
+# Runs iconv on stdin; prints the output in hex and the exit status.
+iconv_run() { iconv "$@" 2>/dev/null | hex; echo " status ${PIPESTATUS[0]}"; }
+
+iconv -f UTF-8 -t BIG5-GI "$sample" >"$work/iconv.big5"
+"$big5conv" -f UTF-8 "$sample" >"$work/big5conv.big5"
+expect "the sample, UTF-8 to BIG5-GI, as big5conv writes it" "$(hex <"$work/big5conv.big5")" \
+  "$(hex <"$work/iconv.big5")"
+
+expect "the sample read back, BIG5-GI to UTF-8, as big5conv reads it" \
+  "$("$big5conv" -f BIG5 -t UTF-8 "$work/big5conv.big5" | hex)" "$(iconv -f BIG5-GI -t UTF-8 "$work/big5conv.big5" | hex)"
+expect "the sample back as it was" "$(hex <"$sample")" "$(iconv -f BIG5-GI -t UTF-8 "$work/iconv.big5" | hex)"
+
+expect "iconv -l names BIG5-GI" "1" "$(iconv -l | tr ', ' '\n\n' | grep -cx 'BIG5-GI//')"
+
+# Text that both tables hold, then a hangul syllable that neither has.
+lacking='ab\xea\xb0\x80cd\n'
+for opts in "-t BIG5-GI:-t BIG5" "-c -t BIG5-GI:-c -t BIG5" "-t BIG5-GI//IGNORE:-t BIG5//IGNORE"; do
+  ours=${opts%%:*} theirs=${opts#*:}
+  # shellcheck disable=SC2086
+  expect "a character Big5 lacks, iconv $ours, as with the library's BIG5" \
+    "$(printf "$lacking" | iconv_run -f UTF-8 $theirs)" "$(printf "$lacking" | iconv_run -f UTF-8 $ours)"
+done
+
+# Big5 with a byte that begins no character in either table.
+bad='A\xff\xa4\x40\n'
+for opts in "-f BIG5-GI:-f BIG5" "-c -f BIG5-GI:-c -f BIG5"; do
+  ours=${opts%%:*} theirs=${opts#*:}
+  # shellcheck disable=SC2086
+  expect "an illegal byte, iconv $ours, as with the library's BIG5" \
+    "$(printf "$bad" | iconv_run $theirs -t UTF-8)" "$(printf "$bad" | iconv_run $ours -t UTF-8)"
+done
+
+expect "//TRANSLIT reaches our transliteration" "63616665204555520a status 0" \
+  "$(printf 'caf\xc3\xa9 \xe2\x82\xac\n' | iconv_run -f UTF-8 -t BIG5-GI//TRANSLIT)"
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
