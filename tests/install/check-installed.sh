@@ -99,6 +99,14 @@ check_tree() {
   expect "the README's C++ program" "41a4400a" "$("$work/cm/readme" | hex)"
 
   expect "installed converter" "41a440" "$(printf 'A\0\0\0\0\x4e\0\0' | "$prefix/bin/big5conv" | hex)"
+  # The Python package, where the build found Python's headers: the README's
+  # line, and transliteration found beside the (possibly moved) tree.
+  if [ -d "$prefix/$libdir/big5iconv/python" ]; then
+    expect "the README's Python line" "b'\\xa4\\xa4\\xa4\\xe5'" \
+      "$(PYTHONPATH="$prefix/$libdir/big5iconv/python" python3 -c "import big5iconv; print('中文'.encode('big5-gi'))")"
+    expect "the Python package, transliterated" "b'cafe EUR'" \
+      "$(PYTHONPATH="$prefix/$libdir/big5iconv/python" python3 -c "import big5iconv; print(big5iconv.encode('café €', translit=True))")"
+  fi
   bash "$here/readme-examples.sh" "$prefix/bin/big5conv" "$src/README.md"
   bash "$here/check-runpath.sh" "$prefix"
 

@@ -1,0 +1,162 @@
+"""Big5 (traditional Chinese) through the big5iconv engine, as a Python codec.
+
+Importing the package registers the codec 'big5-gi'::
+
+    import big5iconv
+    '中文'.encode('big5-gi')                      # b'\\xa4\\xa4\\xa4\\xe5'
+    b'\\xa4\\xa4\\xa4\\xe5'.decode('big5-gi')          # '中文'
+    open('notes.txt', encoding='big5-gi')         # text files, read or written in pieces
+    codecs.iterencode(pieces, 'big5-gi')          # streams split anywhere
+
+errors= takes Python's names, with the engine's own behaviour behind each:
+
+    'strict'   UnicodeEncodeError / UnicodeDecodeError at the character
+    'ignore'   the character is left out
+    'replace'  '?' when encoding, U+FFFD when decoding
+    'hex'      an escape of the character's bytes: IL--XX for illegal input
+               (lone surrogates, U+FFFE and U+FFFF in a str; bytes that are no
+               Big5 character), NI--XX for characters that Big5 lacks, the
+               four bytes of the character in UCS-4LE (é: NI--E9NI--00NI--00NI--00)
+
+and any other handler that Python knows (codecs.register_error,
+'xmlcharrefreplace', 'backslashreplace', 'surrogateescape', ...), which is
+called for one character (or one illegal Big5 sequence) at a time.
+
+What errors= cannot say, encode() can: transliteration of characters that
+Big5 lacks, and writing the bytes that escapes name (turning decode(...,
+'hex') back into the original bytes).
+"""
+
+import codecs
+
+import _big5iconv
+
+__all__ = [
+    "CODEC_NAME",
+    "IncrementalDecoder",
+    "IncrementalEncoder",
+    "StreamReader",
+    "StreamWriter",
+    "decode",
+    "encode",
+    "translit_available",
+]
+
+CODEC_NAME = "big5-gi"
+
+_RESTORE = {"illegal": 1, "unmappable": 2, "both": 3}
+
+
+def _restore_bits(restore_hex):
+    if restore_hex is None or restore_hex is False:
+        return 0
+    if restore_hex is True:
+        return _RESTORE["both"]
+    if isinstance(restore_hex, str) and restore_hex in _RESTORE:
+        return _RESTORE[restore_hex]
+    raise ValueError("restore_hex must be None, True, 'illegal', 'unmappable' or 'both', "
+                     f"not {restore_hex!r}")
+
+
+def encode(text, errors="strict", *, translit=False, restore_hex=None):
+    """text in Big5, as bytes.
+
+    errors: as for str.encode(). translit: characters that Big5 lacks are
+    transliterated where the transliteration module has a substitute
+    ('café ～ €' gives b'cafe \\xa1\\xe3 EUR') and written as '?' where it has
+    none; errors= then applies to illegal characters only. restore_hex:
+    'illegal' writes the byte that each IL--XX escape of the text names in
+    its place, unconverted; 'unmappable' the same for NI--XX; True or 'both'
+    for both.
+    """
+    return _big5iconv.encode(text, errors, translit, _restore_bits(restore_hex))[0]
+
+
+def decode(data, errors="strict"):
+    """Big5 bytes (any bytes-like object) as a str; errors as for bytes.decode()."""
+    return _big5iconv.decode(data, errors, True)[0]
+
+
+def translit_available():
+    """Whether the engine found its transliteration module.
+
+    It is lib/big5iconv/translit/cjkv_translit.so.1 of the installation (in a
+    build tree: translit/cjkv_translit.so.1 of the build directory), unless
+    the build fixed another path. Without it, translit=True writes '?' for every character that Big5 lacks.
+    """
+    return _big5iconv.translit_available()
+
+
+class IncrementalEncoder(codecs.IncrementalEncoder):
+    """Encodes a text given in pieces; takes encode()'s translit and restore_hex too.
+
+    An escape split between two pieces is still restored.
+    """
+
+    def __init__(self, errors="strict", *, translit=False, restore_hex=None):
+        super().__init__(errors)
+        self._encoder = _big5iconv.Encoder(translit, _restore_bits(restore_hex))
+
+    def encode(self, input, final=False):
+        return self._encoder.encode(input, self.errors, final)
+
+    def reset(self):
+        self._encoder.reset()
+
+
+class IncrementalDecoder(codecs.BufferedIncrementalDecoder):
+    """Decodes Big5 given in pieces split anywhere, even inside a character."""
+
+    _buffer_decode = staticmethod(_big5iconv.decode)
+
+
+class StreamWriter(codecs.StreamWriter):
+    def encode(self, input, errors="strict"):
+        return _big5iconv.codec_encode(input, errors)
+
+
+class StreamReader(codecs.StreamReader):
+    def decode(self, input, errors="strict"):
+        return _big5iconv.decode(input, errors, False)
+
+
+_CODEC_INFO = codecs.CodecInfo(
+    name=CODEC_NAME,
+    encode=_big5iconv.codec_encode,
+    decode=_big5iconv.codec_decode,
+    incrementalencoder=IncrementalEncoder,
+    incrementaldecoder=IncrementalDecoder,
+    streamwriter=StreamWriter,
+    streamreader=StreamReader,
+)
+
+
+def _search(name):
+    # codecs.lookup() hands in the name in lower case, with '-' and ' ' as '_'.
+    return _CODEC_INFO if name == "big5_gi" else None
+
+
+codecs.register(_search)
+
+
+def _hex_escapes(exc):
+    """errors='hex' for the codecs other than big5-gi, in the same format."""
+    if isinstance(exc, UnicodeEncodeError):
+        out = []
+        for ch in exc.object[exc.start:exc.end]:
+            cp = ord(ch)
+            prefix = "IL--" if 0xD800 <= cp <= 0xDFFF or cp in (0xFFFE, 0xFFFF) else "NI--"
+            out.extend(f"{prefix}{b:02X}" for b in cp.to_bytes(4, "little"))
+        return "".join(out), exc.end
+    if isinstance(exc, UnicodeDecodeError):
+        return "".join(f"IL--{b:02X}" for b in exc.object[exc.start:exc.end]), exc.end
+    raise exc
+
+
+# big5-gi writes its escapes itself; the name is registered as well so that
+# Python accepts errors='hex' where it checks the name beforehand (open() and
+# str.encode() in development mode), unless something else has taken it.
+try:
+    codecs.lookup_error("hex")
+except LookupError:
+    codecs.register_error("hex", _hex_escapes)

@@ -1,0 +1,18 @@
+// Big5 to str through the engine, with errors=.
+#ifndef PYTHON_SRC_DECODE_H
+#define PYTHON_SRC_DECODE_H
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+namespace big5py {
+
+// Decodes data[0:length]. With final, an incomplete character at the end is
+// an error like an illegal one; without, it is left over for the next piece
+// of the stream. Returns the str and stores the count of bytes decoded, or
+// nullptr with an error set.
+PyObject *decode_bytes(const char *data, Py_ssize_t length, const char *errors, bool final, Py_ssize_t *consumed);
+
+} // namespace big5py
+
+#endif

@@ -1,0 +1,70 @@
+// What the errors= argument of the codec asks for, and the calls into
+// Python's error handlers for the names the engine has no behaviour for.
+#ifndef PYTHON_SRC_ERRORS_H
+#define PYTHON_SRC_ERRORS_H
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <cstdint>
+
+namespace big5py {
+
+// The name under which the codec is registered and which its exceptions
+// carry.
+inline constexpr const char CODEC_NAME[] = "big5-gi";
+
+// The behaviours of errors=. Those the engine has are done by its flags; a
+// handler is any other name, looked up among Python's error handlers
+// ("xmlcharrefreplace", "surrogateescape", a registered one) when the first
+// character that needs it is met, as Python's own codecs do.
+enum class on_error {
+    strict,  // raise UnicodeEncodeError / UnicodeDecodeError
+    ignore,  // leave the character out
+    replace, // "?" when encoding, U+FFFD when decoding
+    hex,     // IL--XX / NI--XX escapes of the character's bytes
+    handler, // call Python's handler of that name
+};
+
+class error_policy {
+public:
+    // errors may be null (strict).
+    explicit error_policy(const char *errors);
+    ~error_policy();
+    error_policy(const error_policy &) = delete;
+    error_policy &operator=(const error_policy &) = delete;
+
+    on_error mode() const { return mode_; }
+    // The handler of this name (borrowed), or nullptr with LookupError set.
+    PyObject *handler();
+
+private:
+    on_error mode_;
+    const char *name_;
+    PyObject *handler_ = nullptr;
+};
+
+// What a handler answered: the replacement (a new reference; str, or bytes
+// when encoding) and the position at which to go on, already checked to lie
+// within the text.
+struct handler_answer {
+    PyObject *replacement = nullptr;
+    Py_ssize_t resume = 0;
+};
+
+// Calls the handler with a UnicodeEncodeError for text[start:end]; false
+// with a Python error set when it raised or answered wrongly.
+bool ask_encode_handler(PyObject *handler, PyObject *text, Py_ssize_t start, Py_ssize_t end, const char *reason,
+                        handler_answer &answer);
+
+// The same with a UnicodeDecodeError for data[start:end] of length bytes.
+bool ask_decode_handler(PyObject *handler, const char *data, Py_ssize_t length, Py_ssize_t start, Py_ssize_t end,
+                        const char *reason, handler_answer &answer);
+
+// Raises the error that strict asks for.
+void raise_encode_error(PyObject *text, Py_ssize_t start, Py_ssize_t end, const char *reason);
+void raise_decode_error(const char *data, Py_ssize_t length, Py_ssize_t start, Py_ssize_t end, const char *reason);
+
+} // namespace big5py
+
+#endif

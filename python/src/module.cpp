@@ -1,0 +1,289 @@
+// The extension module _big5iconv: the functions and the type that
+// the package's codec is made of (big5iconv/__init__.py documents them for
+// users).
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <cerrno>
+
+#include "python/src/decode.h"
+#include "python/src/encode.h"
+#include "python/src/engine_state.h"
+
+namespace {
+
+using namespace big5py;
+
+// restore= of the functions below: bit 1 restores IL--XX escapes, bit 2
+// NI--XX escapes.
+bool restore_flags(int restore, uint32_t *flags)
+{
+    if (restore < 0 || restore > 3) {
+        PyErr_SetString(PyExc_ValueError, "restore must be 0 to 3");
+        return false;
+    }
+    *flags = ((restore & 1) != 0 ? ILSEQ_FROM_HEX : 0) | ((restore & 2) != 0 ? NONID_FROM_HEX : 0);
+    return true;
+}
+
+PyObject *set_errno_error()
+{
+    return errno == ENOMEM ? PyErr_NoMemory() : PyErr_SetFromErrno(PyExc_OSError);
+}
+
+// The pair (result, length) that a codec function returns; takes result.
+PyObject *with_length(PyObject *result, Py_ssize_t length)
+{
+    if (result == nullptr) return nullptr;
+    PyObject *n = PyLong_FromSsize_t(length);
+    PyObject *pair = n == nullptr ? nullptr : PyTuple_Pack(2, result, n);
+    Py_DECREF(result);
+    Py_XDECREF(n);
+    return pair;
+}
+
+PyDoc_STRVAR(encode_doc, "encode(text, errors=None, translit=False, restore=0) -> (bytes, len(text))\n\n"
+                         "The codec's encoder: all of text in Big5.");
+
+PyObject *encode(PyObject *, PyObject *args, PyObject *kwargs)
+{
+    static const char *keywords[] = {"text", "errors", "translit", "restore", nullptr};
+    PyObject *text = nullptr;
+    const char *errors = nullptr;
+    int translit = 0, restore = 0;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "U|zpi:encode", const_cast<char **>(keywords), &text, &errors,
+                                     &translit, &restore))
+        return nullptr;
+    encode_options options;
+    options.translit = translit != 0;
+    if (!restore_flags(restore, &options.restore)) return nullptr;
+    return with_length(encode_to_bytes(text, errors, options), PyUnicode_GET_LENGTH(text));
+}
+
+// The codec's own entry points, called for every str.encode() and
+// bytes.decode(): (text, errors=None), by position only, without the cost
+// of parsing keywords.
+bool codec_arguments(const char *name, PyObject *const *args, Py_ssize_t nargs, const char **errors)
+{
+    if (nargs < 1 || nargs > 2) {
+        PyErr_Format(PyExc_TypeError, "%s() takes 1 or 2 arguments (%zd given)", name, nargs);
+        return false;
+    }
+    *errors = nullptr;
+    if (nargs == 2 && args[1] != Py_None) {
+        if (!PyUnicode_Check(args[1])) {
+            PyErr_Format(PyExc_TypeError, "%s() argument 2 must be str or None, not %.50s", name,
+                         Py_TYPE(args[1])->tp_name);
+            return false;
+        }
+        *errors = PyUnicode_AsUTF8(args[1]);
+        if (*errors == nullptr) return false;
+    }
+    return true;
+}
+
+PyDoc_STRVAR(codec_encode_doc, "codec_encode(text, errors=None, /) -> (bytes, len(text))\n\n"
+                               "encode() as the codec calls it.");
+
+PyObject *codec_encode(PyObject *, PyObject *const *args, Py_ssize_t nargs)
+{
+    const char *errors = nullptr;
+    if (!codec_arguments("codec_encode", args, nargs, &errors)) return nullptr;
+    if (!PyUnicode_Check(args[0])) {
+        PyErr_Format(PyExc_TypeError, "codec_encode() argument 1 must be str, not %.50s", Py_TYPE(args[0])->tp_name);
+        return nullptr;
+    }
+    return with_length(encode_to_bytes(args[0], errors, encode_options{}), PyUnicode_GET_LENGTH(args[0]));
+}
+
+PyDoc_STRVAR(codec_decode_doc, "codec_decode(data, errors=None, /) -> (str, len(data))\n\n"
+                               "decode() as the codec calls it: the whole of data.");
+
+PyObject *codec_decode(PyObject *, PyObject *const *args, Py_ssize_t nargs)
+{
+    const char *errors = nullptr;
+    if (!codec_arguments("codec_decode", args, nargs, &errors)) return nullptr;
+    Py_buffer data;
+    if (PyObject_GetBuffer(args[0], &data, PyBUF_SIMPLE) != 0) return nullptr;
+    Py_ssize_t consumed = 0;
+    PyObject *text = decode_bytes(static_cast<const char *>(data.buf), data.len, errors, true, &consumed);
+    PyBuffer_Release(&data);
+    return with_length(text, consumed);
+}
+
+PyDoc_STRVAR(decode_doc, "decode(data, errors=None, final=True) -> (str, bytes consumed)\n\n"
+                         "The codec's decoder. Without final, an unfinished character at the end is\n"
+                         "not consumed.");
+
+PyObject *decode(PyObject *, PyObject *args, PyObject *kwargs)
+{
+    static const char *keywords[] = {"data", "errors", "final", nullptr};
+    Py_buffer data;
+    const char *errors = nullptr;
+    int final = 1;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "y*|zp:decode", const_cast<char **>(keywords), &data, &errors,
+                                     &final))
+        return nullptr;
+    Py_ssize_t consumed = 0;
+    PyObject *text = decode_bytes(static_cast<const char *>(data.buf), data.len, errors, final != 0, &consumed);
+    PyBuffer_Release(&data);
+    return with_length(text, consumed);
+}
+
+PyDoc_STRVAR(translit_available_doc, "translit_available() -> bool\n\n"
+                                     "Whether the engine found its transliteration module.");
+
+PyObject *translit_available(PyObject *, PyObject *)
+{
+    state_lease lease(direction::to_big5);
+    if (lease.get() == nullptr) return set_errno_error();
+    return PyBool_FromLong(lease.get()->can_transliterate());
+}
+
+// Encoder: a conversion state of its own, for a text that arrives in pieces
+// and may hold the start of an escape from one piece to the next.
+struct encoder_object {
+    PyObject_HEAD
+    engine_state *state;
+    encode_options options;
+    bool busy; // converting, perhaps without the GIL
+};
+
+PyObject *encoder_new(PyTypeObject *type, PyObject *args, PyObject *kwargs)
+{
+    static const char *keywords[] = {"translit", "restore", nullptr};
+    int translit = 0, restore = 0;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|pi:Encoder", const_cast<char **>(keywords), &translit,
+                                     &restore))
+        return nullptr;
+    uint32_t flags = 0;
+    if (!restore_flags(restore, &flags)) return nullptr;
+    auto *self = reinterpret_cast<encoder_object *>(type->tp_alloc(type, 0));
+    if (self == nullptr) return nullptr;
+    self->options.translit = translit != 0;
+    self->options.restore = flags;
+    self->busy = false;
+    self->state = engine_state::open(direction::to_big5);
+    if (self->state == nullptr) {
+        set_errno_error();
+        Py_DECREF(self);
+        return nullptr;
+    }
+    return reinterpret_cast<PyObject *>(self);
+}
+
+void encoder_dealloc(PyObject *obj)
+{
+    auto *self = reinterpret_cast<encoder_object *>(obj);
+    delete self->state;
+    PyTypeObject *type = Py_TYPE(obj);
+    type->tp_free(obj);
+    Py_DECREF(type); // instances of a heap type hold a reference to it
+}
+
+// Refuses a second thread while one converts without the GIL.
+bool claim(encoder_object *self)
+{
+    if (self->busy) {
+        PyErr_SetString(PyExc_RuntimeError, "the Encoder is in use by another thread");
+        return false;
+    }
+    self->busy = true;
+    return true;
+}
+
+PyDoc_STRVAR(encoder_encode_doc, "encode(text, errors=None, final=False) -> bytes\n\n"
+                                 "The next piece of the text; final ends it.");
+
+PyObject *encoder_encode(PyObject *obj, PyObject *args, PyObject *kwargs)
+{
+    static const char *keywords[] = {"text", "errors", "final", nullptr};
+    auto *self = reinterpret_cast<encoder_object *>(obj);
+    PyObject *text = nullptr;
+    const char *errors = nullptr;
+    int final = 0;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "U|zp:encode", const_cast<char **>(keywords), &text, &errors,
+                                     &final))
+        return nullptr;
+    if (!claim(self)) return nullptr;
+    PyObject *bytes = encode_piece(*self->state, text, errors, self->options, final != 0);
+    self->busy = false;
+    return bytes;
+}
+
+PyDoc_STRVAR(encoder_reset_doc, "reset()\n\nForgets what the last piece left unfinished.");
+
+PyObject *encoder_reset(PyObject *obj, PyObject *)
+{
+    auto *self = reinterpret_cast<encoder_object *>(obj);
+    if (!claim(self)) return nullptr;
+    const bool ok = self->state->discard();
+    self->busy = false;
+    if (!ok) return set_errno_error();
+    Py_RETURN_NONE;
+}
+
+PyMethodDef encoder_methods[] = {
+    {"encode", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(encoder_encode)),
+     METH_VARARGS | METH_KEYWORDS, encoder_encode_doc},
+    {"reset", encoder_reset, METH_NOARGS, encoder_reset_doc},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyType_Slot encoder_slots[] = {
+    {Py_tp_new, reinterpret_cast<void *>(encoder_new)},
+    {Py_tp_dealloc, reinterpret_cast<void *>(encoder_dealloc)},
+    {Py_tp_methods, encoder_methods},
+    {Py_tp_doc, const_cast<char *>("Encoder(translit=False, restore=0): str to Big5 in pieces.")},
+    {0, nullptr},
+};
+
+PyType_Spec encoder_spec = {
+    "_big5iconv.Encoder",
+    sizeof(encoder_object),
+    0,
+    Py_TPFLAGS_DEFAULT,
+    encoder_slots,
+};
+
+PyMethodDef module_methods[] = {
+    {"encode", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(encode)), METH_VARARGS | METH_KEYWORDS,
+     encode_doc},
+    {"decode", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(decode)), METH_VARARGS | METH_KEYWORDS,
+     decode_doc},
+    {"codec_encode", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(codec_encode)), METH_FASTCALL,
+     codec_encode_doc},
+    {"codec_decode", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(codec_decode)), METH_FASTCALL,
+     codec_decode_doc},
+    {"translit_available", translit_available, METH_NOARGS, translit_available_doc},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyModuleDef module_def = {
+    PyModuleDef_HEAD_INIT,
+    "_big5iconv",
+    PyDoc_STR("Big5 through the big5iconv engine; see the package big5iconv."),
+    -1,
+    module_methods,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+} // namespace
+
+PyMODINIT_FUNC PyInit__big5iconv(void)
+{
+    PyObject *m = PyModule_Create(&module_def);
+    if (m == nullptr) return nullptr;
+    PyObject *encoder_type = PyType_FromSpec(&encoder_spec);
+    const int added = encoder_type == nullptr ? -1 : PyModule_AddType(m, reinterpret_cast<PyTypeObject *>(encoder_type));
+    Py_XDECREF(encoder_type);
+    if (added < 0) {
+        Py_DECREF(m);
+        return nullptr;
+    }
+    return m;
+}
