@@ -81,12 +81,16 @@ set(GI_MODULE_EXPORTS
   _generic_iconv_open _generic_iconv_close _generic_iconv)
 
 # gi_add_encoding(<name> SOURCES <file>... [USES <encoding>...]
-#                 [EXPORTS <symbol>...]):
+#                 [EXPORTS <symbol>...] [VARIANT]):
 # the encoding <name>, compiled once (target gi_encoding_<name>). USES names
 # the encodings it needs in turn; EXPORTS the names that a module using it
-# exports (its descriptor, its tables).
+# exports (its descriptor, its tables). VARIANT marks one of several
+# encodings that define the same internal names differently, for a module to
+# choose from: it is linked only into the modules that name it, and left out
+# of the libraries that hold every encoding (gi_add_core,
+# generic_iconv_engine).
 function(gi_add_encoding name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;USES;EXPORTS" ${ARGN})
+  cmake_parse_arguments(ARG "VARIANT" "" "SOURCES;USES;EXPORTS" ${ARGN})
   if(NOT ARG_SOURCES)
     message(FATAL_ERROR "gi_add_encoding(${name}): no SOURCES")
   endif()
@@ -94,7 +98,9 @@ function(gi_add_encoding name)
   add_library(gi_encoding_${name} OBJECT ${sources})
   target_link_libraries(gi_encoding_${name} PUBLIC gi_headers)
   set_target_properties(gi_encoding_${name} PROPERTIES GI_USES "${ARG_USES}" GI_EXPORTS "${ARG_EXPORTS}")
-  set_property(GLOBAL APPEND PROPERTY GI_ENCODINGS ${name})
+  if(NOT ARG_VARIANT)
+    set_property(GLOBAL APPEND PROPERTY GI_ENCODINGS ${name})
+  endif()
 endfunction()
 
 # gi_encoding_closure(<var> <encoding>...): the encodings with all those they

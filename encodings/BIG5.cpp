@@ -3,9 +3,9 @@
 // byte most significant, which for a two-byte character is also its Big5 code
 // in the tables (A4 40 is 0xA440). The encoding keeps no private state.
 //
-// Converting into Big5 looks code points up in unicode_big5_tab; converting
-// out of Big5 looks codes up in big5_ucs_tab, the same rows turned around, so
-// that every code of the table converts back to the code point it came from.
+// Into Big5, code points are looked up in unicode_big5_tab; out of Big5, codes
+// in big5_reading_rows: the same rows turned around where a module reads Big5
+// (each code back to its code point), else big5_unicode_tab's one zero row.
 // As wide characters, Big5 characters are their dense codes (ASCII as itself,
 // two-byte codes as 256 to 15013).
 //
@@ -46,8 +46,8 @@ constexpr size_t WCHAR_BYTES = sizeof(uint32_t);
 
 } // namespace
 
-// One byte is its own UCS value. Two bytes are looked up in big5_ucs_tab as
-// one number, lead byte first, which is how mb_to_inc packs them; a code
+// One byte is its own UCS value. Two bytes are looked up in big5_reading_rows
+// as one number, lead byte first, which is how mb_to_inc packs them; a code
 // without a row (A3 C0, or any code from F9DD up) has no UCS value.
 //
 // Any other length, or one byte of 0x80 or above, is a broken caller.
@@ -62,7 +62,7 @@ int big5_to_ucs4(const unsigned char *mb, size_t len, uint32_t *ucs)
     }
     inc code;
     mb_to_inc(mb, len, &code);
-    return big5_table_lookup(big5_ucs_tab, BIG5_UCS_TAB_ROWS, code, ucs) ? 1 : 0;
+    return big5_table_lookup(big5_reading_rows.rows, big5_reading_rows.count, code, ucs) ? 1 : 0;
 }
 
 // A code point below 0x80 is its own byte. Any other is looked up in

@@ -1,6 +1,6 @@
 // The Big5 code set's internal helpers, shared by the tables and the Big5
-// encoding: the byte classes of a two-byte code, the Big5-to-UCS table that
-// conversions out of Big5 use, and the table lookup.
+// encoding: the byte classes of a two-byte code, the Big5-to-UCS rows that
+// reading Big5 searches, and the table lookup.
 #ifndef MODULE_BIG5_TABLE_H
 #define MODULE_BIG5_TABLE_H
 
@@ -21,12 +21,44 @@ constexpr bool big5_is_trail(unsigned b)
     return (b >= 0x40 && b <= 0x7E) || (b >= 0xA1 && b <= 0xFE);
 }
 
+// The position 0..14,757 of a two-byte code among all of them, in code
+// order: lead byte first, then the trail bytes 40-7E before A1-FE.
+inline constexpr uint32_t BIG5_TWO_BYTE_CODES = 94 * 157;
+constexpr uint32_t big5_pair_index(uint32_t lead, uint32_t trail)
+{
+    return (lead - 0xA1) * 157 + (trail <= 0x7E ? trail - 0x40 : trail - 0xA1 + 63);
+}
+
+// Rows of a table sorted strictly ascending by from_code.
+struct big5_rows {
+    const big5_map_entry *rows;
+    size_t count;
+};
+
+// The Big5-to-UCS rows that reading Big5 (big5_inc_to_ucs4) searches. Each
+// module links one definition, chosen by the encoding its build data names:
+// big5_reading (module/big5_ucs_tab.cpp) for the modules that read Big5,
+// every code of unicode_big5_tab back to its code point; big5_writing
+// (module/big5_no_ucs_tab.cpp) for a module that only writes Big5, the one
+// zero row of big5_unicode_tab, in which no two-byte code is found.
+extern const big5_rows big5_reading_rows;
+
 // Big5 code -> code point, one row for each Big5 code of unicode_big5_tab:
 // the same rows turned around, sorted strictly ascending by Big5 code. Not
-// exported: the one-row big5_unicode_tab keeps its exported contents, and
-// the reading side of the Big5 encoding searches this table instead.
+// exported (the one-row big5_unicode_tab keeps its exported contents), and
+// defined only where big5_reading is linked.
 inline constexpr size_t BIG5_UCS_TAB_ROWS = UNICODE_BIG5_TAB_ROWS;
 extern const big5_map_entry big5_ucs_tab[BIG5_UCS_TAB_ROWS];
+
+// Whether the rows tab[0] .. tab[rows - 1] are sorted strictly ascending by
+// from_code, as every table must be for its search.
+constexpr bool big5_strictly_ascending(const big5_map_entry *tab, size_t rows)
+{
+    for (size_t i = 1; i < rows; ++i) {
+        if (tab[i - 1].from_code >= tab[i].from_code) return false;
+    }
+    return true;
+}
 
 // Binary search of the rows tab[0] .. tab[rows - 1], sorted strictly ascending
 // by from_code. Stores the to_code of the row whose from_code is code and

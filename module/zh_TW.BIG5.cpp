@@ -1,11 +1,11 @@
-// The Big5 code set's data: the UCS-to-Big5 table, the full Big5-to-UCS
-// table and the exported one-row one, their lookup, and the dense numbering
-// of Big5 codes as wide characters (ASCII as itself, the 14,758 two-byte
-// codes as 256 to 15013).
+// The Big5 code set's data: the UCS-to-Big5 table, the exported one-row
+// Big5-to-UCS table, the table lookup, and the dense numbering of Big5 codes
+// as wide characters (ASCII as itself, the 14,758 two-byte codes as 256 to
+// 15013). The full Big5-to-UCS table is module/big5_ucs_tab.cpp, linked only
+// into the modules that read Big5.
 
 #include "module/zh_TW.BIG5.h"
 
-#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <iterator>
@@ -18,15 +18,11 @@ constexpr big5_map_entry unicode_big5_tab[UNICODE_BIG5_TAB_ROWS] = {
 #include "module/unicode_big5_tab.inc"
 };
 
-// Exported with the one zero row that callers of this module know; reading
-// Big5 uses big5_ucs_tab.
+// Exported with the one zero row that callers of this module know; a module
+// that reads Big5 searches big5_ucs_tab (big5_reading_rows).
 constexpr big5_map_entry big5_unicode_tab[BIG5_UNICODE_TAB_ROWS] = {{0, 0}};
 
 } // extern "C"
-
-constexpr big5_map_entry big5_ucs_tab[BIG5_UCS_TAB_ROWS] = {
-#include "module/big5_ucs_tab.inc"
-};
 
 namespace {
 
@@ -40,74 +36,16 @@ consteval std::size_t generated_row_count()
     return std::size(rows);
 }
 
-consteval std::size_t generated_reverse_row_count()
-{
-    constexpr big5_map_entry rows[] = {
-#include "module/big5_ucs_tab.inc"
-    };
-    return std::size(rows);
-}
-
-constexpr bool strictly_ascending(const big5_map_entry *tab, std::size_t rows)
-{
-    for (std::size_t i = 1; i < rows; ++i) {
-        if (tab[i - 1].from_code >= tab[i].from_code) return false;
-    }
-    return true;
-}
-
 static_assert(generated_row_count() == UNICODE_BIG5_TAB_ROWS,
               "the generated table has the wrong number of rows");
-static_assert(strictly_ascending(unicode_big5_tab, std::size(unicode_big5_tab)),
+static_assert(big5_strictly_ascending(unicode_big5_tab, std::size(unicode_big5_tab)),
               "unicode_big5_tab is not sorted strictly ascending by from_code");
-static_assert(strictly_ascending(big5_unicode_tab, std::size(big5_unicode_tab)),
+static_assert(big5_strictly_ascending(big5_unicode_tab, std::size(big5_unicode_tab)),
               "big5_unicode_tab is not sorted strictly ascending by from_code");
-static_assert(generated_reverse_row_count() == BIG5_UCS_TAB_ROWS,
-              "the generated reverse table has the wrong number of rows");
-static_assert(strictly_ascending(big5_ucs_tab, std::size(big5_ucs_tab)),
-              "big5_ucs_tab is not sorted strictly ascending by from_code");
 
 constexpr uint32_t DENSE_FIRST_TWO_BYTE = 256;
 constexpr uint32_t TRAILS_PER_LEAD = 157;
-constexpr uint32_t TWO_BYTE_CODES = 94 * TRAILS_PER_LEAD; // 14,758
-constexpr uint32_t LOW_TRAILS = 0x7E - 0x40 + 1;          // 63: 0x40..0x7E
-
-// Position 0..156 of a trail byte: 0x40..0x7E first, then 0xA1..0xFE.
-constexpr uint32_t trail_index(uint32_t trail)
-{
-    return trail <= 0x7E ? trail - 0x40 : trail - 0xA1 + LOW_TRAILS;
-}
-
-// Position 0..14,757 of a two-byte code among all of them, in code order.
-constexpr uint32_t pair_index(uint32_t lead, uint32_t trail)
-{
-    return (lead - 0xA1) * TRAILS_PER_LEAD + trail_index(trail);
-}
-
-// Whether big5_ucs_tab holds exactly the rows of unicode_big5_tab turned
-// around. Both have the same count and are sorted by their own from_code, so
-// it suffices that every reverse row has a forward row with the same pair,
-// found through a slot per two-byte code that the forward rows fill once
-// each.
-constexpr bool reverse_is_inverse()
-{
-    constexpr uint32_t NONE = 0;
-    std::array<uint32_t, TWO_BYTE_CODES> ucs_of{};
-    for (const big5_map_entry &row : unicode_big5_tab) {
-        const uint32_t lead = row.to_code >> 8, trail = row.to_code & 0xFF;
-        if (!big5_is_lead(lead) || !big5_is_trail(trail) || row.from_code == NONE) return false;
-        uint32_t &slot = ucs_of[pair_index(lead, trail)];
-        if (slot != NONE) return false; // two code points for one Big5 code
-        slot = row.from_code;
-    }
-    for (const big5_map_entry &row : big5_ucs_tab) {
-        const uint32_t lead = row.from_code >> 8, trail = row.from_code & 0xFF;
-        if (!big5_is_lead(lead) || !big5_is_trail(trail)) return false;
-        if (ucs_of[pair_index(lead, trail)] != row.to_code) return false;
-    }
-    return true;
-}
-static_assert(reverse_is_inverse(), "big5_ucs_tab is not unicode_big5_tab turned around");
+constexpr uint32_t LOW_TRAILS = 0x7E - 0x40 + 1; // 63: 0x40..0x7E
 
 } // namespace
 
@@ -150,7 +88,7 @@ extern "C" int __mbtowc_dense_big5(void * /*ctx*/, uint32_t *pwc, const unsigned
         errno = EILSEQ;
         return -1;
     }
-    if (pwc != nullptr) *pwc = DENSE_FIRST_TWO_BYTE + pair_index(lead, trail);
+    if (pwc != nullptr) *pwc = DENSE_FIRST_TWO_BYTE + big5_pair_index(lead, trail);
     return 2;
 }
 
@@ -162,7 +100,7 @@ extern "C" int __wctomb_dense_big5(void * /*ctx*/, unsigned char *s, uint32_t wc
         return 1;
     }
     const uint32_t d = wc - DENSE_FIRST_TWO_BYTE; // wraps for 0x80..0xFF
-    if (d >= TWO_BYTE_CODES) return -1;
+    if (d >= BIG5_TWO_BYTE_CODES) return -1;
     const uint32_t r = d % TRAILS_PER_LEAD;
     s[0] = static_cast<unsigned char>(0xA1 + d / TRAILS_PER_LEAD);
     s[1] = static_cast<unsigned char>(r < LOW_TRAILS ? 0x40 + r : 0xA1 + (r - LOW_TRAILS));

@@ -1,10 +1,13 @@
 // The modules that read Big5 or UTF-8 (BIG5%UCS-4LE, BIG5%UTF-8, UTF-8%BIG5)
 // as a host loads them: the sample texts there and back in one call, in
 // pieces of every size and in one string call; illegal input under the
-// flags; escapes written by one direction restored by the other; and a reset
-// that writes out a held escape start.
+// flags; escapes written by one direction restored by the other; a reset
+// that writes out a held escape start; and which modules carry the
+// Big5-to-UCS table.
 
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 #include <cerrno>
 #include <fstream>
@@ -214,6 +217,42 @@ TEST(ReadingModuleReset, WritesOutAHeldEscapeStart)
         const std::string held = c.reset();
         EXPECT_EQ(held, std::string(name) == "BIG5%UCS-4LE" ? std::string("I\0\0\0L\0\0\0-\0\0\0", 12) : "IL-")
             << name;
+    }
+}
+
+// Only the modules that read Big5 carry its Big5-to-UCS table: in those
+// that write Big5 only, big5_desc finds no UCS value for a two-byte code, as
+// the exported one-row big5_unicode_tab says.
+TEST(ReadingModuleTable, TwoByteCodesHaveUcsValuesOnlyInTheModulesThatReadBig5)
+{
+    struct table_case {
+        const char *module;
+        bool reads_big5;
+    };
+    for (const table_case &c : {table_case{"BIG5%UCS-4LE", true}, table_case{"BIG5%UTF-8", true},
+                                table_case{"UCS-4LE%BIG5", false}, table_case{"UTF-8%BIG5", false}}) {
+        SCOPED_TRACE(c.module);
+        const auto *desc = static_cast<const encoding_desc *>(dlsym(module_named(c.module).lib, "big5_desc"));
+        ASSERT_NE(desc, nullptr);
+        const auto *one_row = static_cast<const uint32_t *>(dlsym(module_named(c.module).lib, "big5_unicode_tab"));
+        ASSERT_NE(one_row, nullptr);
+        EXPECT_EQ(one_row[0], 0u);
+        EXPECT_EQ(one_row[1], 0u);
+        struct code_case {
+            inc code;
+            uint32_t ucs;
+        };
+        for (const code_case &k : {code_case{0xA440, 0x4E00}, code_case{0xA461, 0x5140}, code_case{0xF9DC, 0x5AFA}}) {
+            uint32_t ucs[2] = {0xDEAD, 0xDEAD};
+            size_t len = 99;
+            const int r = desc->inc_to_ucs4(ucs, &len, k.code);
+            EXPECT_EQ(r, c.reads_big5 ? 4 : 0) << std::hex << k.code;
+            EXPECT_EQ(ucs[0], c.reads_big5 ? k.ucs : 0xDEADu) << std::hex << k.code;
+        }
+        uint32_t ucs = 0;
+        size_t len = 0;
+        EXPECT_EQ(desc->inc_to_ucs4(&ucs, &len, 0x41), 4);
+        EXPECT_EQ(ucs, 0x41u);
     }
 }
 
