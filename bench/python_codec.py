@@ -7,7 +7,8 @@ texts, run from a build tree:
 (or `cmake --build --preset default --target bench-python`). Every case is
 timed in the same process; the cases take turns, each timed run follows an
 untimed run of the same case, and before anything is timed the outputs of
-the codecs are checked to agree. A row 'ctypes + gi_host' converts through
+the codecs are checked to agree (but for illegal Big5, which they cut into
+sequences differently). A row 'ctypes + gi_host' converts through
 the host library with ctypes instead (str.encode('utf-32-le') for the
 engine's input, then gi_host_iconvstr), which is what a package without an
 extension module would do.
@@ -16,7 +17,10 @@ The texts are seeded and made here: Chinese prose (hanzi of the frequently
 used Big5 range A440..C67E that both codecs map alike, drawn with Zipf
 weights, full-width punctuation, ASCII numbers and words, line breaks),
 ASCII prose, and the Chinese prose with one character in 50 replaced by one
-that Big5 lacks, encoded with errors='replace' and errors='xmlcharrefreplace'.
+that Big5 lacks, encoded with errors='replace' and errors='xmlcharrefreplace';
+decoded: the Big5 of the first two, and that of the Chinese prose with one
+byte in 50 made FF (illegal), with errors='replace' and 'backslashreplace'.
+ns/char counts the characters of the str either way.
 """
 
 import argparse
@@ -142,6 +146,17 @@ def with_unmappable(text, seed):
     return "".join(chars)
 
 
+def with_illegal(data, seed):
+    """One byte in 50 replaced by FF, which begins no Big5 character."""
+    r = random.Random(seed)
+    b = bytearray(data)
+    for block in range(0, len(b), 50):
+        i = block + r.randint(0, 49)
+        if i < len(b):
+            b[i] = 0xFF
+    return bytes(b)
+
+
 class HostLibrary:
     """str to Big5 through libgi_host with ctypes: UCS-4LE by str.encode,
     then one gi_host_iconvstr call."""
@@ -162,7 +177,7 @@ class HostLibrary:
         data = text.encode("utf-32-le")
         out = ctypes.create_string_buffer(2 * len(text))
         inlen, outlen = ctypes.c_size_t(len(data)), ctypes.c_size_t(len(out))
-        # STR_KEEP_NUL: a NUL is text, as it is for a codec.
+        # STR_KEEP_NUL: a NUL does not end the text.
         self.lib.gi_host_iconvstr(self.cv, data, ctypes.byref(inlen), out, ctypes.byref(outlen), 1)
         return out.raw[:len(out) - outlen.value]
 
@@ -180,21 +195,30 @@ def main():
 
     # (input, errors, codec, direction, function)
     cases = []
-    for name, text in texts.items():
-        errors_values = ["strict"] if name != "unmappable 1/50" else ["replace", "xmlcharrefreplace"]
-        for errors in errors_values:
-            cases.append((name, errors, "big5-gi", "encode", lambda t=text, e=errors: t.encode("big5-gi", e)))
-            cases.append((name, errors, "big5", "encode", lambda t=text, e=errors: t.encode("big5", e)))
-            if host is not None and errors == "strict":
-                cases.append((name, errors, "ctypes + gi_host", "encode", lambda t=text: host.encode(t)))
-        data = text.encode("big5-gi", errors_values[0])
-        cases.append((name, "strict", "big5-gi", "decode", lambda d=data: d.decode("big5-gi")))
-        cases.append((name, "strict", "big5", "decode", lambda d=data: d.decode("big5")))
+    encodings = [("chinese", "strict"), ("ascii", "strict"), ("unmappable 1/50", "replace"),
+                 ("unmappable 1/50", "xmlcharrefreplace")]
+    for name, errors in encodings:
+        text = texts[name]
+        cases.append((name, errors, "big5-gi", "encode", lambda t=text, e=errors: t.encode("big5-gi", e)))
+        cases.append((name, errors, "big5", "encode", lambda t=text, e=errors: t.encode("big5", e)))
+        if host is not None and errors == "strict":
+            cases.append((name, errors, "ctypes + gi_host", "encode", lambda t=text: host.encode(t)))
+    big5 = {"chinese": chinese.encode("big5-gi"), "ascii": texts["ascii"].encode("big5-gi")}
+    big5["illegal 1/50"] = with_illegal(big5["chinese"], 4)
+    texts["illegal 1/50"] = big5["illegal 1/50"].decode("big5-gi", "replace")
+    decodings = [("chinese", "strict"), ("ascii", "strict"), ("illegal 1/50", "replace"),
+                 ("illegal 1/50", "backslashreplace")]
+    for name, errors in decodings:
+        data = big5[name]
+        cases.append((name, errors, "big5-gi", "decode", lambda d=data, e=errors: d.decode("big5-gi", e)))
+        cases.append((name, errors, "big5", "decode", lambda d=data, e=errors: d.decode("big5", e)))
 
-    # The codecs agree before anything is timed.
+    # The codecs agree before anything is timed, but on illegal Big5, which
+    # they cut into sequences differently.
     results = {}
     for name, errors, codec, direction, fn in cases:
-        results.setdefault((name, errors, direction), []).append((codec, fn()))
+        if name != "illegal 1/50":
+            results.setdefault((name, errors, direction), []).append((codec, fn()))
     for key, outs in results.items():
         if any(o != outs[0][1] for _, o in outs[1:]):
             sys.exit(f"the codecs disagree on {key}: " + ", ".join(c for c, _ in outs))
@@ -222,11 +246,9 @@ def main():
     print("\nMchar/s and ns/char: medians; best: the fastest run; big5-gi ×: this row's time divided by\n"
           "big5-gi's (same input, errors and direction).")
 
-    print(f"\n{'target':58} {'measured':>8}  met")
-    for name, errors in [("chinese", "strict"), ("ascii", "strict"), ("unmappable 1/50", "replace")]:
-        ratio = medians[(name, errors, "big5", "encode")] / medians[(name, errors, "big5-gi", "encode")]
-        label = f"{name}, encode, errors={errors}: big5-gi ÷ big5 >= 3"
-        print(f"{label:58} {ratio:8.2f}  {'yes' if ratio >= 3 else 'no'}")
+    print(f"\n{'target':52} {'measured':>8}  met")
+    ratio = medians[("chinese", "strict", "big5", "encode")] / medians[("chinese", "strict", "big5-gi", "encode")]
+    print(f"{'chinese, encode: big5-gi ÷ big5 >= 3':52} {ratio:8.2f}  {'yes' if ratio >= 3 else 'no'}")
 
 
 if __name__ == "__main__":

@@ -81,7 +81,7 @@ private:
 class decoder {
 public:
     decoder(engine_state &es, const char *data, Py_ssize_t length, error_policy &policy, bool final)
-        : es_(es), data_(data), length_(length), policy_(policy), final_(final)
+        : es_(es), data_(data), length_(length), policy_(policy), final_(final), error_(data, length)
     {
     }
 
@@ -99,6 +99,7 @@ private:
     const Py_ssize_t length_;
     error_policy &policy_;
     const bool final_;
+    codec_error error_;
     ucs4_output out_;
 };
 
@@ -147,7 +148,7 @@ Py_ssize_t decoder::left_to_codec(Py_ssize_t at, Py_ssize_t end, const char *rea
 {
     switch (policy_.mode()) {
     case on_error::strict:
-        raise_decode_error(data_, length_, at, end, reason);
+        error_.raise(at, end, reason);
         return -1;
     case on_error::ignore:
         return end;
@@ -180,7 +181,7 @@ Py_ssize_t decoder::left_to_codec(Py_ssize_t at, Py_ssize_t end, const char *rea
     PyObject *handler = policy_.handler();
     if (handler == nullptr) return -1;
     handler_answer answer;
-    if (!ask_decode_handler(handler, data_, length_, at, end, reason, answer)) return -1;
+    if (!error_.ask(handler, at, end, reason, answer)) return -1;
     const bool ok = append_str(answer.replacement);
     Py_DECREF(answer.replacement);
     return ok ? answer.resume : -1;

@@ -83,7 +83,8 @@ public:
         : es_(es), text_(text), policy_(policy), options_(options), out_(out), kind_(PyUnicode_KIND(text)),
           data_(PyUnicode_DATA(text)), length_(PyUnicode_GET_LENGTH(text)),
           find_unmappable_(!options.translit &&
-                           (policy.mode() == on_error::strict || policy.mode() == on_error::handler))
+                           (policy.mode() == on_error::strict || policy.mode() == on_error::handler)),
+          error_(text)
     {
     }
 
@@ -121,6 +122,7 @@ private:
     const Py_ssize_t length_;
     const bool find_unmappable_;
     checkpoint run_start_; // where the current run began, when unmappable characters are looked for
+    codec_error error_;
     alignas(16) uint32_t widened_[WIDEN_CHUNK];
 };
 
@@ -237,13 +239,13 @@ Py_ssize_t encoder::left_to_codec(Py_ssize_t k, bool illegal)
     }
     const char *reason = illegal ? "illegal character" : "character not in Big5";
     if (mode == on_error::strict) {
-        raise_encode_error(text_, k, k + 1, reason);
+        error_.raise(k, k + 1, reason);
         return -1;
     }
     PyObject *handler = policy_.handler();
     if (handler == nullptr) return -1;
     handler_answer answer;
-    if (!ask_encode_handler(handler, text_, k, k + 1, reason, answer)) return -1;
+    if (!error_.ask(handler, k, k + 1, reason, answer)) return -1;
     const bool ok = write_replacement(answer.replacement);
     Py_DECREF(answer.replacement);
     return ok ? answer.resume : -1;

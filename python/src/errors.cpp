@@ -50,26 +50,6 @@ bool read_answer(PyObject *result, bool bytes_allowed, Py_ssize_t length, handle
     return true;
 }
 
-PyObject *encode_error(PyObject *text, Py_ssize_t start, Py_ssize_t end, const char *reason)
-{
-    return PyObject_CallFunction(PyExc_UnicodeEncodeError, "sOnns", CODEC_NAME, text, start, end, reason);
-}
-
-bool ask(PyObject *handler, PyObject *exc, bool bytes_allowed, Py_ssize_t length, handler_answer &answer)
-{
-    if (exc == nullptr) return false;
-    PyObject *result = PyObject_CallOneArg(handler, exc);
-    Py_DECREF(exc);
-    return result != nullptr && read_answer(result, bytes_allowed, length, answer);
-}
-
-void raise(PyObject *exc)
-{
-    if (exc == nullptr) return;
-    PyErr_SetObject(reinterpret_cast<PyObject *>(Py_TYPE(exc)), exc);
-    Py_DECREF(exc);
-}
-
 } // namespace
 
 error_policy::error_policy(const char *errors) : mode_(mode_of(errors)), name_(errors) {}
@@ -85,27 +65,39 @@ PyObject *error_policy::handler()
     return handler_;
 }
 
-bool ask_encode_handler(PyObject *handler, PyObject *text, Py_ssize_t start, Py_ssize_t end, const char *reason,
-                        handler_answer &answer)
+PyObject *codec_error::at(Py_ssize_t start, Py_ssize_t end, const char *reason)
 {
-    return ask(handler, encode_error(text, start, end, reason), true, PyUnicode_GET_LENGTH(text), answer);
+    if (exc_ == nullptr) {
+        exc_ = text_ != nullptr ? PyObject_CallFunction(PyExc_UnicodeEncodeError, "sOnns", CODEC_NAME, text_, start,
+                                                        end, reason)
+                                : PyUnicodeDecodeError_Create(CODEC_NAME, data_, length_, start, end, reason);
+        reason_ = reason;
+        return exc_;
+    }
+    const bool encoding = text_ != nullptr;
+    if ((encoding ? PyUnicodeEncodeError_SetStart(exc_, start) : PyUnicodeDecodeError_SetStart(exc_, start)) != 0 ||
+        (encoding ? PyUnicodeEncodeError_SetEnd(exc_, end) : PyUnicodeDecodeError_SetEnd(exc_, end)) != 0)
+        return nullptr;
+    if (reason != reason_) {
+        if ((encoding ? PyUnicodeEncodeError_SetReason(exc_, reason) : PyUnicodeDecodeError_SetReason(exc_, reason)) != 0)
+            return nullptr;
+        reason_ = reason;
+    }
+    return exc_;
 }
 
-bool ask_decode_handler(PyObject *handler, const char *data, Py_ssize_t length, Py_ssize_t start, Py_ssize_t end,
-                        const char *reason, handler_answer &answer)
+void codec_error::raise(Py_ssize_t start, Py_ssize_t end, const char *reason)
 {
-    return ask(handler, PyUnicodeDecodeError_Create(CODEC_NAME, data, length, start, end, reason), false, length,
-               answer);
+    PyObject *exc = at(start, end, reason);
+    if (exc != nullptr) PyErr_SetObject(reinterpret_cast<PyObject *>(Py_TYPE(exc)), exc);
 }
 
-void raise_encode_error(PyObject *text, Py_ssize_t start, Py_ssize_t end, const char *reason)
+bool codec_error::ask(PyObject *handler, Py_ssize_t start, Py_ssize_t end, const char *reason, handler_answer &answer)
 {
-    raise(encode_error(text, start, end, reason));
-}
-
-void raise_decode_error(const char *data, Py_ssize_t length, Py_ssize_t start, Py_ssize_t end, const char *reason)
-{
-    raise(PyUnicodeDecodeError_Create(CODEC_NAME, data, length, start, end, reason));
+    PyObject *exc = at(start, end, reason);
+    if (exc == nullptr) return false;
+    PyObject *result = PyObject_CallOneArg(handler, exc);
+    return result != nullptr && read_answer(result, text_ != nullptr, length_, answer);
 }
 
 } // namespace big5py

@@ -52,18 +52,35 @@ struct handler_answer {
     Py_ssize_t resume = 0;
 };
 
-// Calls the handler with a UnicodeEncodeError for text[start:end]; false
-// with a Python error set when it raised or answered wrongly.
-bool ask_encode_handler(PyObject *handler, PyObject *text, Py_ssize_t start, Py_ssize_t end, const char *reason,
-                        handler_answer &answer);
+// The exception that strict raises and that handlers are called with, for
+// one text: made at its first error and moved along the text for the next,
+// as Python's codecs do (a UnicodeDecodeError holds a copy of the bytes, so
+// making one for each error would copy the text each time).
+class codec_error {
+public:
+    // For encoding the str text.
+    explicit codec_error(PyObject *text) : text_(text), length_(PyUnicode_GET_LENGTH(text)) {}
+    // For decoding the bytes data[0:length].
+    codec_error(const char *data, Py_ssize_t length) : data_(data), length_(length) {}
+    ~codec_error() { Py_XDECREF(exc_); }
+    codec_error(const codec_error &) = delete;
+    codec_error &operator=(const codec_error &) = delete;
 
-// The same with a UnicodeDecodeError for data[start:end] of length bytes.
-bool ask_decode_handler(PyObject *handler, const char *data, Py_ssize_t length, Py_ssize_t start, Py_ssize_t end,
-                        const char *reason, handler_answer &answer);
+    // Sets the exception for [start, end) as Python's current error.
+    void raise(Py_ssize_t start, Py_ssize_t end, const char *reason);
+    // Calls the handler with it; false with a Python error set when the
+    // handler raised or answered wrongly.
+    bool ask(PyObject *handler, Py_ssize_t start, Py_ssize_t end, const char *reason, handler_answer &answer);
 
-// Raises the error that strict asks for.
-void raise_encode_error(PyObject *text, Py_ssize_t start, Py_ssize_t end, const char *reason);
-void raise_decode_error(const char *data, Py_ssize_t length, Py_ssize_t start, Py_ssize_t end, const char *reason);
+private:
+    PyObject *at(Py_ssize_t start, Py_ssize_t end, const char *reason);
+
+    PyObject *text_ = nullptr;
+    const char *data_ = nullptr;
+    Py_ssize_t length_;
+    PyObject *exc_ = nullptr;
+    const char *reason_ = nullptr; // the reason exc_ holds
+};
 
 } // namespace big5py
 
