@@ -24,6 +24,12 @@ class EncoderPieces(unittest.TestCase):
                 with self.subTest(errors=errors, pieces=pieces):
                     self.assertEqual(encode_in_pieces(pieces, errors), whole)
 
+    def test_every_cut_of_valid_text_under_strict(self):
+        whole = CHINESE.encode(CODEC)
+        for pieces in splits(CHINESE):
+            with self.subTest(pieces=pieces):
+                self.assertEqual(encode_in_pieces(pieces), whole)
+
     def test_strict_raises_in_the_piece_that_holds_the_character(self):
         enc = codecs.getincrementalencoder(CODEC)()
         self.assertEqual(enc.encode("中"), b"\xa4\xa4")
@@ -53,6 +59,14 @@ class DecoderPieces(unittest.TestCase):
             for pieces in splits(BAD):
                 with self.subTest(errors=errors, pieces=pieces):
                     self.assertEqual(decode_in_pieces(pieces, errors), whole)
+
+    def test_every_cut_under_strict_raises_at_the_first_sequence(self):
+        for pieces in splits(BAD):
+            with self.subTest(pieces=pieces):
+                with self.assertRaises(UnicodeDecodeError) as caught:
+                    decode_in_pieces(pieces)
+                e = caught.exception
+                self.assertEqual(e.object[e.start:e.end], b"\x80")
 
     def test_unfinished_character_is_an_error_only_at_the_end(self):
         dec = codecs.getincrementaldecoder(CODEC)()
