@@ -1,6 +1,9 @@
 # What `cmake --install` puts under the prefix, LIBDIR being
 # CMAKE_INSTALL_LIBDIR (lib, lib64, lib/x86_64-linux-gnu ...):
-#   LIBDIR/big5iconv/modules/UCS-4LE%BIG5.so     the module (the host layer's default directory)
+#   LIBDIR/big5iconv/modules/UCS-4LE%BIG5.so     the modules (the host layer's default directory),
+#                            BIG5%UCS-4LE.so     one for each pair
+#                            BIG5%UTF-8.so
+#                            UTF-8%BIG5.so
 #   LIBDIR/big5iconv/translit/cjkv_translit.so.1 the transliteration module, which the module's
 #                                                engine loads from beside its own directory
 #   LIBDIR/libgi_host.so*                        the host library
@@ -19,7 +22,9 @@ include(CMakePackageConfigHelpers)
 
 set(GI_MODULE_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/big5iconv/modules")
 
-gi_install_module(ucs4le_big5 DESTINATION "${GI_MODULE_INSTALL_DIR}")
+foreach(module ucs4le_big5 big5_ucs4le big5_utf8 utf8_big5)
+  gi_install_module(${module} DESTINATION "${GI_MODULE_INSTALL_DIR}")
+endforeach()
 
 # The transliteration module: beside the module directory, as in the build
 # tree (generic_iconv/translit_locate.cpp), or at the fixed path the engine

@@ -99,6 +99,12 @@ check_tree() {
   expect "the README's C++ program" "41a4400a" "$("$work/cm/readme" | hex)"
 
   expect "installed converter" "41a440" "$(printf 'A\0\0\0\0\x4e\0\0' | "$prefix/bin/big5conv" | hex)"
+  # The sample there and back through the installed modules of both
+  # directions.
+  expect "the sample to Big5 and back" "$(hex <"$src/samples/sample-zh-TW.utf8.txt")" \
+    "$("$prefix/bin/big5conv" -f UTF-8 -t BIG5 "$src/samples/sample-zh-TW.utf8.txt" |
+       "$prefix/bin/big5conv" -f BIG5 -t UTF-8 | hex)"
+  expect "Big5 to UCS-4LE" "41000000004e0000" "$(printf 'A\xa4\x40' | "$prefix/bin/big5conv" -f BIG5 -t UCS-4LE | hex)"
   # The Python package, where the build found Python's headers: the README's
   # line, and transliteration found beside the (possibly moved) tree.
   if [ -d "$prefix/$libdir/big5iconv/python" ]; then
