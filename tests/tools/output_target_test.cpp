@@ -94,13 +94,16 @@ public:
     // The fixture is complete: ro becomes unwritable.
     void seal() { fs::permissions(base_ / "ro", fs::perms(0555)); }
 
-    // Every name below the directories the converter may write in.
+    // Every name below the directories the converter may write in, but for
+    // the file ThreadSanitizer's runtime keeps in TMPDIR (tsan.rodata.PID),
+    // which a killed process leaves there whatever the converter does.
     std::set<std::string> names() const
     {
         std::set<std::string> all;
         for (const char *d : {"w", "ro", "tmp"})
             for (const auto &e : fs::recursive_directory_iterator(base_ / d))
-                all.insert(e.path().lexically_relative(base_.path()).string());
+                if (e.path().filename().string().rfind("tsan.", 0) != 0)
+                    all.insert(e.path().lexically_relative(base_.path()).string());
         return all;
     }
 
