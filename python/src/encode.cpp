@@ -80,7 +80,7 @@ struct run_result {
 class encoder {
 public:
     encoder(engine_state &es, PyObject *text, error_policy &policy, const encode_options &options, byte_output &out)
-        : es_(es), text_(text), policy_(policy), options_(options), out_(out), kind_(PyUnicode_KIND(text)),
+        : es_(es), policy_(policy), options_(options), out_(out), kind_(PyUnicode_KIND(text)),
           data_(PyUnicode_DATA(text)), length_(PyUnicode_GET_LENGTH(text)),
           find_unmappable_(!options.translit &&
                            (policy.mode() == on_error::strict || policy.mode() == on_error::handler)),
@@ -113,7 +113,6 @@ private:
     bool write_replacement(PyObject *replacement);
 
     engine_state &es_;
-    PyObject *text_;
     error_policy &policy_;
     const encode_options &options_;
     byte_output &out_;
