@@ -1,10 +1,12 @@
-# gi_add_big5conv(<target> [BUFFER_SIZE <bytes>] [NAMED_TEMPORARY]): the
-# command-line converter, reading BUFFER_SIZE bytes at a time (default 65536).
-# Tests build a copy with tiny buffers, so that every character crosses a
-# buffer boundary somewhere, and one that makes its temporary files as on a
-# file system without unnamed files (NAMED_TEMPORARY).
+# gi_add_big5conv(<target> [BUFFER_SIZE <bytes>] [NAMED_TEMPORARY] [INPUT_FAULTS]):
+# the command-line converter, reading BUFFER_SIZE bytes at a time (default
+# 65536). Tests build a copy with tiny buffers, so that every character
+# crosses a buffer boundary somewhere, one that makes its temporary files as
+# on a file system without unnamed files (NAMED_TEMPORARY), and one that
+# cuts its input short or raises SIGBUS while -j converts it, as the
+# environment variable BIG5CONV_TEST_INPUT_FAULT asks (INPUT_FAULTS).
 function(gi_add_big5conv target)
-  cmake_parse_arguments(ARG "NAMED_TEMPORARY" "BUFFER_SIZE" "" ${ARGN})
+  cmake_parse_arguments(ARG "NAMED_TEMPORARY;INPUT_FAULTS" "BUFFER_SIZE" "" ${ARGN})
   add_executable(${target}
     ${CMAKE_SOURCE_DIR}/tools/big5conv.cpp
     ${CMAKE_SOURCE_DIR}/tools/text_converter.cpp
@@ -14,13 +16,17 @@ function(gi_add_big5conv target)
     ${CMAKE_SOURCE_DIR}/tools/temporary_file.cpp
     ${CMAKE_SOURCE_DIR}/tools/fatal_signals.cpp
     ${CMAKE_SOURCE_DIR}/tools/progress.cpp
-    ${CMAKE_SOURCE_DIR}/tools/parallel.cpp)
+    ${CMAKE_SOURCE_DIR}/tools/parallel.cpp
+    ${CMAKE_SOURCE_DIR}/tools/input_map.cpp)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   find_package(Threads REQUIRED)
   target_link_libraries(${target} PRIVATE gi_host gi_headers Threads::Threads)
   target_compile_definitions(${target} PRIVATE "BIG5CONV_VERSION=\"${PROJECT_VERSION}\"")
   if(ARG_NAMED_TEMPORARY)
     target_compile_definitions(${target} PRIVATE BIG5CONV_NAMED_TEMPORARY=1)
+  endif()
+  if(ARG_INPUT_FAULTS)
+    target_compile_definitions(${target} PRIVATE BIG5CONV_INPUT_FAULTS=1)
   endif()
   if(ARG_BUFFER_SIZE)
     target_compile_definitions(${target} PRIVATE BIG5CONV_BUFFER_SIZE=${ARG_BUFFER_SIZE})

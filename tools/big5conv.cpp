@@ -108,7 +108,8 @@ void print_help()
                           in its place, unconverted: WHICH is illegal
                           (IL--XX), unmappable (NI--XX) or both (default)
   -j, --jobs=N            convert a large UCS-4LE file to BIG5 on N threads
-                          (default 1; 0: one per processor)
+                          (default 1; 0: as many as the file's size keeps
+                          busy, at most one per processor)
   -q, --quiet             show no progress
       --verbose           print what was converted on standard error
       --help              show this help and exit
@@ -331,15 +332,16 @@ int run(const options &o)
     // Hex restoration holds characters from one to the next, and only this
     // pair is known to end a text without writing anything: otherwise the
     // chunks of a file would not convert as the whole file does.
-    parallel_plan plan{source, o.to, module_flags(o), o.jobs == 0 ? available_processors() : o.jobs};
-    const bool parallel = plan.threads > 1 && !utf8 && source == "UCS-4LE" && o.to == "BIG5" && o.restore_hex == 0;
+    parallel_plan plan{source, o.to, module_flags(o), o.jobs};
+    const bool parallel = o.jobs != 1 && !utf8 && source == "UCS-4LE" && o.to == "BIG5" && o.restore_hex == 0;
     counts parallel_totals;
     std::vector<std::string> notes;
     try {
         for (const std::string &path : o.inputs) {
             input_file in(path);
             const std::optional<file_span> span = parallel ? parallel_input(in.fd()) : std::nullopt;
-            if (!span) {
+            if (span) plan.threads = threads_for(o.jobs, span->size);
+            if (!span || plan.threads < 2) {
                 converter.convert(in.fd(), in.name());
                 continue;
             }

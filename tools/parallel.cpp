@@ -1,43 +1,64 @@
 #include "tools/parallel.h"
 
+#include <fcntl.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <condition_variable>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "generic_iconv/iconv_common.h"
 #include "tools/failure.h"
+#include "tools/input_map.h"
 
 namespace big5conv {
 
 namespace {
 
-// Chunks small enough that a thread's input and output stay in its caches,
-// and its buffers are few pages to touch.
+// Parts small enough that a thread's output stays in its caches until it
+// is written, large enough that a conversion call and a page fault or two
+// are nothing beside them; a whole number of pages, and so of characters.
 constexpr uint64_t min_chunk = uint64_t(1) << 18;
 constexpr uint64_t max_chunk = uint64_t(1) << 20;
-// The output buffer of a thread: large enough that each conversion call
-// takes a thousand characters or more.
-constexpr size_t thread_output_buffer = size_t(1) << 20;
-// Chunks converted ahead of the one being written, per thread: enough that
-// the threads stay busy while the writing thread waits for a processor on a
-// loaded machine, few enough to bound the memory held.
-constexpr size_t chunks_ahead_per_thread = 8;
+constexpr uint64_t chunk_unit = 4096;
+// Parts converted ahead of the one being written, per thread: enough that
+// the threads stay busy while the writer converts a part of its own or
+// waits for a processor on a loaded machine, few enough to bound the memory
+// held.
+constexpr size_t chunks_ahead_per_thread = 4;
+// With -j 0, each thread gets at least this much of the file: starting a
+// thread and giving it memory must cost less than what it takes over.
+constexpr uint64_t min_share = uint64_t(4) << 20;
+
+constexpr size_t failed = static_cast<size_t>(-1);
 
 using conversion_ptr = std::unique_ptr<gi_host_conv, void (*)(gi_host_conv *)>;
 
-// Some chunks for every thread, so that a slow one does not hold up the
-// rest; each a whole number of characters.
+conversion_ptr open_conversion(const parallel_plan &plan)
+{
+    conversion_ptr cv(gi_host_open(plan.from.c_str(), plan.to.c_str(), plan.flags), gi_host_close);
+    if (!cv) throw failure("cannot convert from " + plan.from + " to " + plan.to + ": " + gi_host_last_error());
+    return cv;
+}
+
+// Some parts for every thread, so that a slow one does not hold up the
+// rest.
 uint64_t chunk_size(uint64_t size, unsigned threads)
 {
-    return std::clamp<uint64_t>(size / (uint64_t(threads) * 4), min_chunk, max_chunk) / 4 * 4;
+    return std::clamp<uint64_t>(size / (uint64_t(threads) * 4), min_chunk, max_chunk) / chunk_unit * chunk_unit;
 }
 
 void read_at(int fd, char *data, size_t len, uint64_t offset, const std::string &name)
@@ -53,22 +74,68 @@ void read_at(int fd, char *data, size_t len, uint64_t offset, const std::string 
     }
 }
 
+// The memory that parts are converted into, blocks of one size taken and
+// given back: one mapping made before the threads start, so that the
+// threads take no lock of the allocator or of the address space for it, and
+// a block's pages are faulted in once and then reused. Not thread-safe: the
+// job guards it.
+class block_pool {
+public:
+    block_pool(size_t count, size_t size) : size_(size)
+    {
+        void *p = mmap(nullptr, count * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        base_ = static_cast<char *>(p);
+        length_ = count * size;
+        for (size_t i = count; i-- > 0;) free_.push_back(base_ + i * size);
+    }
+    block_pool(const block_pool &) = delete;
+    block_pool &operator=(const block_pool &) = delete;
+    ~block_pool() { munmap(base_, length_); }
+
+    size_t block_size() const { return size_; }
+    // A block, or nullptr when all are taken.
+    char *take()
+    {
+        if (free_.empty()) return nullptr;
+        char *b = free_.back();
+        free_.pop_back();
+        return b;
+    }
+    void give_back(char *b) { free_.push_back(b); }
+
+private:
+    size_t size_;
+    char *base_ = nullptr;
+    size_t length_ = 0;
+    std::vector<char *> free_;
+};
+
 struct chunk {
-    uint64_t offset = 0;
+    uint64_t offset = 0;  // in the span
     size_t len = 0;
     bool done = false;
-    std::string output;
+    // The output: the first `used` bytes of the block out, or else all of
+    // spilled (for a part whose output did not fit into a block).
+    char *out = nullptr;
+    size_t used = 0;
+    std::string spilled;
     std::exception_ptr error;
 };
 
-// The chunks and who works on which; everything is guarded by mutex.
+// The parts and who works on which; everything is guarded by mutex.
 class job {
 public:
-    job(std::vector<chunk> chunks, size_t ahead) : chunks_(std::move(chunks)), limit_(chunks_.size()), ahead_(ahead) {}
+    job(std::vector<chunk> chunks, size_t ahead, size_t block_size)
+        : chunks_(std::move(chunks)), limit_(chunks_.size()), ahead_(std::min(ahead, chunks_.size())),
+          blocks_(ahead_, block_size)
+    {
+    }
 
     size_t size() const { return chunks_.size(); }
+    size_t block_size() const { return blocks_.block_size(); }
 
-    // The next chunk to convert, or nothing when there is no more to do.
+    // The next part to convert, or nothing when there is no more to do.
     std::optional<size_t> take()
     {
         std::unique_lock lock(mutex_);
@@ -77,59 +144,69 @@ public:
         return next_++;
     }
 
-    const chunk &at(size_t k) const { return chunks_[k]; }
-
-    // Chunk k is converted. After a failure, no chunk after it is started:
-    // its output would never be written.
-    void finish(size_t k, std::string output, std::exception_ptr error)
+    // For the writer: the next part to convert if there is one to take now
+    // and part k is not converted yet.
+    std::optional<size_t> take_before(size_t k)
     {
+        std::lock_guard lock(mutex_);
+        if (chunks_[k].done || stop_ || next_ >= limit_ || next_ >= written_ + ahead_) return std::nullopt;
+        return next_++;
+    }
+
+    uint64_t offset_of(size_t k) const { return chunks_[k].offset; }
+    size_t len_of(size_t k) const { return chunks_[k].len; }
+
+    // A block for the output of a part. There is one for every part that
+    // may be taken and not yet written.
+    char *block()
+    {
+        std::lock_guard lock(mutex_);
+        char *b = blocks_.take();
+        if (b == nullptr) throw std::logic_error("more parts taken than there are blocks");
+        return b;
+    }
+
+    // Part k is converted into c's output. After a failure, no part after
+    // it is started: its output would never be written.
+    void finish(size_t k, chunk &&c)
+    {
+        const bool error = c.error != nullptr;
         {
             std::lock_guard lock(mutex_);
-            chunk &c = chunks_[k];
-            c.output = std::move(output);
-            c.error = error;
-            c.done = true;
+            chunks_[k] = std::move(c);
+            chunks_[k].done = true;
             if (error) limit_ = std::min(limit_, k + 1);
+            if (k != awaited_) k = none;
         }
-        done_.notify_all();
+        // Only the writer waits for a part, and only for one.
+        if (k != none) done_.notify_one();
         if (error) more_.notify_all();
     }
 
-    // Waits for chunk k, calling idle now and then, and takes its output.
-    std::pair<std::string, std::exception_ptr> collect(size_t k, const auto &idle)
+    // Waits for part k, calling idle now and then, and lets write write
+    // its output; the part's block is then free for another part.
+    template <typename Idle, typename Write>
+    void collect(size_t k, const Idle &idle, const Write &write)
     {
-        std::unique_lock lock(mutex_);
-        while (!chunks_[k].done) {
-            done_.wait_for(lock, progress::interval);
-            idle();
+        chunk c;
+        {
+            std::unique_lock lock(mutex_);
+            awaited_ = k;
+            while (!chunks_[k].done) {
+                done_.wait_for(lock, progress::interval);
+                idle();
+            }
+            awaited_ = none;
+            c = std::move(chunks_[k]);
         }
-        written_ = k + 1;
-        more_.notify_all();
-        return {std::move(chunks_[k].output), chunks_[k].error};
-    }
-
-    // A buffer for the output of a chunk: one that held an output already
-    // written, so that its memory is reused (fresh memory for every chunk
-    // costs more than the conversion), or else a new one.
-    std::string spare_buffer(size_t len)
-    {
-        std::string s;
+        write(c);
         {
             std::lock_guard lock(mutex_);
-            if (!spares_.empty()) {
-                s = std::move(spares_.back());
-                spares_.pop_back();
-            }
+            written_ = k + 1;
+            if (c.out) blocks_.give_back(c.out);
         }
-        // Big5 text takes at most as many bytes as UCS-4.
-        s.reserve(len);
-        return s;
-    }
-
-    void give_back(std::string buffer)
-    {
-        std::lock_guard lock(mutex_);
-        spares_.push_back(std::move(buffer));
+        // One more part may be taken: one thread waiting to take one.
+        more_.notify_one();
     }
 
     void stop()
@@ -142,47 +219,148 @@ public:
     }
 
 private:
+    static constexpr size_t none = static_cast<size_t>(-1);
+
     std::mutex mutex_;
-    std::condition_variable more_;  // a chunk may be taken
-    std::condition_variable done_;  // a chunk is converted
+    std::condition_variable more_;  // a part may be taken
+    std::condition_variable done_;  // the part the writer waits for is converted
     std::vector<chunk> chunks_;
-    std::vector<std::string> spares_;
-    size_t next_ = 0;     // the next chunk to take
-    size_t written_ = 0;  // chunks collected by the writer
-    size_t limit_;        // no chunk from here on is taken
-    size_t ahead_;
+    size_t next_ = 0;        // the next part to take
+    size_t written_ = 0;     // parts written by the writer
+    size_t limit_;           // no part from here on is taken
+    size_t ahead_;           // parts taken and not yet written, at most
+    size_t awaited_ = none;  // the part the writer waits for
     bool stop_ = false;
+    block_pool blocks_;
 };
 
-// Converts chunks until there are none left; the totals of this thread.
-counts convert_chunks(job &work, gi_host_conv *cv, int fd, uint64_t start, const std::string &name)
-{
-    output_buffer mem(thread_output_buffer);
-    text_converter converter(cv, false, 4, illegal_action::fail, mem);
-    std::vector<char> in;
-    while (const std::optional<size_t> k = work.take()) {
-        const chunk &c = work.at(*k);
-        std::exception_ptr error;
-        std::string output;
-        try {
-            mem.use_memory(work.spare_buffer(c.len));
-            in.resize(c.len);
-            read_at(fd, in.data(), c.len, start + c.offset, name);
-            converter.convert_block(in.data(), c.len, name, c.offset);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        try {
-            output = mem.take_memory();
-        } catch (...) {
-            if (!error) error = std::current_exception();
-        }
-        work.finish(*k, std::move(output), error);
-        // A failed text is left unfinished, and the conversion with it.
-        if (error) break;
+// Where the threads read the file: through a mapping, or with pread where
+// the file cannot be mapped.
+struct source {
+    int fd;
+    uint64_t start;
+    const input_map *map;
+    const std::string &name;
+    uint64_t round;  // the bytes of the parts that all threads take at once
+};
+
+// One thread's conversion and its totals.
+class worker {
+public:
+    worker(const parallel_plan &plan, conversion_ptr cv) : plan_(plan), cv_(std::move(cv)) {}
+
+    // Converts parts until there are none left, or one fails.
+    void run(job &work, const source &in)
+    {
+        while (const std::optional<size_t> k = work.take())
+            if (!convert(work, *k, in)) break;
     }
-    return converter.totals();
+
+    // Converts part k; false when it failed (no later part is then taken).
+    bool convert(job &work, size_t k, const source &in)
+    {
+        chunk c;
+        c.offset = work.offset_of(k);
+        c.len = work.len_of(k);
+        try {
+            c.out = work.block();
+            const char *data = read(in, c.offset, c.len);
+            if (!convert_whole(data, c, work.block_size())) convert_in_slices(data, c, in.name);
+            if (in.map && in.map->lost(c.offset, c.len)) {
+                // Nothing of it was read, as a read would have found.
+                c.used = 0;
+                c.spilled.clear();
+                throw failure(in.name + ": the file became shorter while it was read");
+            }
+            if (in.map) in.map->release(c.offset, c.len);
+        } catch (...) {
+            c.error = std::current_exception();
+        }
+        const bool ok = c.error == nullptr;
+        work.finish(k, std::move(c));
+        return ok;
+    }
+
+    const counts &totals() const { return totals_; }
+
+private:
+    const char *read(const source &in, uint64_t offset, size_t len)
+    {
+        if (in.map) {
+            // What this thread will read in the next round, from the disk
+            // while it converts this part.
+            in.map->prepare(offset + in.round, len);
+            return in.map->data() + offset;
+        }
+        buffer_.resize(len);
+        read_at(in.fd, buffer_.data(), len, in.start + offset, in.name);
+        return buffer_.data();
+    }
+
+    // The part in one call straight into its block, and the end of the
+    // text: what nearly every part takes. False, with the conversion
+    // spoilt, when the output does not fit or the input fails.
+    bool convert_whole(const char *data, chunk &c, size_t room)
+    {
+        const char *p = data;
+        size_t left = c.len;
+        char *o = c.out;
+        const size_t r = gi_host_iconv(cv_.get(), &p, &left, &o, &room);
+        if (r == failed || gi_host_iconv(cv_.get(), nullptr, nullptr, &o, &room) == failed) return false;
+        c.used = static_cast<size_t>(o - c.out);
+        totals_.units_read += c.len / 4;
+        totals_.nonidentical_bytes += r;
+        int transliterated = 0;
+        if (gi_host_ctl(cv_.get(), CTL_TAKE_TRANSLITERATED, &transliterated) == 0 && transliterated > 0)
+            totals_.transliterated += static_cast<uint64_t>(transliterated);
+        return true;
+    }
+
+    // The part again on a fresh conversion, in slices whose output always
+    // fits, gathered in memory: a failure is reported where it stands, with
+    // the output before it, as on one thread.
+    void convert_in_slices(const char *data, chunk &c, const std::string &name)
+    {
+        c.used = 0;
+        cv_ = open_conversion(plan_);
+        output_buffer mem(size_t(1) << 16);
+        text_converter converter(cv_.get(), false, 4, illegal_action::fail, mem);
+        try {
+            converter.convert_block(data, c.len, name, c.offset);
+        } catch (...) {
+            c.spilled = mem.take_memory();
+            totals_ += converter.totals();
+            throw;
+        }
+        c.spilled = mem.take_memory();
+        totals_ += converter.totals();
+    }
+
+    const parallel_plan &plan_;
+    conversion_ptr cv_;
+    std::vector<char> buffer_;  // the part read, where the file is not mapped
+    counts totals_;
+};
+
+#ifdef BIG5CONV_INPUT_FAULTS
+// For the tests of a file that shrinks while it is converted and of a SIGBUS
+// that does not come from reading it: what the environment variable
+// BIG5CONV_TEST_INPUT_FAULT asks for ("shrink": the file is cut to a little
+// more than half; "signal": SIGBUS is raised), once the file is mapped and
+// before anything is read. Only the tests build this in.
+void inject_input_fault(int fd, const file_span &span)
+{
+    const char *what = std::getenv("BIG5CONV_TEST_INPUT_FAULT");
+    if (what == nullptr) return;
+    if (std::strcmp(what, "shrink") == 0) {
+        const int w = open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_WRONLY | O_CLOEXEC);
+        if (w < 0 || ftruncate(w, static_cast<off_t>(span.start + span.size / 2 + 1000)) != 0) std::abort();
+        close(w);
+    } else if (std::strcmp(what, "signal") == 0) {
+        raise(SIGBUS);
+    }
 }
+#endif
 
 } // namespace
 
@@ -204,6 +382,12 @@ unsigned available_processors()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+unsigned threads_for(unsigned jobs, uint64_t size)
+{
+    if (jobs != 0) return jobs;
+    return static_cast<unsigned>(std::clamp<uint64_t>(size / min_share, 1, available_processors()));
+}
+
 parallel_result convert_in_parallel(const parallel_plan &plan, int fd, file_span span, const std::string &name,
                                     output_buffer &out, progress &meter)
 {
@@ -219,23 +403,26 @@ parallel_result convert_in_parallel(const parallel_plan &plan, int fd, file_span
     }
     const auto threads = static_cast<unsigned>(std::min<size_t>(plan.threads, chunks.size()));
 
-    std::vector<conversion_ptr> conversions;
-    for (unsigned i = 0; i < threads; ++i) {
-        conversions.emplace_back(gi_host_open(plan.from.c_str(), plan.to.c_str(), plan.flags), gi_host_close);
-        if (!conversions.back())
-            throw failure("cannot convert from " + plan.from + " to " + plan.to + ": " + gi_host_last_error());
-    }
+    std::vector<std::unique_ptr<worker>> workers;
+    for (unsigned i = 0; i < threads; ++i) workers.push_back(std::make_unique<worker>(plan, open_conversion(plan)));
+    const std::unique_ptr<input_map> map = input_map::open(fd, span.start, whole);
+#ifdef BIG5CONV_INPUT_FAULTS
+    inject_input_fault(fd, span);
+#endif
+    const source in{fd, span.start, map.get(), name, step * threads};
+    // Big5 takes at most half as many bytes as UCS-4; a block as large as
+    // the part leaves room for some escapes.
+    job work(std::move(chunks), size_t(threads) * chunks_ahead_per_thread, static_cast<size_t>(step));
 
-    job work(std::move(chunks), size_t(threads) * chunks_ahead_per_thread);
-    std::vector<counts> totals(threads);
-    std::vector<std::thread> workers;
-    // Whatever ends this function, the threads are stopped and joined.
+    std::vector<std::thread> running;
+    // Whatever ends this function, the threads are stopped and joined
+    // before the mapping goes.
     struct joiner {
         job &work;
-        std::vector<std::thread> &workers;
+        std::vector<std::thread> &running;
         void join()
         {
-            for (std::thread &t : workers)
+            for (std::thread &t : running)
                 if (t.joinable()) t.join();
         }
         ~joiner()
@@ -243,31 +430,35 @@ parallel_result convert_in_parallel(const parallel_plan &plan, int fd, file_span
             work.stop();
             join();
         }
-    } joined{work, workers};
-    for (unsigned i = 0; i < threads; ++i)
-        workers.emplace_back(
-            [&, i] { totals[i] = convert_chunks(work, conversions[i].get(), fd, span.start, name); });
+    } joined{work, running};
+    // This thread is the first worker, and the writer.
+    for (unsigned i = 1; i < threads; ++i) running.emplace_back([&, i] { workers[i]->run(work, in); });
 
     for (size_t k = 0; k < work.size(); ++k) {
-        auto [output, error] = work.collect(k, [&] { meter.tick(); });
-        if (error) {
-            // As on one thread: the output before the failure is written, if
-            // it can be, and the failure is what is reported.
-            try {
-                out.write_out(output.data(), output.size());
-            } catch (const failure &) {
+        // While part k is not ready, this thread converts another.
+        while (const std::optional<size_t> j = work.take_before(k)) workers[0]->convert(work, *j, in);
+        work.collect(k, [&] { meter.tick(); }, [&](const chunk &c) {
+            const char *data = c.used != 0 ? c.out : c.spilled.data();
+            const size_t len = c.used != 0 ? c.used : c.spilled.size();
+            if (c.error) {
+                // As on one thread: the output before the failure is
+                // written, if it can be, and the failure is what is
+                // reported.
+                try {
+                    out.write_out(data, len);
+                } catch (const failure &) {
+                }
+                std::rethrow_exception(c.error);
             }
-            std::rethrow_exception(error);
-        }
-        out.write_out(output.data(), output.size());
-        work.give_back(std::move(output));
-        meter.advance(work.at(k).len);
+            out.write_out(data, len);
+            meter.advance(c.len);
+        });
     }
     joined.join();
     lseek(fd, static_cast<off_t>(span.start + size), SEEK_SET);
 
     parallel_result result;
-    for (const counts &n : totals) result.totals += n;
+    for (const auto &w : workers) result.totals += w->totals();
     result.chunks = work.size();
     result.threads = threads;
     if (whole != size) throw incomplete_at_end(name, whole);

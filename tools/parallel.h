@@ -1,6 +1,8 @@
 // One large file of UCS-4 converted on several threads: the file is cut into
 // chunks of whole characters, each chunk is converted as a text of its own
-// by a conversion of its own, and the outputs are written in input order.
+// by a conversion of its own, read in place through a mapping of the file
+// and converted in one call straight into memory of its own, and the outputs
+// are written from there in input order.
 // That is the output of converting the whole file at once only when the
 // conversion carries nothing from one character to the next (no hex
 // restoration) and ending a text writes nothing: the caller decides.
@@ -34,6 +36,11 @@ std::optional<file_span> parallel_input(int fd);
 
 // The processors this process may run on, at least 1.
 unsigned available_processors();
+
+// The threads that convert size bytes for -j jobs: jobs itself, or for 0 as
+// many as the size keeps busy, at most one per processor. 1: convert on
+// this thread.
+unsigned threads_for(unsigned jobs, uint64_t size);
 
 struct parallel_plan {
     std::string from;  // code sets and behaviour flags of the conversions

@@ -2,6 +2,9 @@
 // thread gives, byte for byte: the output, the summary, and on a failure the
 // same message, status and output before it.
 
+#include <csignal>
+#include <cstdlib>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -104,7 +107,8 @@ TEST(Parallel, WritesWhatOneThreadWrites)
         for (const char *jobs : {"4", "0"}) {
             SCOPED_TRACE(jobs);
             const parallel_run many = convert_jobs(jobs, args);
-            EXPECT_TRUE(many.parallel) << many.r.err;
+            // -j 0 gives a file of this size one thread.
+            EXPECT_EQ(many.parallel, std::string(jobs) == "4") << many.r.err;
             expect_same_run(one.r, many.r);
         }
     }
@@ -117,6 +121,24 @@ TEST(Parallel, WritesWhatOneThreadWrites)
     const std::map<std::string, std::string> no_translit{{"GI_HOST_MODULE_DIR", GI_TEST_NO_TRANSLIT_MODULE_DIR}};
     EXPECT_FALSE(many.out == run(GI_TEST_BIG5CONV, args, "", no_translit).out)
         << "the transliteration module made no difference";
+}
+
+// -j 0 takes as many threads as the size of each file keeps busy: one for a
+// few MiB, several for more, and the output is the same.
+TEST(Parallel, AutomaticThreadsFollowTheFileSize)
+{
+    temp_dir tmp;
+    const std::string part = mixed_text(cut, false, 5);
+    write_file(tmp / "small", repeat(part, 5));
+    write_file(tmp / "large", repeat(part, 24));
+    for (const char *name : {"small", "large"}) {
+        SCOPED_TRACE(name);
+        const std::string file = (tmp / name).string();
+        const parallel_run one = convert_jobs("1", {file});
+        const parallel_run automatic = convert_jobs("0", {file});
+        EXPECT_EQ(automatic.parallel, std::string(name) == "large") << automatic.r.err;
+        expect_same_run(one.r, automatic.r);
+    }
 }
 
 // The first failure by position is reported, with what comes before it,
@@ -215,5 +237,56 @@ TEST(Parallel, StandardInputFromItsOffset)
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_TRUE(r.out == whole.out) << r.out.size() << " bytes against " << whole.out.size();
         EXPECT_EQ(r.err.find(" threads\n") != std::string::npos, std::string(jobs) == "4") << r.err;
+    }
+}
+
+// A file cut short while the threads read it through its mapping: the
+// converter does not die of SIGBUS but fails as for a file that became
+// shorter, after the output before the cut; a file named by -o is left
+// alone. A SIGBUS that is not a page of the file still ends the process as
+// SIGBUS does, and the named temporary file goes with it.
+TEST(Parallel, InputCutShortWhileMapped)
+{
+    temp_dir tmp;
+    const std::string file = (tmp / "text.ucs4").string();
+    write_file(file, mixed_text(5 * cut, false, 6));
+    const std::string whole = run(GI_TEST_BIG5CONV, {file}).out;
+    const std::string message = "big5conv: " + file + ": the file became shorter while it was read\n";
+    struct fault_case {
+        const char *what;
+        const char *fault;
+        bool to_file;
+        int status;
+    };
+    const fault_case cases[] = {
+        {"cut short, to standard output", "shrink", false, 1},
+        {"cut short, to a file", "shrink", true, 1},
+        {"another SIGBUS", "signal", true, 128 + SIGBUS},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(file, mixed_text(5 * cut, false, 6));
+        write_file(tmp / "target", "old");
+        std::vector<std::string> args{"-j", "4", file};
+        if (c.to_file) args.insert(args.begin(), {"-o", (tmp / "target").string()});
+        std::map<std::string, std::string> env{{"BIG5CONV_TEST_INPUT_FAULT", c.fault}};
+        // Under a sanitizer, the converter's handlers are the ones asked
+        // about, not the sanitizer's report of a SIGBUS.
+        for (const char *sanitizer : {"ASAN_OPTIONS", "TSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+            const char *now = std::getenv(sanitizer);
+            env[sanitizer] = std::string(now != nullptr ? now : "") + ":handle_sigbus=0";
+        }
+        const run_result r = run(GI_TEST_BIG5CONV_FAULTS, args, "", env);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.status == 1) {
+            EXPECT_EQ(r.err, message);
+        }
+        if (!c.to_file) {
+            EXPECT_LT(r.out.size(), whole.size());
+            EXPECT_GT(r.out.size(), whole.size() / 4);
+            EXPECT_TRUE(whole.compare(0, r.out.size(), r.out) == 0) << "the output is not the start of the whole";
+        }
+        EXPECT_EQ(read_file(tmp / "target"), "old");
+        EXPECT_EQ(tmp.names_except({"text.ucs4", "target"}), std::vector<std::string>{});
     }
 }
