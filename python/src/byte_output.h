@@ -26,6 +26,8 @@ public:
     // Appends n bytes; false with MemoryError set.
     bool append(const char *p, size_t n);
 
+    // The byte at offset n of what is written.
+    const char *at(size_t n) const { return base() + n; }
     // Bytes written so far, and going back to an earlier count.
     size_t used() const { return static_cast<size_t>(cur - base()); }
     void truncate(size_t n)

@@ -3,7 +3,10 @@
 // - Illegal characters (lone surrogates, U+FFFE, U+FFFF) under a behaviour
 //   the engine lacks: the engine stops in front of them (EILSEQ).
 // - Characters Big5 lacks under strict or a Python handler: the engine writes
-//   "?" and counts them, so a run that reports a count is converted again in
+//   "?" and counts them. In a run that reports a count, the first of them is
+//   where the bytes written and the characters, walked side by side, first
+//   show a "?" for a character that is not "?" itself. When escapes are
+//   restored (their bytes can be anything), the run is converted again in
 //   halves, from a checkpoint, until the first such character is found.
 // - U+FEFF, which the engine's UCS-4 reader takes for a byte-order mark and
 //   skips. In a str it is a character like any other (ZERO WIDTH NO-BREAK
@@ -16,6 +19,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "encodings/BIG5.h"
 #include "python/src/byte_output.h"
 #include "python/src/errors.h"
 #include "python/src/gil.h"
@@ -106,6 +110,7 @@ private:
     Py_ssize_t find_mark(Py_ssize_t from, Py_ssize_t to) const;
     const char *ucs4_at(Py_ssize_t pos, Py_ssize_t n);
     run_result convert(Py_ssize_t from, Py_ssize_t to);
+    Py_ssize_t replacement_written(Py_ssize_t from, Py_ssize_t to);
     Py_ssize_t first_unmappable(Py_ssize_t lo, Py_ssize_t hi);
     Py_ssize_t left_to_codec(Py_ssize_t k, bool illegal);
     bool flush_held();
@@ -194,6 +199,32 @@ run_result encoder::convert(Py_ssize_t from, Py_ssize_t to)
         pos += n;
     }
     return r;
+}
+
+// The first character of text[from:to] for which the engine wrote its
+// replacement, the run having been converted from run_start_ with nothing
+// restored: a Big5 character is one byte below 0x80 (the ASCII character
+// itself) or two bytes of which the first is 0x81 or above, so the first
+// "?" written for a character that is not ASCII is the replacement. The
+// output is cut in front of it; the state holds nothing between characters
+// then. -1 when there is none (the caller then halves the run).
+Py_ssize_t encoder::replacement_written(Py_ssize_t from, Py_ssize_t to)
+{
+    const unsigned char replacement = static_cast<unsigned char>(big5_desc.non_id_char[0]);
+    const char *const base = out_.at(0);
+    size_t o = run_start_.used;
+    const size_t written = out_.used();
+    for (Py_ssize_t i = from; i < to && o < written; ++i) {
+        if (PyUnicode_READ(kind_, data_, i) < 0x80) {
+            ++o;
+        } else if (static_cast<unsigned char>(base[o]) == replacement) {
+            out_.truncate(o);
+            return i;
+        } else {
+            o += 2;
+        }
+    }
+    return -1;
 }
 
 // The first character of text[lo:hi] that Big5 lacks, there being one and
@@ -300,8 +331,12 @@ bool encoder::run(bool final)
             const run_result r = convert(pos, end);
             if (!r.ok) return false;
             if (find_unmappable_ && r.unmappable != 0) {
-                restore(run_start_);
-                const Py_ssize_t k = first_unmappable(pos, r.illegal ? r.at : end);
+                const Py_ssize_t to = r.illegal ? r.at : end;
+                Py_ssize_t k = options_.restore == 0 ? replacement_written(pos, to) : -1;
+                if (k < 0) {
+                    restore(run_start_);
+                    k = first_unmappable(pos, to);
+                }
                 if (k < 0 || (pos = left_to_codec(k, false)) < 0) return false;
                 run_length = RUN_AFTER_ERROR;
                 continue;

@@ -114,12 +114,25 @@ class LongTexts(unittest.TestCase):
         return "".join(chars)
 
     def test_runs_give_what_characters_give(self):
-        # Sparse and dense, around the run and GIL boundaries.
+        # Sparse and dense, around the run and GIL boundaries; with escapes
+        # restored (there are none in the text), the runs are halved instead
+        # of walked.
         for bad_every, length in [(1, 300), (2, 1000), (7, 5000), (50, 70000), (65536, 140000), (32768, 70000)]:
             text = self.text_with(bad_every, length)
             for errors in ("ignore", "replace", "hex", "xmlcharrefreplace"):
                 with self.subTest(bad_every=bad_every, length=length, errors=errors):
-                    self.assertEqual(text.encode(CODEC, errors), self.one_by_one(text, errors))
+                    expected = self.one_by_one(text, errors)
+                    self.assertEqual(text.encode(CODEC, errors), expected)
+                    self.assertEqual(big5iconv.encode(text, errors, restore_hex=True), expected)
+
+    def test_strict_finds_the_first_in_long_runs(self):
+        for restore in (None, True):
+            for at in (0, 1, 2047, 2048, 32767, 65535, 65536, 99999):
+                text = "中" * at + "é" + "文" * (100000 - at)
+                with self.subTest(restore=restore, at=at):
+                    with self.assertRaises(UnicodeEncodeError) as caught:
+                        big5iconv.encode(text, restore_hex=restore)
+                    self.assertEqual(caught.exception.start, at)
 
     def test_long_text_without_errors(self):
         text = "臺北今天天氣晴朗，ABC 123\n" * 20000
