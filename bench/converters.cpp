@@ -128,8 +128,8 @@ private:
 
 class iconv_impl final : public converter {
 public:
-    iconv_impl(const char *to, const char *label, bool translit)
-        : name_(label), translit_(translit), cd_(iconv_open(to, "UCS-4LE"))
+    iconv_impl(const char *to, const char *label, bool translit, const char *from = "UCS-4LE")
+        : name_(label), translit_(translit), cd_(iconv_open(to, from))
     {
         if (cd_ == reinterpret_cast<iconv_t>(-1)) fail(name(), "iconv_open: " + errno_text(errno));
     }
@@ -327,6 +327,10 @@ std::unique_ptr<converter> open_iconv() { return std::make_unique<iconv_impl>("B
 std::unique_ptr<converter> open_iconv_translit()
 {
     return std::make_unique<iconv_impl>("BIG5//TRANSLIT", "iconv//TRANSLIT", true);
+}
+std::unique_ptr<converter> open_iconv_from_utf8()
+{
+    return std::make_unique<iconv_impl>("BIG5", "iconv", false, "UTF-8");
 }
 std::unique_ptr<converter> open_iconv_plugin() { return std::make_unique<iconv_impl>("BIG5-GI", "iconv BIG5-GI", false); }
 std::unique_ptr<converter> open_icu() { return std::make_unique<icu_impl>(); }

@@ -61,6 +61,9 @@ std::unique_ptr<module_converter> open_module(const std::string &path, const cha
 // again.
 std::unique_ptr<converter> open_iconv();
 
+// iconv(3) from "UTF-8" to "BIG5", for text that Big5 can write in full.
+std::unique_ptr<converter> open_iconv_from_utf8();
+
 // iconv(3) from "UCS-4LE" to "BIG5//TRANSLIT", only for unmappable
 // characters that become "?": in the C locale its transliteration writes
 // "?" for a character it has no substitute for, the same bytes as the

@@ -1,6 +1,7 @@
 #include "bench/texts.h"
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 namespace bench {
@@ -233,6 +234,107 @@ text unmappable_text(const char_pools &pools, size_t chars, uint64_t seed)
         uint32_t c = pools.unmappable[r.between(0, pools.unmappable.size() - 1)];
         for (int b = 0; b < 4; ++b) at[b] = static_cast<unsigned char>(c >> (8 * b));
         ++m.unmappable;
+    }
+    return t;
+}
+
+void count_mix(text &t)
+{
+    t.mix = {};
+    for (size_t i = 0; i < t.ucs4le.size(); i += 4) {
+        const uint32_t c = t.ucs4le[i] | t.ucs4le[i + 1] << 8 | t.ucs4le[i + 2] << 16 |
+                           static_cast<uint32_t>(t.ucs4le[i + 3]) << 24;
+        if (c < 0x80) ++t.mix.ascii;
+        else if ((c >= 0x3400 && c < 0xA000) || (c >= 0xF900 && c < 0xFB00) || c >= 0x20000) ++t.mix.hanzi;
+        else ++t.mix.punctuation;
+    }
+}
+
+text text_of(std::string name, const std::vector<uint32_t> &code_points)
+{
+    text t;
+    t.name = std::move(name);
+    t.ucs4le.reserve(code_points.size() * 4);
+    for (uint32_t c : code_points)
+        for (int i = 0; i < 4; ++i) t.ucs4le.push_back(static_cast<unsigned char>(c >> (8 * i)));
+    count_mix(t);
+    return t;
+}
+
+std::vector<unsigned char> utf8_of(const text &t)
+{
+    std::vector<unsigned char> u;
+    u.reserve(t.ucs4le.size());
+    for (size_t i = 0; i < t.ucs4le.size(); i += 4) {
+        const uint32_t c = t.ucs4le[i] | t.ucs4le[i + 1] << 8 | t.ucs4le[i + 2] << 16 |
+                           static_cast<uint32_t>(t.ucs4le[i + 3]) << 24;
+        const int n = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        if (n == 1) {
+            u.push_back(static_cast<unsigned char>(c));
+            continue;
+        }
+        static const unsigned char lead[] = {0, 0, 0xC0, 0xE0, 0xF0};
+        u.push_back(static_cast<unsigned char>(lead[n] | c >> (6 * (n - 1))));
+        for (int k = n - 2; k >= 0; --k) u.push_back(static_cast<unsigned char>(0x80 | ((c >> (6 * k)) & 0x3F)));
+    }
+    return u;
+}
+
+text tiled(const text &t, size_t chars, std::string name)
+{
+    if (t.ucs4le.empty()) throw std::runtime_error("nothing to repeat");
+    text r;
+    r.name = std::move(name);
+    r.ucs4le.resize(chars * 4);
+    for (size_t at = 0; at < r.ucs4le.size(); at += t.ucs4le.size())
+        std::copy_n(t.ucs4le.begin(), std::min(t.ucs4le.size(), r.ucs4le.size() - at), r.ucs4le.begin() + static_cast<std::ptrdiff_t>(at));
+    const double scale = static_cast<double>(chars) / static_cast<double>(t.chars());
+    auto scaled = [&](size_t n) { return static_cast<size_t>(static_cast<double>(n) * scale + 0.5); };
+    r.mix = {scaled(t.mix.hanzi), scaled(t.mix.punctuation), scaled(t.mix.ascii), scaled(t.mix.unmappable)};
+    return r;
+}
+
+text catalogue_like_text(const char_pools &pools, size_t chars, uint64_t seed)
+{
+    if (pools.hanzi.empty() || pools.punctuation.size() != PUNCT_COUNT)
+        throw std::runtime_error("the character pools are incomplete");
+    static const char *const options[] = {"--output", "--help", "-f", "--verbose", "--version", "-n"};
+    static const char *const placeholders[] = {"%s", "%d", "%zu", "%1$s", "%lu", "\"%s\""};
+    static const char *const files[] = {"/etc/fstab", "config.h", "~/.profile", "/dev/null", "README"};
+    text t;
+    t.name = "catalogue-like";
+    rng r(seed);
+    zipf rank(pools.hanzi.size());
+    writer w(t, chars);
+    auto ascii_segment = [&] {
+        std::string s;
+        switch (r.between(0, 5)) {
+        case 0: s = options[r.between(0, std::size(options) - 1)]; break;
+        case 1: s = placeholders[r.between(0, std::size(placeholders) - 1)]; break;
+        case 2: s = files[r.between(0, std::size(files) - 1)]; break;
+        case 3: s = number(r); break;
+        default: s = latin_word(r, r.chance(0.3)); break;
+        }
+        if (r.chance(0.3)) s = " " + s + " ";
+        else if (r.chance(0.2)) s += ": ";
+        else if (r.chance(0.2)) s = "'" + s + "'";
+        w.ascii(s);
+    };
+    while (!w.full()) {
+        const size_t segments = r.between(1, 6);
+        bool after_hanzi = false;
+        for (size_t k = 0; k < segments; ++k) {
+            if (r.chance(0.5)) {
+                ascii_segment();
+                after_hanzi = false;
+                continue;
+            }
+            if (after_hanzi) w.put(pools.punctuation[r.chance(0.7) ? COMMA : COLON], &text_mix::punctuation);
+            for (size_t i = r.between(1, 8); i > 0; --i) w.put(pools.hanzi[rank.draw(r)], &text_mix::hanzi);
+            after_hanzi = true;
+        }
+        if (after_hanzi && r.chance(0.5)) w.put(pools.punctuation[FULL_STOP], &text_mix::punctuation);
+        w.ascii("\n");
     }
     return t;
 }

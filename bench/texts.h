@@ -55,6 +55,30 @@ text ascii_text(size_t chars, uint64_t seed);
 // of the unmappable characters.
 text unmappable_text(const char_pools &pools, size_t chars, uint64_t seed);
 
+// The kind of each character, as text_mix counts it: ASCII, hanzi (the CJK
+// unified and compatibility ideographs) or, for the rest that maps,
+// punctuation.
+void count_mix(text &t);
+
+// A text of code points in UCS-4LE, counted by kind.
+text text_of(std::string name, const std::vector<uint32_t> &code_points);
+
+// The characters of t in UTF-8.
+std::vector<unsigned char> utf8_of(const text &t);
+
+// t repeated (and cut) to chars characters, with its counts scaled.
+text tiled(const text &t, size_t chars, std::string name);
+
+// Text made like the translations of message catalogues, for machines that
+// have none: messages of one to six segments, each a run of hanzi (one to
+// eight, Zipf-distributed over the pool) or of ASCII (a word, a number, an
+// option such as "--output", a placeholder such as "%s" or a file name,
+// with the spaces and ASCII punctuation around it), a full-width comma or
+// colon between some hanzi runs, a full stop or nothing at the end, and a
+// newline; half the segments are ASCII, which gives about half ASCII
+// characters, as the catalogues have.
+text catalogue_like_text(const char_pools &pools, size_t chars, uint64_t seed);
+
 } // namespace bench
 
 #endif

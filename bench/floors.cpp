@@ -1,0 +1,99 @@
+#include "bench/floors.h"
+
+#include <cstring>
+#include <stdexcept>
+
+namespace bench {
+
+namespace {
+
+// The pack, inlined into one copy per instruction set below.
+[[gnu::always_inline]] inline void pack_loop(const unsigned char *in, size_t chars, unsigned char *out)
+{
+    for (size_t i = 0; i < chars; ++i) {
+        uint32_t c;
+        std::memcpy(&c, in + 4 * i, 4);
+        const auto low = static_cast<uint16_t>(c);
+        std::memcpy(out + 2 * i, &low, 2);
+    }
+}
+
+[[gnu::target("avx512f,avx512bw")]] void pack_avx512(const unsigned char *in, size_t chars, unsigned char *out)
+{
+    pack_loop(in, chars, out);
+}
+[[gnu::target("avx2")]] void pack_avx2(const unsigned char *in, size_t chars, unsigned char *out)
+{
+    pack_loop(in, chars, out);
+}
+void pack_baseline(const unsigned char *in, size_t chars, unsigned char *out) { pack_loop(in, chars, out); }
+
+// The copy for the best vector unit the CPU has, so that the floor is the
+// machine's: chosen once, at the first call (not by an ifunc resolver,
+// which runs before a sanitizer's runtime is ready).
+void pack(const unsigned char *in, size_t chars, unsigned char *out)
+{
+    static const auto best = __builtin_cpu_supports("avx512bw") ? pack_avx512
+                             : __builtin_cpu_supports("avx2")   ? pack_avx2
+                                                                : pack_baseline;
+    best(in, chars, out);
+}
+
+// Scalar loads: on the CPUs measured, gathers were slower.
+uint32_t lookups(const unsigned char *in, size_t chars, const uint16_t *index)
+{
+    uint32_t seen = 0;
+    for (size_t i = 0; i < chars; ++i) {
+        uint32_t c;
+        std::memcpy(&c, in + 4 * i, 4);
+        seen ^= index[c & 0xFFFF];
+    }
+    return seen;
+}
+
+} // namespace
+
+void pack_floor(const unsigned char *in, size_t chars, unsigned char *out) { pack(in, chars, out); }
+
+const char *floor_name(floor_kind k)
+{
+    switch (k) {
+    case floor_kind::copy: return "floor copy";
+    case floor_kind::pack: return "floor pack";
+    case floor_kind::lookups: return "floor lookups";
+    }
+    return "?";
+}
+
+std::vector<uint16_t> direct_index(std::span<const big5_map_entry> table)
+{
+    std::vector<uint16_t> index(0x10000, 0);
+    for (uint16_t c = 1; c < 0x80; ++c) index[c] = c;
+    for (const big5_map_entry &e : table)
+        if (e.from_code < 0x10000) index[e.from_code] = static_cast<uint16_t>(e.to_code);
+    return index;
+}
+
+size_t run_floor(floor_kind k, std::span<const unsigned char> in, std::span<unsigned char> out,
+                 const std::vector<uint16_t> &index)
+{
+    if (out.size() < in.size() || index.size() != 0x10000) throw std::logic_error("floor: no room");
+    const size_t chars = in.size() / 4;
+    switch (k) {
+    case floor_kind::copy:
+        std::memcpy(out.data(), in.data(), in.size());
+        asm volatile("" : : "r"(out.data()) : "memory"); // the copy must happen
+        return in.size();
+    case floor_kind::pack:
+        pack(in.data(), chars, out.data());
+        return chars * 2;
+    case floor_kind::lookups: {
+        uint32_t seen = lookups(in.data(), chars, index.data());
+        asm volatile("" : : "r"(seen)); // the loads must happen
+        return 0;
+    }
+    }
+    return 0;
+}
+
+} // namespace bench
