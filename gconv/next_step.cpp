@@ -33,7 +33,9 @@ void next_step_function::resolve(const __gconv_step *next)
     if (next->__shlib_handle == nullptr) {
         fct = next->__fct;
     } else if (next->__modname != nullptr) {
-        handle_ = dlopen(next->__modname, RTLD_LAZY);
+        // The step is loaded already, by the C library itself: never load
+        // another file by that name.
+        handle_ = dlopen(next->__modname, RTLD_LAZY | RTLD_NOLOAD);
         if (handle_ != nullptr) fct = reinterpret_cast<__gconv_fct>(dlsym(handle_, "gconv"));
     }
     if (in_loaded_object(reinterpret_cast<const void *>(fct))) fct_ = fct;
