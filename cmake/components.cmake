@@ -126,11 +126,12 @@ function(gi_encoding_closure var)
 endfunction()
 
 # gi_copy_objects(<target> <encodings> TRANSLIT_PATH <path> [FAULT_INJECTION]
-#                 [ACCEL <object library>]):
+#                 [ACCEL <object library>] [OWN_ACCEL]):
 # adds to <target> the engine, the given encodings, the kernels of ACCEL (none:
-# the general path only) and the per-copy parts.
+# the general path only; OWN_ACCEL: the caller adds kernels of its own) and
+# the per-copy parts.
 function(gi_copy_objects target encodings)
-  cmake_parse_arguments(ARG "FAULT_INJECTION" "TRANSLIT_PATH;ACCEL" "" ${ARGN})
+  cmake_parse_arguments(ARG "FAULT_INJECTION;OWN_ACCEL" "TRANSLIT_PATH;ACCEL" "" ${ARGN})
   gi_encoding_closure(all ${encodings})
   set(objects $<TARGET_OBJECTS:gi_engine>)
   foreach(e IN LISTS all)
@@ -146,7 +147,7 @@ function(gi_copy_objects target encodings)
   gi_translit_path_definition(${target} "${ARG_TRANSLIT_PATH}")
   if(ARG_ACCEL)
     target_sources(${target} PRIVATE $<TARGET_OBJECTS:${ARG_ACCEL}>)
-  else()
+  elseif(NOT ARG_OWN_ACCEL)
     target_sources(${target} PRIVATE $<TARGET_OBJECTS:gi_no_accelerator>)
   endif()
 endfunction()
@@ -238,6 +239,7 @@ function(gi_add_module target)
   add_library(${target}_objects OBJECT ${sources})
   target_link_libraries(${target}_objects PUBLIC gi_headers)
   set(accel)
+  set(accel_sources)
   if(ARG_ACCEL)
     gi_sources(accel_sources ${ARG_ACCEL})
     add_library(${target}_accel OBJECT ${accel_sources})
@@ -246,7 +248,7 @@ function(gi_add_module target)
   endif()
   add_custom_target(${target}_data)
   set_target_properties(${target}_data PROPERTIES
-    GI_NAME "${ARG_NAME}" GI_ENCODINGS "${ARG_ENCODINGS}" GI_ACCEL "${accel}")
+    GI_NAME "${ARG_NAME}" GI_ENCODINGS "${ARG_ENCODINGS}" GI_ACCEL "${accel}" GI_ACCEL_SOURCES "${accel_sources}")
   if(NOT DEFINED ARG_DIRECTORY)
     set(ARG_DIRECTORY "${GI_BUILD_MODULE_DIR}")
   endif()
@@ -257,21 +259,28 @@ function(gi_add_module target)
 endfunction()
 
 # gi_add_module_copy(<target> OF <module> [DIRECTORY <dir>] [TRANSLIT_PATH <path>]
-#                    [FAULT_INJECTION] [GENERAL_PATH] [STATIC]):
+#                    [FAULT_INJECTION] [GENERAL_PATH | KERNEL <name>] [STATIC]):
 # another copy of a module of gi_add_module, differing only in its options:
 # its file <dir>/<FROM%TO>.so; the transliteration module it loads (default:
 # GI_TRANSLIT_PATH); FAULT_INJECTION exports the switch with which tests make
 # allocations fail; GENERAL_PATH leaves out the module's kernels, so that
-# tests compare the general per-character path with them; STATIC makes a
-# static library instead, to link into a program (no DIRECTORY then).
+# tests compare the general per-character path with them; KERNEL takes the
+# kernel of that name only (its ACCEL sources are compiled for the copy with
+# GI_ACCEL_KERNEL), so that tests prove each kernel, whichever the CPU would
+# choose; STATIC makes a static library instead, to link into a program (no
+# DIRECTORY then).
 function(gi_add_module_copy target)
-  cmake_parse_arguments(ARG "FAULT_INJECTION;GENERAL_PATH;STATIC" "OF;DIRECTORY;TRANSLIT_PATH" "" ${ARGN})
+  cmake_parse_arguments(ARG "FAULT_INJECTION;GENERAL_PATH;STATIC" "OF;DIRECTORY;TRANSLIT_PATH;KERNEL" "" ${ARGN})
   if(NOT TARGET ${ARG_OF}_data)
     message(FATAL_ERROR "gi_add_module_copy(${target}): no module \"${ARG_OF}\" (gi_add_module)")
   endif()
   get_target_property(name ${ARG_OF}_data GI_NAME)
   get_target_property(encodings ${ARG_OF}_data GI_ENCODINGS)
   get_target_property(accel ${ARG_OF}_data GI_ACCEL)
+  get_target_property(accel_sources ${ARG_OF}_data GI_ACCEL_SOURCES)
+  if(ARG_KERNEL AND (ARG_GENERAL_PATH OR NOT accel))
+    message(FATAL_ERROR "gi_add_module_copy(${target}): KERNEL needs a module with ACCEL and no GENERAL_PATH")
+  endif()
   if(NOT DEFINED ARG_TRANSLIT_PATH)
     set(ARG_TRANSLIT_PATH "${GI_TRANSLIT_PATH}")
   endif()
@@ -279,7 +288,9 @@ function(gi_add_module_copy target)
   if(ARG_FAULT_INJECTION)
     list(APPEND options FAULT_INJECTION)
   endif()
-  if(accel AND NOT ARG_GENERAL_PATH)
+  if(ARG_KERNEL)
+    list(APPEND options OWN_ACCEL)
+  elseif(accel AND NOT ARG_GENERAL_PATH)
     list(APPEND options ACCEL ${accel})
   endif()
 
@@ -292,6 +303,10 @@ function(gi_add_module_copy target)
     add_library(${target} MODULE)
   endif()
   target_sources(${target} PRIVATE $<TARGET_OBJECTS:${ARG_OF}_objects> $<TARGET_OBJECTS:gi_entry_points>)
+  if(ARG_KERNEL)
+    target_sources(${target} PRIVATE ${accel_sources})
+    target_compile_definitions(${target} PRIVATE "GI_ACCEL_KERNEL=\"${ARG_KERNEL}\"")
+  endif()
   gi_copy_objects(${target} "${encodings}" ${options})
   if(ARG_STATIC)
     return()

@@ -29,15 +29,6 @@
 
 namespace {
 
-// Big5's own copies of the replacement character and the escape prefixes.
-// Every value is ASCII, so it is both a UCS-4 code point and a Big5 inc, and
-// the engine may write it without mapping it.
-namespace big5 {
-constexpr uint32_t GENERIC_UCS4_NON_ID_CHARS[1] = {0x3F};                      // "?"
-constexpr inc GENERIC_NON_ID_UCS4_REPLACE_PREFIX[4] = {0x4E, 0x49, 0x2D, 0x2D};  // "NI--"
-constexpr inc GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX[4] = {0x49, 0x4C, 0x2D, 0x2D}; // "IL--"
-} // namespace big5
-
 // The most bytes of one Big5 character.
 constexpr size_t BIG5_MAX_BYTES = 2;
 
@@ -232,12 +223,12 @@ int output_big5_wchar(conv_state *st, inc c, unsigned char *outbuf, size_t outby
 } // namespace
 
 extern "C" const encoding_desc big5_desc = {
-    big5::GENERIC_UCS4_NON_ID_CHARS,
-    sizeof big5::GENERIC_UCS4_NON_ID_CHARS,
-    big5::GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
-    sizeof big5::GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
-    big5::GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
-    sizeof big5::GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
+    GENERIC_UCS4_NON_ID_CHARS,
+    sizeof GENERIC_UCS4_NON_ID_CHARS,
+    GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
+    sizeof GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
+    GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
+    sizeof GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
     ascii_hex_to_int,
     nullptr, // init_udata: no private state
     nullptr, // save_udata

@@ -12,14 +12,6 @@
 #include "generic_iconv/gi_alloc.h"
 #include "generic_iconv/gi_assert.h"
 
-int ascii_hex_to_int(inc c)
-{
-    if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
-    if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
-    if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
-    return -1;
-}
-
 namespace {
 
 int init_unicode_udata(void **udata)
@@ -39,24 +31,14 @@ int init_unicode_udata(void **udata)
     return 1;
 }
 
-// The byte order of this encoding is fixed: little-endian, no mark written.
-void assign_endianness(unicode_udata *u)
-{
-    u->little_endian = 1;
-    u->endianness_set = 1;
-    u->bom_done = 1;
-}
-
 // A mark in the data never switches the byte order.
 void detect_endianness(unicode_udata *, const unsigned char *) {}
 
 void set_endianness(unicode_udata *u, const unsigned char *inbuf)
 {
-    assign_endianness(u);
+    ucs4le_assign_byte_order(u);
     detect_endianness(u, inbuf);
 }
-
-constexpr uint32_t BYTE_ORDER_MARK = 0xFEFF;
 
 int read_ucs4_char(conv_state *st, const unsigned char *inbuf, size_t inbytesleft, inc *c)
 {
@@ -75,11 +57,11 @@ int read_ucs4_char(conv_state *st, const unsigned char *inbuf, size_t inbyteslef
         v = uint32_t{inbuf[0]} << 24 | uint32_t{inbuf[1]} << 16 | uint32_t{inbuf[2]} << 8 | uint32_t{inbuf[3]};
     }
 
-    if (v == BYTE_ORDER_MARK) {
+    if (v == UCS_BYTE_ORDER_MARK) {
         *c = INC_SKIP;
         return 4;
     }
-    if (v == 0xFFFE || v == 0xFFFF || v > 0x7FFFFFFF || (v >= 0xD800 && v <= 0xDFFF)) {
+    if (!ucs4_legal(v)) {
         st->err = EILSEQ;
         return 4;
     }
@@ -90,7 +72,7 @@ int read_ucs4_char(conv_state *st, const unsigned char *inbuf, size_t inbyteslef
 int output_ucs4_char(conv_state *st, inc c, unsigned char *out, size_t out_left)
 {
     auto *u = static_cast<unicode_udata *>(st->to_enc_udata);
-    if (u->endianness_set == 0) assign_endianness(u);
+    if (u->endianness_set == 0) ucs4le_assign_byte_order(u);
     if (out_left < 4) {
         st->err = E2BIG;
         return 0;

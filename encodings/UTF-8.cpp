@@ -36,7 +36,6 @@
 
 namespace {
 
-constexpr uint32_t BYTE_ORDER_MARK = 0xFEFF;
 constexpr uint32_t LAST_CODE_POINT = 0x10FFFF;
 
 constexpr bool is_scalar_value(uint32_t v)
@@ -101,7 +100,7 @@ int read_utf8_char(conv_state *st, const unsigned char *inbuf, size_t inbyteslef
         }
         value = value << 6 | (b & 0x3F);
     }
-    *c = value == BYTE_ORDER_MARK ? INC_SKIP : value;
+    *c = value == UCS_BYTE_ORDER_MARK ? INC_SKIP : value;
     return rule.continuations + 1;
 }
 

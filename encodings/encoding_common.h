@@ -21,6 +21,19 @@ enum { MSB = 0x80 };
 enum { INC_MAX_BYTES = 4 };
 
 /*
+ * The value 0-15 of a hexadecimal digit character ('0'-'9', 'A'-'F', 'a'-'f'),
+ * -1 for anything else: the hex_to_int of every descriptor whose digits are
+ * ASCII.
+ */
+static inline int ascii_hex_to_int(inc c)
+{
+    if (c >= '0' && c <= '9') return (int)(c - '0');
+    if (c >= 'A' && c <= 'F') return (int)(c - 'A' + 10);
+    if (c >= 'a' && c <= 'f') return (int)(c - 'a' + 10);
+    return -1;
+}
+
+/*
  * Packs len bytes (at most 4) into *c, first byte most significant. More
  * bytes than an inc holds is a broken caller.
  */

@@ -1,7 +1,8 @@
-// The fast path of the module's own pair against the general per-character
-// path: the same calls on two copies of the module, one built without its
-// fast path, must give the same bytes, pointers, counts, results, errno and
-// state after every call and after the final reset.
+// The kernels of the module's own pair against the general per-character
+// path: the same calls on copies of the module (with the kernel the CPU
+// chooses, with the scalar kernel, and one built without kernels) must give
+// the same bytes, pointers, counts, results, errno and state after every
+// call and after the final reset.
 //
 // Input: flags choice (1 byte; with its top bit set, 4 more bytes are the
 // flags themselves), mode (1: bit 0 string mode, bit 1 text given as a
@@ -33,6 +34,12 @@ const test::module &fast_module()
 {
     keep_transliteration_module_loaded();
     static test::module m(GI_FUZZ_FAST_MODULE);
+    return m;
+}
+
+const test::module &scalar_module()
+{
+    static test::module m(GI_FUZZ_SCALAR_MODULE);
     return m;
 }
 
@@ -73,8 +80,11 @@ int run_one(const uint8_t *data, size_t size)
     } else {
         run.text = in.rest();
     }
-    const std::string diff = test::first_difference(fast_module(), general_module(), run);
-    if (!diff.empty()) ::gi_fuzz_fail("the fast path differs from the general path: " + diff);
+    for (const test::module *kernel : {&fast_module(), &scalar_module()}) {
+        const std::string diff = test::first_difference(*kernel, general_module(), run);
+        if (!diff.empty()) ::gi_fuzz_fail(std::string(kernel == &fast_module() ? "the chosen" : "the scalar") +
+                                          " kernel differs from the general path: " + diff);
+    }
     return 0;
 }
 

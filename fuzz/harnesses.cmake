@@ -30,9 +30,11 @@ function(gi_fuzz_add_harnesses prefix dir)
     target_compile_definitions(${prefix}_${h} PRIVATE "GI_FUZZ_TRANSLIT_PATH=\"${translit}\"")
   endforeach()
 
-  # The fast path against the general path: two copies of the loadable
-  # module, loaded side by side.
+  # The kernels against the general path: copies of the loadable module,
+  # loaded side by side (the kernel the CPU chooses, the scalar kernel, none).
   gi_add_module_copy(${prefix}_diff_fast OF ucs4le_big5 DIRECTORY "${dir}/fast" TRANSLIT_PATH "${translit}")
+  gi_add_module_copy(${prefix}_diff_scalar OF ucs4le_big5 DIRECTORY "${dir}/scalar" TRANSLIT_PATH "${translit}"
+                     KERNEL scalar)
   gi_add_module_copy(${prefix}_diff_general OF ucs4le_big5 DIRECTORY "${dir}/general" TRANSLIT_PATH "${translit}"
                      GENERAL_PATH)
   add_library(${prefix}_differential STATIC ${GI_FUZZ_DIR}/differential.cpp)
@@ -40,9 +42,11 @@ function(gi_fuzz_add_harnesses prefix dir)
   target_link_libraries(${prefix}_differential PUBLIC gi_headers ${CMAKE_DL_LIBS})
   target_compile_definitions(${prefix}_differential PRIVATE
     "GI_FUZZ_FAST_MODULE=\"${dir}/fast/UCS-4LE%BIG5.so\""
+    "GI_FUZZ_SCALAR_MODULE=\"${dir}/scalar/UCS-4LE%BIG5.so\""
     "GI_FUZZ_GENERAL_MODULE=\"${dir}/general/UCS-4LE%BIG5.so\""
     "GI_FUZZ_TRANSLIT_PATH=\"${translit}\"")
-  add_dependencies(${prefix}_differential ${prefix}_diff_fast ${prefix}_diff_general ${prefix}_translit)
+  add_dependencies(${prefix}_differential ${prefix}_diff_fast ${prefix}_diff_scalar ${prefix}_diff_general
+                   ${prefix}_translit)
 
   # The host layer's names: a static copy of the host library whose module
   # directory holds a copy of the module; every dlopen of the program goes

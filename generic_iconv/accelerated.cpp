@@ -5,14 +5,16 @@
 
 namespace gi {
 
-const gi_accelerator *accelerator_for(const conv_state *st)
+bool begin_accelerated(const call_args &call, accelerated &a)
 {
+    conv_state *st = call.st;
     if (st->from_wchar != 0 || st->to_wchar != 0 || st->direct_conv != nullptr || st->comp_table != nullptr ||
         st->raw_len != 0 || (st->flags & (ILSEQ_FROM_HEX | NONID_FROM_HEX)) != 0)
-        return nullptr;
-    const gi_accelerator *accel = gi_module_accelerator(st->from_enc, st->to_enc);
-    if (accel == nullptr || (accel->applies != nullptr && accel->applies(st) == 0)) return nullptr;
-    return accel;
+        return false;
+    a.accel = gi_module_accelerator(st->from_enc, st->to_enc);
+    if (a.accel == nullptr || (a.accel->applies != nullptr && a.accel->applies(st) == 0)) return false;
+    a.call = {st, call.in, call.in_left, call.out, call.out_left, gi_nonid_action_of(st)};
+    return true;
 }
 
 } // namespace gi

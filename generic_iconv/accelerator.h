@@ -25,14 +25,42 @@
 extern "C" {
 #endif
 
+/* What the per-character step writes for a character that the target lacks,
+ * as the target's bytes (gi_substitutes_of), so that a kernel writes them
+ * without literals of its own. */
+typedef struct gi_substitutes {
+    unsigned char replacement[16]; /* GI_NONID_REPLACE: the replacement character */
+    size_t replacement_len;
+    unsigned char prefix[16];      /* GI_NONID_TO_HEX: the escape's prefix ("NI--") */
+    size_t prefix_len;
+    unsigned char digit[16][4];    /* GI_NONID_TO_HEX: the digits '0' to 'F' */
+    unsigned char digit_len[16];
+} gi_substitutes;
+
+/* The bytes that action writes for a character that to_enc lacks: for
+ * GI_NONID_REPLACE its non_id_char, for GI_NONID_TO_HEX the prefix and the
+ * sixteen digits of the escape (the engine's GENERIC_NON_ID_UCS4_REPLACE_PREFIX
+ * and GI_HEX_DIGITS mapped with its ucs4_to_inc), each written with its
+ * output_char, as the per-character step writes them. 1 when they are known
+ * in advance and stored in *s; 0 for a target with private state (its bytes
+ * may depend on it), a substitute longer than the room in *s, or another
+ * action. They depend on nothing but the descriptor, which never changes, so
+ * a kernel may make them once for its pair. */
+#if defined(__GNUC__)
+__attribute__((visibility("hidden")))
+#endif
+int gi_substitutes_of(const encoding_desc *to_enc, gi_nonid_action action, gi_substitutes *s);
+
 /* One turn of an accelerator: the state and the caller's four values of the
- * current call, which the accelerator advances in place. */
+ * current call, which the accelerator advances in place, and what the flags
+ * of the call ask for a character that the target lacks. */
 typedef struct gi_accel_call {
-    conv_state *st;               /* the conversion; its flags are those of the whole call */
-    const unsigned char **in;     /* the next input byte */
-    size_t *in_left;              /* the input bytes left */
-    unsigned char **out;          /* the next output byte */
-    size_t *out_left;             /* the room left */
+    conv_state *st;           /* the conversion; its flags are those of the whole call */
+    const unsigned char **in; /* the next input byte */
+    size_t *in_left;          /* the input bytes left */
+    unsigned char **out;      /* the next output byte */
+    size_t *out_left;         /* the room left */
+    gi_nonid_action nonid;    /* gi_nonid_action_of(st), made once for the call */
 } gi_accel_call;
 
 /* A pair's bulk conversion. */

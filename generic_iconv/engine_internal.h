@@ -67,10 +67,6 @@ bool write_held_as_text(conv_state *st, const inc *held, size_t n, unsigned char
 size_t replace_with_hex_string(conv_state *st, const uint32_t prefix[4], const unsigned char *bytes, size_t count,
                                inc *out);
 
-// The escape prefixes the engine writes ("IL--", "NI--").
-extern const uint32_t GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX[4];
-extern const uint32_t GENERIC_NON_ID_UCS4_REPLACE_PREFIX[4];
-
 // One character as the read step hands it to the dispatch.
 struct source_char {
     inc c = INC_SKIP;                     // its inc (the skip value when the read stored none)
@@ -180,10 +176,16 @@ const comp_entry *decomposition_lookup(const conv_state *st, inc code);
 // Stops on a table entry with more incs than an entry can hold.
 void validate_comp_table(const conv_state *st);
 
-// The accelerator of the state's pair that the call takes, or null: only
-// plain text (no wide side, composition table, direct conversion hook, hex
-// restoration or recorded bytes) goes to an accelerator.
-const gi_accelerator *accelerator_for(const conv_state *st);
+// What a call gives its pair's accelerator: the accelerator and its turn.
+struct accelerated {
+    const gi_accelerator *accel = nullptr;
+    gi_accel_call call;
+};
+
+// Finds the accelerator of the call: only plain text (no wide side,
+// composition table, direct conversion hook, hex restoration or recorded
+// bytes) goes to one. Prepares its turn; false when there is none.
+bool begin_accelerated(const call_args &call, accelerated &a);
 
 // A call without input: writes what the state holds back, re-initialises the
 // encodings.

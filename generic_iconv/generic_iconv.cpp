@@ -166,11 +166,11 @@ extern "C" size_t _generic_iconv(conv_state *st, const char **inbuf, size_t *inb
     inc_list list;
     // The pair's accelerator, if any, converts what it can in front of each
     // per-character step.
-    const gi_accelerator *const accel = accelerator_for(st);
-    const gi_accel_call bulk{st, call.in, call.in_left, call.out, call.out_left};
+    accelerated bulk;
+    const bool accelerate = begin_accelerated(call, bulk);
     for (;;) {
-        if (accel != nullptr) {
-            accel->run(&bulk);
+        if (accelerate) {
+            bulk.accel->run(&bulk.call);
             if (*call.in_left == 0 || *call.out_left == 0) break;
         }
         // B. Per-character step.

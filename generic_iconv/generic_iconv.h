@@ -44,6 +44,18 @@ typedef uint32_t inc;
 #define NONID_FROM_HEX 0x2000u
 #define NONID_TRANSLIT 0x4000u
 
+/* The escapes the engine writes for each byte of an illegal or unmappable
+ * character: the prefix, then the byte as two upper-case hex digits of
+ * GI_HEX_DIGITS, high nibble first ("NI--E9"). The prefixes as UCS-4 values
+ * are GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX and
+ * GENERIC_NON_ID_UCS4_REPLACE_PREFIX, which the descriptors also name as the
+ * prefixes that hex restoration reads back. */
+#define GI_ILLEGAL_ESCAPE_PREFIX "IL--"
+#define GI_NON_ID_ESCAPE_PREFIX "NI--"
+#define GI_HEX_DIGITS "0123456789ABCDEF"
+extern const uint32_t GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX[4];
+extern const uint32_t GENERIC_NON_ID_UCS4_REPLACE_PREFIX[4];
+
 /* Fixed capacities of the engine's per-character work areas. */
 #define GI_INC_LIST_CAPACITY 128 /* target incs of one character */
 #define GI_UCS4_CAPACITY 8       /* UCS-4 values of one character */
@@ -123,6 +135,43 @@ typedef struct conv_state {
 /* comp_mode values. */
 #define COMP_MODE_COMPOSE 0
 #define COMP_MODE_DECOMPOSE 1
+
+/* What becomes of an illegal character, by the flags: the first of
+ * ILSEQ_DROP, STR_REPLACE_BAD and ILSEQ_TO_HEX that is set. The one place of
+ * this order, for the per-character step and every kernel. */
+typedef enum gi_illegal_action {
+    GI_ILLEGAL_DROP,    /* consumed, nothing written */
+    GI_ILLEGAL_REPLACE, /* to_enc's non_id_char, each value mapped with ucs4_to_inc */
+    GI_ILLEGAL_TO_HEX,  /* the "IL--" escape of each of its bytes */
+    GI_ILLEGAL_FAIL     /* the call ends in front of it with the input's error */
+} gi_illegal_action;
+
+static inline gi_illegal_action gi_illegal_action_of(const conv_state *st)
+{
+    if ((st->flags & ILSEQ_DROP) != 0) return GI_ILLEGAL_DROP;
+    if ((st->flags & STR_REPLACE_BAD) != 0) return GI_ILLEGAL_REPLACE;
+    if ((st->flags & ILSEQ_TO_HEX) != 0) return GI_ILLEGAL_TO_HEX;
+    return GI_ILLEGAL_FAIL;
+}
+
+/* What becomes of a character that the target lacks, by the flags: the first
+ * of NONID_DROP, NONID_TO_HEX and NONID_TRANSLIT (only when the state has a
+ * transliteration module) that is set, else the target's replacement. The
+ * one place of this order, for the per-character step and every kernel. */
+typedef enum gi_nonid_action {
+    GI_NONID_DROP,     /* consumed, nothing written */
+    GI_NONID_TO_HEX,   /* the "NI--" escape of each of its bytes */
+    GI_NONID_TRANSLIT, /* the transliteration module's substitute, or else as GI_NONID_REPLACE */
+    GI_NONID_REPLACE   /* to_enc's non_id_char, copied as target incs */
+} gi_nonid_action;
+
+static inline gi_nonid_action gi_nonid_action_of(const conv_state *st)
+{
+    if ((st->flags & NONID_DROP) != 0) return GI_NONID_DROP;
+    if ((st->flags & NONID_TO_HEX) != 0) return GI_NONID_TO_HEX;
+    if ((st->flags & NONID_TRANSLIT) != 0 && st->translit_fn != NULL) return GI_NONID_TRANSLIT;
+    return GI_NONID_REPLACE;
+}
 
 /* Completes a state whose from_enc and to_enc are set: creates each side's
  * private state and loads the transliteration module. 1 on success, 0 on

@@ -162,13 +162,13 @@ size_t text_converter::decode_utf8(const char *data, size_t len, uint64_t base)
 // escape, as UCS-4 characters for the module.
 void text_converter::feed_replacement(unsigned char bad_byte, uint64_t offset)
 {
-    static const char hex[] = "0123456789ABCDEF";
+    static const char hex[] = GI_HEX_DIGITS;
     std::string text;
     switch (illegal_) {
     case illegal_action::fail: throw failure(name_ + ": illegal input at " + at_offset(offset) + " (invalid UTF-8)");
     case illegal_action::drop: return;
     case illegal_action::replace: text = "?"; break;
-    case illegal_action::hex: text = std::string("IL--") + hex[bad_byte >> 4] + hex[bad_byte & 0xF]; break;
+    case illegal_action::hex: text = std::string(GI_ILLEGAL_ESCAPE_PREFIX) + hex[bad_byte >> 4] + hex[bad_byte & 0xF]; break;
     }
     std::string ucs4;
     for (char c : text) ucs4 += std::string{c, '\0', '\0', '\0'};

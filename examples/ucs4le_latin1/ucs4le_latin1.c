@@ -9,22 +9,13 @@
 #include <stdlib.h>
 
 #include "encodings/UCS-4.h"
+#include "encodings/encoding_common.h"
 #include "generic_iconv/generic_iconv.h"
 #include "generic_iconv/iconv_common.h"
 
 /* An inc of ISO-8859-1 is its byte, which is also its code point. */
 
-static const uint32_t replacement[1] = {0x3F};                /* "?" */
-static const inc unmappable_prefix[4] = {'N', 'I', '-', '-'}; /* read back by hex restoration */
-static const inc illegal_prefix[4] = {'I', 'L', '-', '-'};
-
-static int hex_digit_value(inc c)
-{
-    if (c >= '0' && c <= '9') return (int)(c - '0');
-    if (c >= 'A' && c <= 'F') return (int)(c - 'A' + 10);
-    if (c >= 'a' && c <= 'f') return (int)(c - 'a' + 10);
-    return -1;
-}
+static const uint32_t replacement[1] = {0x3F}; /* "?" */
 
 static int read_latin1(conv_state *st, const unsigned char *in, size_t in_left, inc *c)
 {
@@ -62,9 +53,10 @@ static int ucs4_to_latin1(inc *c, const uint32_t *ucs4, size_t ucs4_len)
 
 static const encoding_desc latin1_desc = {
     replacement, sizeof replacement,
-    unmappable_prefix, sizeof unmappable_prefix,
-    illegal_prefix, sizeof illegal_prefix,
-    hex_digit_value,
+    /* The escapes that hex restoration reads back are the engine's. */
+    GENERIC_NON_ID_UCS4_REPLACE_PREFIX, sizeof GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
+    GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX, sizeof GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
+    ascii_hex_to_int,
     NULL, /* init_udata: no private state */
     NULL, /* save_udata */
     NULL, /* restore_udata */

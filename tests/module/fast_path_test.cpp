@@ -1,6 +1,8 @@
-// The fast path of the module's own pair gives exactly what the general
+// Each kernel of the module's own pair gives exactly what the general
 // per-character path gives: bytes, pointers, counts, results, errno and the
 // state after every call, for mixed texts, any flags and any output room.
+// The scripted copy has the kernel the CPU chooses, the scalar copy the
+// portable one.
 
 #include <gtest/gtest.h>
 
@@ -26,8 +28,16 @@ uint32_t random_character(std::mt19937 &rng)
     }
 }
 
-TEST(FastPath, GivesWhatTheGeneralPathGives)
+struct kernel_copy {
+    const char *name;
+    const test::module &(*module)();
+};
+
+class EachKernel : public testing::TestWithParam<kernel_copy> {};
+
+TEST_P(EachKernel, GivesWhatTheGeneralPathGives)
 {
+    const test::module &fast = GetParam().module();
     std::mt19937 rng(42);
     auto pick = [&rng](size_t lo, size_t hi) { return std::uniform_int_distribution<size_t>(lo, hi)(rng); };
     for (int round = 0; round < 3000; ++round) {
@@ -35,18 +45,28 @@ TEST(FastPath, GivesWhatTheGeneralPathGives)
         run.flags = round % 5 == 4 ? static_cast<uint32_t>(rng()) : test::DIFF_FLAG_CHOICES[pick(0, std::size(test::DIFF_FLAG_CHOICES) - 1)];
         run.string_mode = pick(0, 3) == 0;
         const size_t chars = pick(0, 200);
-        for (size_t i = 0; i < chars; ++i) {
-            uint32_t v = pick(0, 2) == 0 ? random_character(rng) : (pick(0, 1) ? 'a' : 0x4E00 + pick(0, 50));
+        auto put = [&run](uint32_t v) {
             for (int k = 0; k < 4; ++k) run.text.push_back(static_cast<unsigned char>(v >> (8 * k)));
+        };
+        for (size_t i = 0; i < chars; ++i) {
+            // Runs of ASCII long enough for the vector blocks.
+            if (pick(0, 15) == 0)
+                for (size_t n = pick(14, 40); n > 0; --n) put(static_cast<uint32_t>(pick(0x20, 0x7E)));
+            put(pick(0, 2) == 0 ? random_character(rng) : (pick(0, 1) ? 'a' : 0x4E00 + static_cast<uint32_t>(pick(0, 50))));
         }
         for (size_t tail = pick(0, 4) == 0 ? pick(1, 3) : 0; tail > 0; --tail) run.text.push_back(0x41);
         for (size_t n = pick(1, 8); n > 0; --n)
             run.calls.push_back({pick(0, 3) == 0 ? pick(0, 17) : run.text.size(), pick(0, 2) == 0 ? pick(0, 30)
                                                                                                   : 4096});
         run.reset_room = pick(0, 24);
-        const std::string diff = test::first_difference(test::scripted_module(), test::general_module(), run);
+        const std::string diff = test::first_difference(fast, test::general_module(), run);
         ASSERT_EQ(diff, "") << "round " << round << " flags " << std::hex << run.flags;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Kernels, EachKernel,
+                         testing::Values(kernel_copy{"chosen", test::scripted_module},
+                                         kernel_copy{"scalar", test::scalar_module}),
+                         [](const testing::TestParamInfo<kernel_copy> &p) { return std::string(p.param.name); });
 
 } // namespace

@@ -1,4 +1,5 @@
-// The kernels of UCS-4LE to Big5, which the dispatcher chooses from.
+// The kernels of UCS-4LE to Big5, one per instruction set, which the
+// dispatcher (dispatch.cpp) chooses from once.
 #ifndef MODULE_ACCEL_UCS4LE_BIG5_KERNELS_H
 #define MODULE_ACCEL_UCS4LE_BIG5_KERNELS_H
 
@@ -6,9 +7,14 @@
 
 namespace ucs4le_big5 {
 
-// Converts the characters that need nothing but a table load (the run of
-// gi_accelerator).
-void convert(const gi_accel_call *call);
+// Plain C++, for every machine (scalar.cpp).
+extern const gi_accelerator scalar_kernel;
+
+#if defined(__SSE2__)
+// With SSE2 for runs of ASCII (sse2.cpp), where the CPU has it.
+extern const gi_accelerator sse2_kernel;
+bool sse2_supported();
+#endif
 
 } // namespace ucs4le_big5
 

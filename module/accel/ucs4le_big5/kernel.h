@@ -1,0 +1,344 @@
+// The bulk conversion of the module's pair, UCS-4LE to Big5, for the
+// characters that need nothing but a table load: ASCII (and NUL outside
+// string mode), characters the Big5 table has, and characters it lacks when
+// they are replaced, dropped or escaped. Everything else (byte-order marks,
+// illegal and incomplete characters, transliteration, a character that does
+// not fit) is left to the per-character step, which the engine takes for the
+// next character. Both give the same bytes, pointers, counts and state.
+//
+// Written once over the block steps of an instruction set (Isa, see
+// scalar.cpp and sse2.cpp), which convert runs of the common characters;
+// the scalar code here owns every other rule.
+#ifndef MODULE_ACCEL_UCS4LE_BIG5_KERNEL_H
+#define MODULE_ACCEL_UCS4LE_BIG5_KERNEL_H
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "encodings/BIG5.h"
+#include "encodings/ucs_common.h"
+#include "generic_iconv/accelerator.h"
+#include "module/accel/big5_index.h"
+
+namespace ucs4le_big5 {
+
+// Each kernel's file has a copy of its own, which the compiler inlines into
+// its one caller.
+namespace {
+
+inline uint32_t load_le32(const unsigned char *p)
+{
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+// How the loop writes a character that the table lacks, for one action of
+// the flags, from the substitutes of the target descriptor. The common forms,
+// a replacement of one byte and an escape of a four-byte prefix and one-byte
+// digits, are written with stores of a fixed size; any other form byte by
+// byte as the substitutes give it.
+struct unmappable_writer {
+    enum class form { step, drop, one_byte, replacement, escape_6, escape } how = form::step;
+    const gi_substitutes *subst = nullptr;
+    unsigned char byte = 0;      // one_byte: the replacement
+    unsigned char prefix[4] = {}; // escape_6: the prefix
+    unsigned char digit[16] = {}; // escape_6: the digits
+};
+
+inline unmappable_writer writer_of(gi_nonid_action action, const gi_substitutes *s)
+{
+    unmappable_writer w;
+    w.subst = s;
+    if (action == GI_NONID_DROP) {
+        w.how = unmappable_writer::form::drop;
+    } else if (s == nullptr || action == GI_NONID_TRANSLIT) {
+        w.how = unmappable_writer::form::step;
+    } else if (action == GI_NONID_REPLACE) {
+        w.how = s->replacement_len == 1 ? unmappable_writer::form::one_byte : unmappable_writer::form::replacement;
+        w.byte = s->replacement[0];
+    } else {
+        bool six = s->prefix_len == 4;
+        for (int d = 0; d < 16; ++d) {
+            six = six && s->digit_len[d] == 1;
+            w.digit[d] = s->digit[d][0];
+        }
+        std::memcpy(w.prefix, s->prefix, 4);
+        w.how = six ? unmappable_writer::form::escape_6 : unmappable_writer::form::escape;
+    }
+    return w;
+}
+
+// The writer of each action, made once, at the first call: the substitutes
+// depend only on big5_desc, which never changes.
+struct writers {
+    gi_substitutes replacement_bytes, escape_bytes;
+    unmappable_writer drop, step, replace, escape;
+
+    writers()
+    {
+        const bool replacement = gi_substitutes_of(&big5_desc, GI_NONID_REPLACE, &replacement_bytes) != 0;
+        const bool escaped = gi_substitutes_of(&big5_desc, GI_NONID_TO_HEX, &escape_bytes) != 0;
+        drop = writer_of(GI_NONID_DROP, nullptr);
+        step = writer_of(GI_NONID_TRANSLIT, nullptr);
+        replace = writer_of(GI_NONID_REPLACE, replacement ? &replacement_bytes : nullptr);
+        escape = writer_of(GI_NONID_TO_HEX, escaped ? &escape_bytes : nullptr);
+    }
+    writers(const writers &) = delete; // the writers point into their own substitutes
+    writers &operator=(const writers &) = delete;
+};
+
+inline const writers &writers_of_big5()
+{
+    static const writers w;
+    return w;
+}
+
+inline const unmappable_writer &writer_for(gi_nonid_action action)
+{
+    const writers &w = writers_of_big5();
+    switch (action) {
+    case GI_NONID_DROP: return w.drop;
+    case GI_NONID_REPLACE: return w.replace;
+    case GI_NONID_TO_HEX: return w.escape;
+    case GI_NONID_TRANSLIT: break;
+    }
+    return w.step;
+}
+
+// The escape of the character whose four bytes are at in: for each byte the
+// prefix and its two digits. False, writing nothing, when it does not fit.
+inline bool put_escape(const gi_substitutes &s, const unsigned char *in, unsigned char *&out, size_t &out_left)
+{
+    size_t len = 4 * s.prefix_len;
+    for (int i = 0; i < 4; ++i) len += s.digit_len[in[i] >> 4] + s.digit_len[in[i] & 0xF];
+    if (len > out_left) return false;
+    unsigned char *o = out;
+    for (int i = 0; i < 4; ++i) {
+        std::memcpy(o, s.prefix, s.prefix_len);
+        o += s.prefix_len;
+        for (unsigned d : {unsigned{in[i]} >> 4, unsigned{in[i]} & 0xFu}) {
+            std::memcpy(o, s.digit[d], s.digit_len[d]);
+            o += s.digit_len[d];
+        }
+    }
+    out += len;
+    out_left -= len;
+    return true;
+}
+
+// Writes the character whose four bytes are at in as w says in the form
+// how (w.how, which the caller keeps where no store can change it); false
+// when it is the step's (its form, or too little room).
+inline bool put_unmappable(unmappable_writer::form how, const unmappable_writer &w, const unsigned char *in,
+                           unsigned char *&out, size_t &out_left)
+{
+    using form = unmappable_writer::form;
+    switch (how) {
+    case form::drop:
+        return true;
+    case form::one_byte:
+        *out++ = w.byte; // the loop starts no character without room
+        out_left -= 1;
+        return true;
+    case form::replacement: {
+        const size_t len = w.subst->replacement_len;
+        if (out_left < len) return false;
+        std::memcpy(out, w.subst->replacement, len);
+        out += len;
+        out_left -= len;
+        return true;
+    }
+    case form::escape_6:
+        if (out_left < 24) return false;
+        for (int i = 0; i < 4; ++i) {
+            std::memcpy(out + 6 * i, w.prefix, 4);
+            out[6 * i + 4] = w.digit[in[i] >> 4];
+            out[6 * i + 5] = w.digit[in[i] & 0xF];
+        }
+        out += 24;
+        out_left -= 24;
+        return true;
+    case form::escape:
+        return put_escape(*w.subst, in, out, out_left);
+    case form::step:
+        break;
+    }
+    return false;
+}
+
+
+// Writes one character from its index entry; two bytes are stored either
+// way (the caller has checked the room), the pointer advances by its length.
+// The byte past a one-byte character is the next character's to overwrite.
+inline void put_entry(unsigned char *&out, uint16_t e)
+{
+    std::memcpy(out, &e, 2);
+    out += (e & BIG5_ENTRY_TWO_BYTES) != 0 ? 2 : 1;
+}
+
+// The same for the last character of a block: exactly its bytes, so that
+// nothing is left past the output.
+inline void put_last_entry(unsigned char *&out, uint16_t e)
+{
+    unsigned char b[2];
+    std::memcpy(b, &e, 2);
+    // Without a branch on the length, which mixed text would mispredict: the
+    // second store is the second byte of a two-byte code, else the first
+    // byte again.
+    const size_t second = (e & BIG5_ENTRY_TWO_BYTES) != 0 ? 1 : 0;
+    out[0] = b[0];
+    out[second] = b[second];
+    out += 1 + second;
+}
+
+// Runs of characters that are each ASCII or in the table, four at a time
+// (little-endian hosts: two 8-byte loads hold the four values). Stops in
+// front of the first four that are not, or when input or room runs short.
+inline void char_blocks(const uint16_t *index, const unsigned char *&in, size_t &in_left, unsigned char *&out,
+                        size_t &out_left)
+{
+    const unsigned char *p = in;
+    unsigned char *o = out;
+    for (;;) {
+        // As many blocks as surely fit: four two-byte codes take 8 bytes.
+        size_t blocks = std::min(in_left / 16, out_left / 8);
+        if (blocks == 0) break;
+        const unsigned char *const p0 = p;
+        unsigned char *const o0 = o;
+        bool stopped = false;
+        for (; blocks != 0; --blocks) {
+            uint32_t v0, v1, v2, v3;
+            if constexpr (std::endian::native == std::endian::little) {
+                uint64_t a, b;
+                std::memcpy(&a, p, 8);
+                std::memcpy(&b, p + 8, 8);
+                if (((a | b) & 0xFFFF0000FFFF0000ull) != 0) {
+                    stopped = true;
+                    break;
+                }
+                v0 = static_cast<uint32_t>(a);
+                v1 = static_cast<uint32_t>(a >> 32);
+                v2 = static_cast<uint32_t>(b);
+                v3 = static_cast<uint32_t>(b >> 32);
+            } else {
+                v0 = load_le32(p);
+                v1 = load_le32(p + 4);
+                v2 = load_le32(p + 8);
+                v3 = load_le32(p + 12);
+                if (((v0 | v1 | v2 | v3) >> 16) != 0) {
+                    stopped = true;
+                    break;
+                }
+            }
+            const uint32_t e0 = index[v0], e1 = index[v1], e2 = index[v2], e3 = index[v3];
+            if ((e0 & e1 & e2 & e3 & BIG5_ENTRY_TWO_BYTES) != 0) {
+                // Four two-byte codes (none is missing), the common case of
+                // Chinese text: their entries are the output, in one store.
+                if constexpr (std::endian::native == std::endian::little) {
+                    const uint64_t codes = uint64_t{e0} | uint64_t{e1} << 16 | uint64_t{e2} << 32 | uint64_t{e3} << 48;
+                    std::memcpy(o, &codes, 8);
+                } else {
+                    const uint16_t codes[4] = {static_cast<uint16_t>(e0), static_cast<uint16_t>(e1),
+                                               static_cast<uint16_t>(e2), static_cast<uint16_t>(e3)};
+                    std::memcpy(o, codes, 8);
+                }
+                o += 8;
+            } else {
+                // A zero entry (no character) makes its e - 1 wrap past 16 bits.
+                if ((((e0 - 1u) | (e1 - 1u) | (e2 - 1u) | (e3 - 1u)) >> 16) != 0) {
+                    stopped = true;
+                    break;
+                }
+                put_entry(o, static_cast<uint16_t>(e0));
+                put_entry(o, static_cast<uint16_t>(e1));
+                put_entry(o, static_cast<uint16_t>(e2));
+                put_last_entry(o, static_cast<uint16_t>(e3));
+            }
+            p += 16;
+        }
+        in_left -= static_cast<size_t>(p - p0);
+        out_left -= static_cast<size_t>(o - o0);
+        if (stopped) break;
+    }
+    in = p;
+    out = o;
+}
+
+// The conversion, over the block steps of Isa: Isa::ascii_blocks (when
+// Isa::has_ascii_blocks) converts a run of characters below 0x80 at the
+// input, stopping in front of any other, as char_blocks does for characters
+// of the table.
+template <class Isa> void convert(const gi_accel_call *call)
+{
+    conv_state *st = call->st;
+    const unsigned char *in = *call->in;
+    size_t in_left = *call->in_left;
+    unsigned char *out = *call->out;
+    size_t out_left = *call->out_left;
+    if (in_left < 4) return;
+
+    // The first read of a text assigns the byte order.
+    auto *u = static_cast<unicode_udata *>(st->from_enc_udata);
+    if (u->endianness_set == 0) ucs4le_assign_byte_order(u);
+
+    const bool nul_is_text = st->via_iconvstr == 0;
+    const unmappable_writer &other = writer_for(call->nonid);
+    const unmappable_writer::form other_form = other.how;
+    size_t irrev = 0;
+    const unsigned char *const in0 = in;
+
+    // Like the general step, no character is started once the room is used
+    // up, not even one that would write nothing.
+    const uint16_t *const index = big5_index.data();
+    while (in_left >= 4 && out_left != 0) {
+        if constexpr (Isa::has_ascii_blocks) {
+            if (nul_is_text && in[0] < 0x80 && (in[1] | in[2] | in[3]) == 0) {
+                Isa::ascii_blocks(in, in_left, out, out_left);
+                if (in_left < 4 || out_left == 0) break;
+            }
+        }
+        char_blocks(index, in, in_left, out, out_left);
+        if (in_left < 4 || out_left == 0) break;
+
+        const uint32_t v = load_le32(in);
+        if (const uint32_t c = big5_char_lookup(v); c != 0) {
+            // A character that does not fit is left to the general step.
+            const size_t len = c >= 0x80 ? 2 : 1;
+            if (out_left < len) break;
+            out[0] = static_cast<unsigned char>(len == 2 ? c >> 8 : c);
+            if (len == 2) out[1] = static_cast<unsigned char>(c);
+            out += len;
+            out_left -= len;
+            in += 4;
+            in_left -= 4;
+            continue;
+        }
+        if (v == 0 && nul_is_text) {
+            *out++ = 0;
+            out_left -= 1;
+            in += 4;
+            in_left -= 4;
+            continue;
+        }
+        // What is left: NUL in string mode, the byte-order mark and illegal
+        // values go to the step, and so does a character the table lacks
+        // unless the call drops it or knows the bytes of its substitute.
+        if (v == 0 || v == UCS_BYTE_ORDER_MARK || !ucs4_legal(v)) break;
+        if (!put_unmappable(other_form, other, in, out, out_left)) break;
+        irrev += 4;
+        in += 4;
+        in_left -= 4;
+    }
+
+    if (in != in0) st->raw_len = 0;
+    st->irrev_count += irrev;
+    *call->in = in;
+    *call->in_left = in_left;
+    *call->out = out;
+    *call->out_left = out_left;
+}
+
+} // namespace
+} // namespace ucs4le_big5
+
+#endif
