@@ -25,6 +25,9 @@ constexpr bool codes_fit()
 }
 static_assert(codes_fit(), "every Big5 code is a non-zero 16-bit value");
 static_assert(rows[0].from_code >= 0x80, "ASCII is not in the table");
+// A kernel that loads entries two at a time (a 32-bit load at an entry) loads
+// the entry of U+FFFE for U+FFFF, so as not to read past the index: both are 0.
+static_assert(rows[std::size(rows) - 1].from_code < BIG5_INDEX_CODE_POINTS - 2, "U+FFFE and U+FFFF have no row");
 
 constexpr std::array<uint16_t, BIG5_INDEX_CODE_POINTS> build()
 {

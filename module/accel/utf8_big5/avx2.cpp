@@ -1,0 +1,87 @@
+// The kernel of UTF-8 to Big5 with AVX2: runs of ASCII thirty-two bytes at a
+// time; everything else as the scalar kernel does it. The kernel is compiled
+// for AVX2 by a target attribute on its functions, not by a flag for the
+// file, so that nothing this file shares with the others through a header
+// is.
+
+#if defined(__x86_64__) || defined(__i386__)
+
+#include <immintrin.h>
+
+#include "module/accel/utf8_big5/kernel.h"
+#include "module/accel/utf8_big5/kernels.h"
+
+namespace utf8_big5 {
+
+namespace {
+
+struct avx2 {
+    // The bytes that end a run: top bit set, or zero in string mode.
+    __attribute__((target("avx2"))) static void ascii_run(cursor &c, bool nul_is_text)
+    {
+        while (c.in_end - c.in >= 32 && c.out_end - c.out >= 32) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c.in));
+            unsigned stop = static_cast<unsigned>(_mm256_movemask_epi8(v));
+            if (!nul_is_text) stop |= static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_setzero_si256())));
+            if (stop != 0) break;
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(c.out), v);
+            c.in += 32;
+            c.out += 32;
+        }
+        ascii_bytes(c, nul_is_text);
+    }
+
+    // Eight three-byte characters of the table at a time: 24 input bytes,
+    // the two halves of a vector, each shuffled into four 32-bit values
+    // b0 << 16 | b1 << 8 | b2, checked for the lead and continuation bytes of
+    // the form and decoded into code points, whose index entries are loaded
+    // one by one and stored at once. A block with any other character (a
+    // shorter or longer sequence, an overlong form, one whose entry is 0:
+    // a surrogate, the byte-order mark, a character Big5 lacks) is left as
+    // it is.
+    static constexpr bool has_table_blocks = true;
+    __attribute__((target("avx2"))) static void table_blocks(const uint16_t *index, cursor &c)
+    {
+        const __m256i order = _mm256_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1, //
+                                               6, 5, 4, -1, 9, 8, 7, -1, 12, 11, 10, -1, 15, 14, 13, -1);
+        const __m256i form_mask = _mm256_set1_epi32(0x00F0C0C0), form = _mm256_set1_epi32(0x00E08080);
+        const __m256i last_overlong = _mm256_set1_epi32(0x7FF);
+        while (c.in_end - c.in >= 24 && c.out_end - c.out >= 16) {
+            const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(c.in));
+            const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i *>(c.in + 8));
+            const __m256i x = _mm256_shuffle_epi8(_mm256_set_m128i(second, first), order);
+            const __m256i cp = _mm256_or_si256(
+                _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(x, 4), _mm256_set1_epi32(0xF000)),
+                                _mm256_and_si256(_mm256_srli_epi32(x, 2), _mm256_set1_epi32(0x0FC0))),
+                _mm256_and_si256(x, _mm256_set1_epi32(0x3F)));
+            const __m256i good = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_and_si256(x, form_mask), form),
+                                                  _mm256_cmpgt_epi32(cp, last_overlong));
+            if (_mm256_movemask_epi8(good) != -1) break;
+            // Entries as the low halves of 32-bit loads; U+FFFF, whose load
+            // would read past the index, loads U+FFFE's entry, which is 0 as
+            // its own.
+            const __m256i at = _mm256_min_epu32(cp, _mm256_set1_epi32(BIG5_INDEX_CODE_POINTS - 2));
+            const __m256i e = _mm256_and_si256(
+                _mm256_i32gather_epi32(reinterpret_cast<const int *>(index), at, 2), _mm256_set1_epi32(0xFFFF));
+            // Every entry is a two-byte code: none is missing.
+            const __m256i two = _mm256_set1_epi32(BIG5_ENTRY_TWO_BYTES);
+            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(e, two), two)) != -1) break;
+            const __m128i codes = _mm_packus_epi32(_mm256_castsi256_si128(e), _mm256_extracti128_si256(e, 1));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(c.out), codes);
+            c.in += 24;
+            c.out += 16;
+        }
+    }
+};
+
+__attribute__((target("avx2"))) void run(const gi_accel_call *call) { convert<avx2>(call); }
+
+} // namespace
+
+bool avx2_supported() { return __builtin_cpu_supports("avx2") != 0; }
+
+const gi_accelerator avx2_kernel = {"avx2", nullptr, run};
+
+} // namespace utf8_big5
+
+#endif

@@ -1,0 +1,163 @@
+// The bulk conversion of the module's pair, UTF-8 to Big5, for the
+// characters that need nothing but a decode and a table load: ASCII (and NUL
+// outside string mode), and the well-formed two- and three-byte sequences
+// whose code point the Big5 table has. Everything else (illegal and
+// incomplete sequences, the byte-order mark, characters the table lacks, a
+// character that does not fit) is left to the per-character step, which the
+// engine takes for the next character. Both give the same bytes, pointers,
+// counts and state.
+//
+// Written once over the block steps of an instruction set (Isa, see
+// scalar.cpp, sse2.cpp and avx2.cpp); the code here owns every other rule.
+// Every store is of bytes the call reports written: nothing is stored past
+// the output, not even for a moment.
+#ifndef MODULE_ACCEL_UTF8_BIG5_KERNEL_H
+#define MODULE_ACCEL_UTF8_BIG5_KERNEL_H
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "generic_iconv/accelerator.h"
+#include "module/accel/big5_index.h"
+
+namespace utf8_big5 {
+
+// Each kernel's file has a copy of its own, which the compiler inlines into
+// its one caller.
+namespace {
+
+// Where a run stands: the next input byte and output byte, and the ends.
+struct cursor {
+    const unsigned char *in;
+    const unsigned char *in_end;
+    unsigned char *out;
+    unsigned char *out_end;
+};
+
+// The ASCII bytes from c.in that the scalar code copies: every byte below
+// 0x80, but NUL in string mode (nul_is_text false), where it ends the text.
+inline bool plain_ascii(unsigned char b, bool nul_is_text) { return b < 0x80 && (nul_is_text || b != 0); }
+
+// Copies ASCII bytes one at a time while they last, input and room allow.
+inline void ascii_bytes(cursor &c, bool nul_is_text)
+{
+    const unsigned char *p = c.in;
+    unsigned char *o = c.out;
+    while (p != c.in_end && o != c.out_end && plain_ascii(*p, nul_is_text)) *o++ = *p++;
+    c.in = p;
+    c.out = o;
+}
+
+// The code point of a well-formed two- or three-byte sequence at p (n bytes
+// available), and its length; 0 for anything else: ASCII, a four-byte
+// sequence, a bad or overlong sequence, one that the input cuts. A surrogate
+// decodes here but has no index entry, as have the byte-order mark and every
+// other character Big5 lacks, so the caller stops in front of them.
+struct decoded {
+    uint32_t cp;
+    size_t len;
+};
+inline decoded two_or_three_bytes(const unsigned char *p, size_t n)
+{
+    const uint32_t b0 = p[0];
+    if ((b0 & 0xF0) == 0xE0) {
+        if (n < 3) return {0, 0};
+        const uint32_t b1 = p[1], b2 = p[2];
+        if ((b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80) return {0, 0};
+        const uint32_t cp = (b0 & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F);
+        return cp >= 0x800 ? decoded{cp, 3} : decoded{0, 0};
+    }
+    if ((b0 & 0xE0) == 0xC0) {
+        if (n < 2) return {0, 0};
+        const uint32_t b1 = p[1];
+        if ((b1 & 0xC0) != 0x80) return {0, 0};
+        const uint32_t cp = (b0 & 0x1F) << 6 | (b1 & 0x3F);
+        return cp >= 0x80 ? decoded{cp, 2} : decoded{0, 0};
+    }
+    return {0, 0};
+}
+
+// Runs of characters of the table, each a two-byte Big5 code. Stops in front
+// of the first other character (ASCII among them), or when input or room
+// runs short.
+inline void table_chars(const uint16_t *index, cursor &c)
+{
+    const unsigned char *p = c.in;
+    unsigned char *o = c.out;
+    while (c.out_end - o >= 2 && p != c.in_end) {
+        // Three-byte sequences, the common case of Chinese text, with one
+        // load of four bytes while at least four remain.
+        if (c.in_end - p >= 4) {
+            uint32_t w;
+            std::memcpy(&w, p, 4);
+            if constexpr (std::endian::native == std::endian::little) {
+                if ((w & 0xC0C0F0) == 0x8080E0) {
+                    const uint32_t cp = (w & 0x0F) << 12 | (w & 0x3F00) >> 2 | (w >> 16 & 0x3F);
+                    const uint16_t e = index[cp];
+                    if (e == 0 || cp < 0x800) break;
+                    std::memcpy(o, &e, 2);
+                    o += 2;
+                    p += 3;
+                    continue;
+                }
+            }
+        }
+        const decoded d = two_or_three_bytes(p, static_cast<size_t>(c.in_end - p));
+        if (d.len == 0) break;
+        const uint16_t e = index[d.cp];
+        if (e == 0) break;
+        std::memcpy(o, &e, 2);
+        o += 2;
+        p += d.len;
+    }
+    c.in = p;
+    c.out = o;
+}
+
+// The conversion, over the block steps of Isa: Isa::ascii_run converts a run
+// of ASCII bytes at the input (at least the first, which the caller has
+// checked), stopping in front of any other, and of NUL when it is not text;
+// Isa::table_blocks (where Isa::has_table_blocks) converts blocks of
+// three-byte characters of the table, stopping in front of the first block
+// that holds any other, which table_chars then takes character by
+// character.
+// Inlined into each kernel's run, so that it is compiled for the kernel's
+// instruction set.
+template <class Isa> [[gnu::always_inline]] inline void convert(const gi_accel_call *call)
+{
+    conv_state *st = call->st;
+    cursor c{*call->in, *call->in + *call->in_left, *call->out, *call->out + *call->out_left};
+    const unsigned char *const in0 = c.in;
+    unsigned char *const out0 = c.out;
+    const bool nul_is_text = st->via_iconvstr == 0;
+    const uint16_t *const index = big5_index.data();
+
+    // Like the general step, no character is started once the room is used
+    // up.
+    while (c.in != c.in_end && c.out != c.out_end) {
+        if (c.in[0] < 0x80) {
+            if (!plain_ascii(c.in[0], nul_is_text)) break;
+            Isa::ascii_run(c, nul_is_text);
+            continue;
+        }
+        const unsigned char *const before = c.in;
+        if constexpr (Isa::has_table_blocks) Isa::table_blocks(index, c);
+        table_chars(index, c);
+        if (c.in == before) break;
+    }
+
+    const size_t consumed = static_cast<size_t>(c.in - in0);
+    const size_t written = static_cast<size_t>(c.out - out0);
+    if (consumed != 0) st->raw_len = 0;
+    *call->in = c.in;
+    *call->in_left -= consumed;
+    *call->out = c.out;
+    *call->out_left -= written;
+}
+
+} // namespace
+} // namespace utf8_big5
+
+#endif

@@ -1,0 +1,112 @@
+// The pieces of text that send a pair's kernels down every branch, for each
+// source encoding of the modules: clean characters that the kernels convert
+// in bulk, and characters that each end a vector block or leave the kernel
+// for the per-character step. Used by the differential test and fuzzer.
+#ifndef TESTS_SUPPORT_KERNEL_TEXTS_H
+#define TESTS_SUPPORT_KERNEL_TEXTS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "module/zh_TW.BIG5.h"
+
+namespace test {
+
+using byte_string = std::basic_string<unsigned char>;
+
+inline byte_string bytes_of(const char *s) { return byte_string(reinterpret_cast<const unsigned char *>(s)); }
+
+// A value as UTF-8 in the form of its length (values past U+10FFFF and
+// surrogates too, which are then illegal input).
+inline byte_string utf8_bytes(uint32_t v)
+{
+    byte_string s;
+    if (v < 0x80) {
+        s += static_cast<unsigned char>(v);
+    } else if (v < 0x800) {
+        s += static_cast<unsigned char>(0xC0 | v >> 6);
+        s += static_cast<unsigned char>(0x80 | (v & 0x3F));
+    } else if (v < 0x10000) {
+        s += static_cast<unsigned char>(0xE0 | v >> 12);
+        s += static_cast<unsigned char>(0x80 | (v >> 6 & 0x3F));
+        s += static_cast<unsigned char>(0x80 | (v & 0x3F));
+    } else {
+        s += static_cast<unsigned char>(0xF0 | (v >> 18 & 0x07));
+        s += static_cast<unsigned char>(0x80 | (v >> 12 & 0x3F));
+        s += static_cast<unsigned char>(0x80 | (v >> 6 & 0x3F));
+        s += static_cast<unsigned char>(0x80 | (v & 0x3F));
+    }
+    return s;
+}
+
+inline byte_string ucs4le_bytes(uint32_t v)
+{
+    byte_string s;
+    for (int k = 0; k < 4; ++k) s += static_cast<unsigned char>(v >> (8 * k));
+    return s;
+}
+
+inline byte_string big5_bytes(uint32_t code)
+{
+    byte_string s;
+    if (code >= 0x100) s += static_cast<unsigned char>(code >> 8);
+    s += static_cast<unsigned char>(code);
+    return s;
+}
+
+// UTF-8 that ends a block or leaves the kernel: the byte-order mark,
+// characters Big5 lacks (two, three and four bytes), illegal forms (a
+// surrogate, overlong forms (of characters the table has too), stray continuation bytes, bytes that begin
+// nothing, a value past U+10FFFF, a sequence cut by the next character),
+// NUL, characters of the table of two bytes, and the letters of the escapes.
+inline const std::vector<byte_string> &utf8_specials()
+{
+    static const std::vector<byte_string> s = [] {
+        std::vector<byte_string> v;
+        for (const char *b : {"\xEF\xBB\xBF", "\xC3\xA9", "\xEA\xB0\x80", "\xE0\xA0\x80", "\xEF\xBF\xBF",
+                              "\xEF\xBF\xBE", "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF", "\xED\xA0\x80",
+                              "\xE0\x80\x80", "\xE0\x9F\xBF", "\xE0\x82\xA7", "\xC1\x81", "\xF0\x80\x82\xA7", "\xC0\x80", "\xC1\xBF", "\x80", "\xBF", "\xF5\x80",
+                              "\xFF", "\xF4\x90\x80\x80", "\xE4\xB8", "\xE4", "\xC2", "\xF0\x9F\x98", "\xC2\xA7",
+                              "\xCE\xB1", "\xC2\xB0", "I", "L", "N", "-", "4", "e"})
+            v.push_back(bytes_of(b));
+        v.push_back(byte_string(1, 0)); // NUL
+        return v;
+    }();
+    return s;
+}
+
+// Big5 that ends a block or leaves the kernel: a lead byte with a bad trail
+// (ASCII, 80-A0, FF), bytes that begin nothing, a code without a row, a lone
+// lead byte, NUL, and the letters of the escapes.
+inline const std::vector<byte_string> &big5_specials()
+{
+    static const std::vector<byte_string> s = [] {
+        std::vector<byte_string> v;
+        for (const char *b : {"\xA4\x0A", "\xA4\x80", "\xA4\xA0", "\xA4\xFF", "\x80", "\xA0", "\xFF", "\xA3\xC0",
+                              "\xF9\xFE", "\xC8\x40", "\xA4", "\xFE\xFE", "\xA1\x40", "I", "L", "N", "-", "4", "e"})
+            v.push_back(bytes_of(b));
+        v.push_back(byte_string(1, 0)); // NUL
+        return v;
+    }();
+    return s;
+}
+
+// UCS-4LE that ends a block or leaves the kernel.
+inline const std::vector<byte_string> &ucs4le_specials()
+{
+    static const std::vector<byte_string> s = [] {
+        std::vector<byte_string> v;
+        for (uint32_t c : {0u, 0xFEFFu, 0xFFFEu, 0xFFFFu, 0xD800u, 0xDFFFu, 0x80000000u, 0xFFFFFFFFu, 0x7FFFFFFFu,
+                           0x10000u, 0x10FFFFu, 0xE9u, 0x20ACu, 0x80u, 0x3000u, 0xFF64u, 0xFA0Cu, 0x49u, 0x4Cu,
+                           0x4Eu, 0x2Du, 0x34u, 0x65u})
+            v.push_back(ucs4le_bytes(c));
+        return v;
+    }();
+    return s;
+}
+
+} // namespace test
+
+#endif
