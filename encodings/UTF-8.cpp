@@ -32,41 +32,20 @@
 #include <cerrno>
 
 #include "encodings/ucs_common.h"
+#include "encodings/utf8_form.h"
 #include "generic_iconv/gi_assert.h"
 
 namespace {
+
+using utf8::is_continuation;
+using utf8::lead_rule;
+using utf8::rule_of;
 
 constexpr uint32_t LAST_CODE_POINT = 0x10FFFF;
 
 constexpr bool is_scalar_value(uint32_t v)
 {
     return v <= LAST_CODE_POINT && (v < 0xD800 || v > 0xDFFF);
-}
-
-// What a lead byte allows: the number of continuation bytes after it, the
-// range of the first of them (which rules out overlong forms, surrogates and
-// values above U+10FFFF), and the value bits the lead byte carries.
-struct lead_rule {
-    unsigned char continuations; // 0: the byte cannot begin a character
-    unsigned char first_lo, first_hi;
-    unsigned char value_mask;
-};
-
-constexpr lead_rule rule_of(unsigned b)
-{
-    if (b >= 0xC2 && b <= 0xDF) return {1, 0x80, 0xBF, 0x1F};
-    if (b == 0xE0) return {2, 0xA0, 0xBF, 0x0F};             // no overlong three-byte form
-    if (b == 0xED) return {2, 0x80, 0x9F, 0x0F};             // no surrogates
-    if (b >= 0xE1 && b <= 0xEF) return {2, 0x80, 0xBF, 0x0F};
-    if (b == 0xF0) return {3, 0x90, 0xBF, 0x07};             // no overlong four-byte form
-    if (b == 0xF4) return {3, 0x80, 0x8F, 0x07};             // nothing above U+10FFFF
-    if (b >= 0xF1 && b <= 0xF3) return {3, 0x80, 0xBF, 0x07};
-    return {0, 0, 0, 0}; // 80-BF continuation, C0-C1 overlong, F5-FF beyond Unicode
-}
-
-constexpr bool is_continuation(unsigned b)
-{
-    return b >= 0x80 && b <= 0xBF;
 }
 
 // Reads one character. Returns the bytes consumed and stores the inc (the

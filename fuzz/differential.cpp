@@ -1,21 +1,27 @@
-// The kernels of the module's own pair against the general per-character
-// path: the same calls on copies of the module (with the kernel the CPU
-// chooses, with the scalar kernel, and one built without kernels) must give
+// The kernels of every module's pair against the general per-character
+// path: the same calls on copies of each module (with the kernel the CPU
+// chooses, with each kernel forced, and one built without kernels) must give
 // the same bytes, pointers, counts, results, errno and state after every
-// call and after the final reset.
+// call and after the final reset. Every input runs through every pair.
 //
 // Input: flags choice (1 byte; with its top bit set, 4 more bytes are the
 // flags themselves), mode (1: bit 0 string mode, bit 1 text given as a
 // description), reset room (1), number of calls (1), each call as
-// [offer][room], then the text.
+// [offer][room], then the text: raw bytes for every pair alike, or a
+// description that each pair expands into its source encoding (UCS-4LE as
+// expand_text does; UTF-8 and Big5 by expand_source_text below).
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "fuzz/harness_support.h"
 #include "generic_iconv/generic_iconv.h"
 #include "module/zh_TW.BIG5.h"
 #include "tests/support/differential.h"
+#include "tests/support/kernel_texts.h"
 
 namespace fuzz {
 
@@ -30,31 +36,77 @@ void keep_transliteration_module_loaded()
     (void)lib;
 }
 
-const test::module &fast_module()
+// The copies of one module: its kernels and the general path.
+struct pair_copies {
+    const char *module; // FROM%TO
+    test::source from;
+    std::vector<std::string> kernels; // copies with kernels, by directory
+};
+
+const std::vector<pair_copies> &pairs()
+{
+    static const std::vector<pair_copies> p = {
+        {"UCS-4LE%BIG5", test::source::ucs4le, {"chosen", "scalar", "sse2"}},
+        {"UTF-8%BIG5", test::source::utf8, {"chosen", "scalar", "sse2", "avx2"}},
+    };
+    return p;
+}
+
+const test::module &copy_of(const std::string &kernel, const char *module)
 {
     keep_transliteration_module_loaded();
-    static test::module m(GI_FUZZ_FAST_MODULE);
-    return m;
+    static std::map<std::string, std::unique_ptr<test::module>> loaded;
+    std::unique_ptr<test::module> &m = loaded[kernel + "/" + module];
+    if (m == nullptr) m = std::make_unique<test::module>(std::string(GI_FUZZ_DIFF_DIR) + "/" + kernel + "/" + module + ".so");
+    return *m;
 }
 
-const test::module &scalar_module()
-{
-    static test::module m(GI_FUZZ_SCALAR_MODULE);
-    return m;
-}
-
-const test::module &general_module()
-{
-    static test::module m(GI_FUZZ_GENERAL_MODULE);
-    return m;
-}
-
-// A row of the module's Big5 table, chosen by k.
-uint32_t mapped_code_point(uint16_t k)
+// A row of the Big5 table, chosen by k.
+const big5_map_entry &table_row(uint16_t k)
 {
     static const auto *rows =
-        static_cast<const big5_map_entry *>(dlsym(fast_module().lib, "unicode_big5_tab"));
-    return rows[k % UNICODE_BIG5_TAB_ROWS].from_code;
+        static_cast<const big5_map_entry *>(dlsym(copy_of("general", "UCS-4LE%BIG5").lib, "unicode_big5_tab"));
+    return rows[k % UNICODE_BIG5_TAB_ROWS];
+}
+
+uint32_t mapped_code_point(uint16_t k) { return table_row(k).from_code; }
+
+test::byte_string table_char(test::source from, uint16_t k)
+{
+    return from == test::source::utf8 ? test::utf8_bytes(table_row(k).from_code) : test::big5_bytes(table_row(k).to_code);
+}
+
+// A UTF-8 or Big5 text from its description: each byte below 0x80 is that
+// ASCII character (NUL included); 0x80-0xDF pick a special piece of the
+// source (test::source_specials); 0xE0-0xEF and two more bytes are a run of
+// 8 to 68 characters of the table in a row, from the row they pick; 0xF0 and
+// two more bytes one character of the table; 0xF1 and four more bytes four
+// raw bytes; 0xF2 and one more byte end the text with 1 to 3 raw bytes;
+// anything else and one more byte a run of up to 255 ASCII letters.
+bytes expand_source_text(reader &in, test::source from)
+{
+    const std::vector<test::byte_string> &specials = test::source_specials(from);
+    test::byte_string t;
+    while (in.left() > 0) {
+        const uint8_t b = in.u8();
+        if (b < 0x80) {
+            t += b;
+        } else if (b < 0xE0) {
+            t += specials[(b - 0x80) % specials.size()];
+        } else if (b < 0xF0) {
+            const uint16_t first = in.u16();
+            for (size_t i = 0; i < 8 + size_t{b - 0xE0u} * 4; ++i) t += table_char(from, static_cast<uint16_t>(first + 37 * i));
+        } else if (b == 0xF0) {
+            t += table_char(from, in.u16());
+        } else if (b == 0xF1 || b == 0xF2) {
+            const bytes raw = in.take(b == 0xF1 ? 4 : 1 + in.u8() % 3);
+            t.append(raw.begin(), raw.end());
+            if (b == 0xF2) break;
+        } else {
+            for (size_t n = in.u8(); n > 0; --n) t += static_cast<unsigned char>('a' + n % 26);
+        }
+    }
+    return bytes(t.begin(), t.end());
 }
 
 size_t offer_of(uint8_t b) { return b <= 128 ? b : static_cast<size_t>(b - 128) * 16; }
@@ -75,15 +127,22 @@ int run_one(const uint8_t *data, size_t size)
         const size_t offer = offer_of(in.u8());
         run.calls.push_back({offer, room_of(in.u8())});
     }
-    if ((mode & 2) != 0) {
-        run.text = expand_text(in, mapped_code_point);
-    } else {
-        run.text = in.rest();
-    }
-    for (const test::module *kernel : {&fast_module(), &scalar_module()}) {
-        const std::string diff = test::first_difference(*kernel, general_module(), run);
-        if (!diff.empty()) ::gi_fuzz_fail(std::string(kernel == &fast_module() ? "the chosen" : "the scalar") +
-                                          " kernel differs from the general path: " + diff);
+    const reader text = in;
+    for (const pair_copies &pair : pairs()) {
+        reader description = text;
+        if ((mode & 2) == 0) {
+            run.text = description.rest();
+        } else if (pair.from == test::source::ucs4le) {
+            run.text = expand_text(description, mapped_code_point);
+        } else {
+            run.text = expand_source_text(description, pair.from);
+        }
+        const test::module &general = copy_of("general", pair.module);
+        for (const std::string &kernel : pair.kernels) {
+            const std::string diff = test::first_difference(copy_of(kernel, pair.module), general, run);
+            if (!diff.empty())
+                ::gi_fuzz_fail(std::string(pair.module) + ", kernel " + kernel + ", differs from the general path: " + diff);
+        }
     }
     return 0;
 }

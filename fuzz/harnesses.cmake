@@ -30,23 +30,28 @@ function(gi_fuzz_add_harnesses prefix dir)
     target_compile_definitions(${prefix}_${h} PRIVATE "GI_FUZZ_TRANSLIT_PATH=\"${translit}\"")
   endforeach()
 
-  # The kernels against the general path: copies of the loadable module,
-  # loaded side by side (the kernel the CPU chooses, the scalar kernel, none).
-  gi_add_module_copy(${prefix}_diff_fast OF ucs4le_big5 DIRECTORY "${dir}/fast" TRANSLIT_PATH "${translit}")
-  gi_add_module_copy(${prefix}_diff_scalar OF ucs4le_big5 DIRECTORY "${dir}/scalar" TRANSLIT_PATH "${translit}"
-                     KERNEL scalar)
-  gi_add_module_copy(${prefix}_diff_general OF ucs4le_big5 DIRECTORY "${dir}/general" TRANSLIT_PATH "${translit}"
-                     GENERAL_PATH)
+  # The kernels of every module against its general path: copies of each
+  # loadable module side by side, <dir>/<copy>/<FROM%TO>.so (the kernel the
+  # CPU chooses, each kernel forced, none).
+  set(diff_copies)
+  foreach(pair_kernels "ucs4le_big5;scalar;sse2" "utf8_big5;scalar;sse2;avx2")
+    list(POP_FRONT pair_kernels pair)
+    gi_add_module_copy(${prefix}_diff_${pair}_chosen OF ${pair} DIRECTORY "${dir}/chosen" TRANSLIT_PATH "${translit}")
+    gi_add_module_copy(${prefix}_diff_${pair}_general OF ${pair} DIRECTORY "${dir}/general"
+                       TRANSLIT_PATH "${translit}" GENERAL_PATH)
+    list(APPEND diff_copies ${prefix}_diff_${pair}_chosen ${prefix}_diff_${pair}_general)
+    foreach(kernel IN LISTS pair_kernels)
+      gi_add_module_copy(${prefix}_diff_${pair}_${kernel} OF ${pair} DIRECTORY "${dir}/${kernel}"
+                         TRANSLIT_PATH "${translit}" KERNEL ${kernel})
+      list(APPEND diff_copies ${prefix}_diff_${pair}_${kernel})
+    endforeach()
+  endforeach()
   add_library(${prefix}_differential STATIC ${GI_FUZZ_DIR}/differential.cpp)
   target_include_directories(${prefix}_differential PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${prefix}_differential PUBLIC gi_headers ${CMAKE_DL_LIBS})
   target_compile_definitions(${prefix}_differential PRIVATE
-    "GI_FUZZ_FAST_MODULE=\"${dir}/fast/UCS-4LE%BIG5.so\""
-    "GI_FUZZ_SCALAR_MODULE=\"${dir}/scalar/UCS-4LE%BIG5.so\""
-    "GI_FUZZ_GENERAL_MODULE=\"${dir}/general/UCS-4LE%BIG5.so\""
-    "GI_FUZZ_TRANSLIT_PATH=\"${translit}\"")
-  add_dependencies(${prefix}_differential ${prefix}_diff_fast ${prefix}_diff_scalar ${prefix}_diff_general
-                   ${prefix}_translit)
+    "GI_FUZZ_DIFF_DIR=\"${dir}\"" "GI_FUZZ_TRANSLIT_PATH=\"${translit}\"")
+  add_dependencies(${prefix}_differential ${diff_copies} ${prefix}_translit)
 
   # The host layer's names: a static copy of the host library whose module
   # directory holds a copy of the module; every dlopen of the program goes

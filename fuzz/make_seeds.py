@@ -110,3 +110,24 @@ host("missing", 1, 0, b"UTF-8", b"BIG5")
 host("valid_name", 2, 0, b"a-b_c.d", b"")
 host("list", 3, 0, b"x", b"")
 host("list_env", 3 | (3 << 2), 0, b"", b"")
+
+
+# differential: flags choice (an index into the test's flag sets), mode (1:
+# string mode, 2: described text), reset room, calls as (offer, room) bytes,
+# then the text. Described text for UTF-8 and Big5 (fuzz/differential.cpp):
+# 0x80+i a special piece, 0xE0+n and 2 bytes a run of 8+4n table characters,
+# 0xF3 and n a run of n ASCII letters.
+def differential(choice, mode, reset_room, calls, text):
+    out = bytes([choice, mode, reset_room, len(calls) - 1])
+    for offer, room in calls:
+        out += bytes([offer, room])
+    return out + text
+
+
+WHOLE, BIG = 255, 255  # offer 2032 bytes, room 65536
+RUNS = b"\xe8\x05\x00" + b"abc" + b"\x80" + b"\xf3\x40" + b"\xe4\x00\x01" + b"\x85" + b"\xe2\x10\x00" + b"\x8c"
+write("differential", "kernel_runs", differential(0, 2, 16, [(WHOLE, BIG)], RUNS))
+write("differential", "kernel_runs_escaped", differential(6, 2, 16, [(WHOLE, BIG)], RUNS + b"\x95\x9a"))
+write("differential", "kernel_runs_small_rooms", differential(4, 2, 8, [(WHOLE, 15), (WHOLE, 16), (WHOLE, 17), (WHOLE, 31),
+      (WHOLE, 32), (WHOLE, 33), (WHOLE, BIG)], RUNS))
+write("differential", "kernel_runs_string_mode", differential(7, 3, 8, [(40, 64), (WHOLE, BIG)], RUNS + b"\x00" + RUNS))

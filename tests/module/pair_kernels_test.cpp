@@ -17,8 +17,7 @@
 namespace {
 
 using test::byte_string;
-
-enum class source { utf8, big5 };
+using test::source;
 
 // A copy of a module with its kernels and the same module without.
 struct pair_kernel {
@@ -68,7 +67,7 @@ protected:
             if (p.from == source::utf8) clean_.table.push_back(test::utf8_bytes(rows[i].from_code));
             if (p.from == source::big5) clean_.table.push_back(test::big5_bytes(rows[i].to_code));
         }
-        specials_ = p.from == source::utf8 ? &test::utf8_specials() : &test::big5_specials();
+        specials_ = &test::source_specials(p.from);
     }
 
     std::string difference(const test::diff_run &run) const { return test::first_difference(*fast_, *general_, run); }
@@ -138,7 +137,10 @@ TEST_P(EachPairKernel, GivesWhatTheGeneralPathGivesAroundEveryBlockPosition)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, EachPairKernel,
-                         testing::Values(pair_kernel{"UTF8_BIG5_chosen", "UTF-8%BIG5", "chosen", source::utf8}),
+                         testing::Values(pair_kernel{"UTF8_BIG5_chosen", "UTF-8%BIG5", "chosen", source::utf8},
+                                         pair_kernel{"UTF8_BIG5_scalar", "UTF-8%BIG5", "scalar", source::utf8},
+                                         pair_kernel{"UTF8_BIG5_sse2", "UTF-8%BIG5", "sse2", source::utf8},
+                                         pair_kernel{"UTF8_BIG5_avx2", "UTF-8%BIG5", "avx2", source::utf8}),
                          [](const testing::TestParamInfo<pair_kernel> &p) { return std::string(p.param.name); });
 
 } // namespace

@@ -107,6 +107,14 @@ inline const std::vector<byte_string> &ucs4le_specials()
     return s;
 }
 
+// The source encodings of the modules' pairs.
+enum class source { ucs4le, utf8, big5 };
+
+inline const std::vector<byte_string> &source_specials(source from)
+{
+    return from == source::utf8 ? utf8_specials() : from == source::big5 ? big5_specials() : ucs4le_specials();
+}
+
 } // namespace test
 
 #endif

@@ -20,6 +20,7 @@
 #include "encodings/ucs_common.h"
 #include "generic_iconv/accelerator.h"
 #include "module/accel/big5_index.h"
+#include "module/accel/big5_unmappable.h"
 
 namespace ucs4le_big5 {
 
@@ -31,141 +32,6 @@ inline uint32_t load_le32(const unsigned char *p)
 {
     return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
-
-// How the loop writes a character that the table lacks, for one action of
-// the flags, from the substitutes of the target descriptor. The common forms,
-// a replacement of one byte and an escape of a four-byte prefix and one-byte
-// digits, are written with stores of a fixed size; any other form byte by
-// byte as the substitutes give it.
-struct unmappable_writer {
-    enum class form { step, drop, one_byte, replacement, escape_6, escape } how = form::step;
-    const gi_substitutes *subst = nullptr;
-    unsigned char byte = 0;      // one_byte: the replacement
-    unsigned char prefix[4] = {}; // escape_6: the prefix
-    unsigned char digit[16] = {}; // escape_6: the digits
-};
-
-inline unmappable_writer writer_of(gi_nonid_action action, const gi_substitutes *s)
-{
-    unmappable_writer w;
-    w.subst = s;
-    if (action == GI_NONID_DROP) {
-        w.how = unmappable_writer::form::drop;
-    } else if (s == nullptr || action == GI_NONID_TRANSLIT) {
-        w.how = unmappable_writer::form::step;
-    } else if (action == GI_NONID_REPLACE) {
-        w.how = s->replacement_len == 1 ? unmappable_writer::form::one_byte : unmappable_writer::form::replacement;
-        w.byte = s->replacement[0];
-    } else {
-        bool six = s->prefix_len == 4;
-        for (int d = 0; d < 16; ++d) {
-            six = six && s->digit_len[d] == 1;
-            w.digit[d] = s->digit[d][0];
-        }
-        std::memcpy(w.prefix, s->prefix, 4);
-        w.how = six ? unmappable_writer::form::escape_6 : unmappable_writer::form::escape;
-    }
-    return w;
-}
-
-// The writer of each action, made once, at the first call: the substitutes
-// depend only on big5_desc, which never changes.
-struct writers {
-    gi_substitutes replacement_bytes, escape_bytes;
-    unmappable_writer drop, step, replace, escape;
-
-    writers()
-    {
-        const bool replacement = gi_substitutes_of(&big5_desc, GI_NONID_REPLACE, &replacement_bytes) != 0;
-        const bool escaped = gi_substitutes_of(&big5_desc, GI_NONID_TO_HEX, &escape_bytes) != 0;
-        drop = writer_of(GI_NONID_DROP, nullptr);
-        step = writer_of(GI_NONID_TRANSLIT, nullptr);
-        replace = writer_of(GI_NONID_REPLACE, replacement ? &replacement_bytes : nullptr);
-        escape = writer_of(GI_NONID_TO_HEX, escaped ? &escape_bytes : nullptr);
-    }
-    writers(const writers &) = delete; // the writers point into their own substitutes
-    writers &operator=(const writers &) = delete;
-};
-
-inline const writers &writers_of_big5()
-{
-    static const writers w;
-    return w;
-}
-
-inline const unmappable_writer &writer_for(gi_nonid_action action)
-{
-    const writers &w = writers_of_big5();
-    switch (action) {
-    case GI_NONID_DROP: return w.drop;
-    case GI_NONID_REPLACE: return w.replace;
-    case GI_NONID_TO_HEX: return w.escape;
-    case GI_NONID_TRANSLIT: break;
-    }
-    return w.step;
-}
-
-// The escape of the character whose four bytes are at in: for each byte the
-// prefix and its two digits. False, writing nothing, when it does not fit.
-inline bool put_escape(const gi_substitutes &s, const unsigned char *in, unsigned char *&out, size_t &out_left)
-{
-    size_t len = 4 * s.prefix_len;
-    for (int i = 0; i < 4; ++i) len += s.digit_len[in[i] >> 4] + s.digit_len[in[i] & 0xF];
-    if (len > out_left) return false;
-    unsigned char *o = out;
-    for (int i = 0; i < 4; ++i) {
-        std::memcpy(o, s.prefix, s.prefix_len);
-        o += s.prefix_len;
-        for (unsigned d : {unsigned{in[i]} >> 4, unsigned{in[i]} & 0xFu}) {
-            std::memcpy(o, s.digit[d], s.digit_len[d]);
-            o += s.digit_len[d];
-        }
-    }
-    out += len;
-    out_left -= len;
-    return true;
-}
-
-// Writes the character whose four bytes are at in as w says in the form
-// how (w.how, which the caller keeps where no store can change it); false
-// when it is the step's (its form, or too little room).
-inline bool put_unmappable(unmappable_writer::form how, const unmappable_writer &w, const unsigned char *in,
-                           unsigned char *&out, size_t &out_left)
-{
-    using form = unmappable_writer::form;
-    switch (how) {
-    case form::drop:
-        return true;
-    case form::one_byte:
-        *out++ = w.byte; // the loop starts no character without room
-        out_left -= 1;
-        return true;
-    case form::replacement: {
-        const size_t len = w.subst->replacement_len;
-        if (out_left < len) return false;
-        std::memcpy(out, w.subst->replacement, len);
-        out += len;
-        out_left -= len;
-        return true;
-    }
-    case form::escape_6:
-        if (out_left < 24) return false;
-        for (int i = 0; i < 4; ++i) {
-            std::memcpy(out + 6 * i, w.prefix, 4);
-            out[6 * i + 4] = w.digit[in[i] >> 4];
-            out[6 * i + 5] = w.digit[in[i] & 0xF];
-        }
-        out += 24;
-        out_left -= 24;
-        return true;
-    case form::escape:
-        return put_escape(*w.subst, in, out, out_left);
-    case form::step:
-        break;
-    }
-    return false;
-}
-
 
 // Writes one character from its index entry; two bytes are stored either
 // way (the caller has checked the room), the pointer advances by its length.
@@ -324,7 +190,7 @@ template <class Isa> void convert(const gi_accel_call *call)
         // values go to the step, and so does a character the table lacks
         // unless the call drops it or knows the bytes of its substitute.
         if (v == 0 || v == UCS_BYTE_ORDER_MARK || !ucs4_legal(v)) break;
-        if (!put_unmappable(other_form, other, in, out, out_left)) break;
+        if (!put_unmappable(other_form, other, in, 4, out, out_left)) break;
         irrev += 4;
         in += 4;
         in_left -= 4;

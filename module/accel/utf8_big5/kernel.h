@@ -1,10 +1,11 @@
 // The bulk conversion of the module's pair, UTF-8 to Big5, for the
 // characters that need nothing but a decode and a table load: ASCII (and NUL
-// outside string mode), and the well-formed two- and three-byte sequences
-// whose code point the Big5 table has. Everything else (illegal and
-// incomplete sequences, the byte-order mark, characters the table lacks, a
-// character that does not fit) is left to the per-character step, which the
-// engine takes for the next character. Both give the same bytes, pointers,
+// outside string mode), the well-formed two- and three-byte sequences whose
+// code point the Big5 table has, and well-formed characters it lacks when
+// they are replaced, dropped or escaped. Everything else (illegal and
+// incomplete sequences, the byte-order mark, transliteration, a character
+// that does not fit) is left to the per-character step, which the engine
+// takes for the next character. Both give the same bytes, pointers,
 // counts and state.
 //
 // Written once over the block steps of an instruction set (Isa, see
@@ -19,8 +20,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "encodings/ucs_common.h"
 #include "generic_iconv/accelerator.h"
+#include "encodings/utf8_form.h"
 #include "module/accel/big5_index.h"
+#include "module/accel/big5_unmappable.h"
 
 namespace utf8_big5 {
 
@@ -133,6 +137,9 @@ template <class Isa> [[gnu::always_inline]] inline void convert(const gi_accel_c
     unsigned char *const out0 = c.out;
     const bool nul_is_text = st->via_iconvstr == 0;
     const uint16_t *const index = big5_index.data();
+    const unmappable_writer &other = writer_for(call->nonid);
+    const unmappable_writer::form other_form = other.how;
+    size_t irrev = 0;
 
     // Like the general step, no character is started once the room is used
     // up.
@@ -145,12 +152,24 @@ template <class Isa> [[gnu::always_inline]] inline void convert(const gi_accel_c
         const unsigned char *const before = c.in;
         if constexpr (Isa::has_table_blocks) Isa::table_blocks(index, c);
         table_chars(index, c);
-        if (c.in == before) break;
+        if (c.in != before) continue;
+
+        // What is left: a character the table lacks goes as the call says
+        // (counted as the step counts it, by its bytes); the byte-order mark,
+        // illegal and incomplete input, and a character of the table without
+        // room for it go to the step.
+        const utf8::utf8_sequence u = utf8::utf8_well_formed(c.in, static_cast<size_t>(c.in_end - c.in));
+        if (u.len == 0 || u.value == UCS_BYTE_ORDER_MARK || big5_index_lookup(u.value) != 0) break;
+        size_t out_left = static_cast<size_t>(c.out_end - c.out);
+        if (!put_unmappable(other_form, other, c.in, u.len, c.out, out_left)) break;
+        irrev += u.len;
+        c.in += u.len;
     }
 
     const size_t consumed = static_cast<size_t>(c.in - in0);
     const size_t written = static_cast<size_t>(c.out - out0);
     if (consumed != 0) st->raw_len = 0;
+    st->irrev_count += irrev;
     *call->in = c.in;
     *call->in_left -= consumed;
     *call->out = c.out;
