@@ -117,11 +117,13 @@ public:
     size_t room() const { return room_; }
     // The room after the first `written` bytes is as it was filled: a call
     // leaves the bytes past what it reports written as the caller gave them.
+    // (Each byte equals the next: one memcmp, as fast as the fill, where a
+    // loop traced by the fuzzer would take most of a run.)
     bool untouched_after(size_t written) const
     {
-        for (size_t i = written; i < room_; ++i)
-            if (mem_[i] != FILL) return false;
-        return true;
+        if (written >= room_) return true;
+        const unsigned char *rest = mem_.get() + written;
+        return rest[0] == FILL && std::memcmp(rest, rest + 1, room_ - written - 1) == 0;
     }
     // The guard is as it was filled.
     bool guard_intact()

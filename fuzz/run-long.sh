@@ -38,7 +38,7 @@ for log in "$logs"/fuzz-*.log; do
 done
 echo "$harness: $total_runs executions, $total_secs CPU seconds, corpus $(ls "$work" | wc -l) inputs"
 if ls fuzz/artifacts/"$harness"-* >/dev/null 2>&1; then
-  echo "crashes:"; ls fuzz/artifacts/"$harness"-*
+  echo "crashes, timeouts or units slower than 10 s:"; ls fuzz/artifacts/"$harness"-*
   echo "make each a regression test: fuzz/minimize-and-regress.sh $harness <crash-file>"
   exit 1
 fi

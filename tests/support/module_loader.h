@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 
 #include <cerrno>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -79,8 +80,10 @@ inline call_result icv_convert(const module &m, void *cd, const std::vector<unsi
     errno = 0;
     size_t r = m.iconv(cd, &ip, &il, &op, &ol);
     int e = errno;
+    // Every byte after the output equals the next and the first is the fill.
     const size_t written = static_cast<size_t>(op - buf.data());
-    const bool untouched = buf.find_first_not_of('\xEE', written) == std::string::npos;
+    const bool untouched =
+        buf[written] == '\xEE' && std::memcmp(buf.data() + written, buf.data() + written + 1, room - written) == 0;
     return {r, e, static_cast<size_t>(ip - ip0), buf.substr(0, written), untouched};
 }
 
