@@ -140,7 +140,15 @@ INSTANTIATE_TEST_SUITE_P(Pairs, EachPairKernel,
                          testing::Values(pair_kernel{"UTF8_BIG5_chosen", "UTF-8%BIG5", "chosen", source::utf8},
                                          pair_kernel{"UTF8_BIG5_scalar", "UTF-8%BIG5", "scalar", source::utf8},
                                          pair_kernel{"UTF8_BIG5_sse2", "UTF-8%BIG5", "sse2", source::utf8},
-                                         pair_kernel{"UTF8_BIG5_avx2", "UTF-8%BIG5", "avx2", source::utf8}),
+                                         pair_kernel{"UTF8_BIG5_avx2", "UTF-8%BIG5", "avx2", source::utf8},
+                                         pair_kernel{"BIG5_UCS4LE_chosen", "BIG5%UCS-4LE", "chosen", source::big5},
+                                         pair_kernel{"BIG5_UCS4LE_scalar", "BIG5%UCS-4LE", "scalar", source::big5},
+                                         pair_kernel{"BIG5_UCS4LE_sse2", "BIG5%UCS-4LE", "sse2", source::big5},
+                                         pair_kernel{"BIG5_UCS4LE_avx2", "BIG5%UCS-4LE", "avx2", source::big5},
+                                         pair_kernel{"BIG5_UTF8_chosen", "BIG5%UTF-8", "chosen", source::big5},
+                                         pair_kernel{"BIG5_UTF8_scalar", "BIG5%UTF-8", "scalar", source::big5},
+                                         pair_kernel{"BIG5_UTF8_sse2", "BIG5%UTF-8", "sse2", source::big5},
+                                         pair_kernel{"BIG5_UTF8_avx2", "BIG5%UTF-8", "avx2", source::big5}),
                          [](const testing::TestParamInfo<pair_kernel> &p) { return std::string(p.param.name); });
 
 } // namespace

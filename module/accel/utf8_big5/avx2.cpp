@@ -16,19 +16,9 @@ namespace utf8_big5 {
 namespace {
 
 struct avx2 {
-    // The bytes that end a run: top bit set, or zero in string mode.
     __attribute__((target("avx2"))) static void ascii_run(cursor &c, bool nul_is_text)
     {
-        while (c.in_end - c.in >= 32 && c.out_end - c.out >= 32) {
-            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c.in));
-            unsigned stop = static_cast<unsigned>(_mm256_movemask_epi8(v));
-            if (!nul_is_text) stop |= static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_setzero_si256())));
-            if (stop != 0) break;
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(c.out), v);
-            c.in += 32;
-            c.out += 32;
-        }
-        ascii_bytes(c, nul_is_text);
+        ascii_run_avx2<1>(c, nul_is_text);
     }
 
     // Eight three-byte characters of the table at a time: 24 input bytes,

@@ -23,6 +23,7 @@
 #include "encodings/ucs_common.h"
 #include "generic_iconv/accelerator.h"
 #include "encodings/utf8_form.h"
+#include "module/accel/ascii_runs.h"
 #include "module/accel/big5_index.h"
 #include "module/accel/big5_unmappable.h"
 
@@ -31,28 +32,6 @@ namespace utf8_big5 {
 // Each kernel's file has a copy of its own, which the compiler inlines into
 // its one caller.
 namespace {
-
-// Where a run stands: the next input byte and output byte, and the ends.
-struct cursor {
-    const unsigned char *in;
-    const unsigned char *in_end;
-    unsigned char *out;
-    unsigned char *out_end;
-};
-
-// The ASCII bytes from c.in that the scalar code copies: every byte below
-// 0x80, but NUL in string mode (nul_is_text false), where it ends the text.
-inline bool plain_ascii(unsigned char b, bool nul_is_text) { return b < 0x80 && (nul_is_text || b != 0); }
-
-// Copies ASCII bytes one at a time while they last, input and room allow.
-inline void ascii_bytes(cursor &c, bool nul_is_text)
-{
-    const unsigned char *p = c.in;
-    unsigned char *o = c.out;
-    while (p != c.in_end && o != c.out_end && plain_ascii(*p, nul_is_text)) *o++ = *p++;
-    c.in = p;
-    c.out = o;
-}
 
 // The code point of a well-formed two- or three-byte sequence at p (n bytes
 // available), and its length; 0 for anything else: ASCII, a four-byte

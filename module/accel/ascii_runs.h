@@ -1,0 +1,128 @@
+// What the kernels that read a byte encoding with ASCII in it share: where a
+// run stands, and the conversion of runs of ASCII bytes into one-byte
+// characters (copied) or four-byte ones (widened to UCS-4LE), in plain C++,
+// SSE2 and AVX2. Each stops in front of the first byte that is not ASCII, or
+// of NUL where it ends the text (string mode), or when input or room runs
+// out; every store is of bytes the run converts.
+#ifndef MODULE_ACCEL_ASCII_RUNS_H
+#define MODULE_ACCEL_ASCII_RUNS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+// Each kernel's file has a copy of its own, which the compiler inlines.
+namespace {
+
+// Where a run stands: the next input byte and output byte, and the ends.
+struct cursor {
+    const unsigned char *in;
+    const unsigned char *in_end;
+    unsigned char *out;
+    unsigned char *out_end;
+    size_t in_left() const { return static_cast<size_t>(in_end - in); }
+    size_t out_left() const { return static_cast<size_t>(out_end - out); }
+};
+
+// An ASCII byte that a run converts: below 0x80, but NUL in string mode
+// (nul_is_text false), where it ends the text.
+inline bool plain_ascii(unsigned char b, bool nul_is_text) { return b < 0x80 && (nul_is_text || b != 0); }
+
+// ASCII bytes one at a time, each written as Width bytes (its value, then
+// zero bytes).
+template <size_t Width> inline void ascii_bytes(cursor &c, bool nul_is_text)
+{
+    while (c.in != c.in_end && c.out_left() >= Width && plain_ascii(*c.in, nul_is_text)) {
+        c.out[0] = *c.in++;
+        for (size_t k = 1; k < Width; ++k) c.out[k] = 0;
+        c.out += Width;
+    }
+}
+
+// Eight bytes at a time in a 64-bit word.
+template <size_t Width> inline void ascii_run_scalar(cursor &c, bool nul_is_text)
+{
+    constexpr uint64_t high = 0x8080808080808080ull, low = 0x0101010101010101ull;
+    while (c.in_left() >= 8 && c.out_left() >= 8 * Width) {
+        uint64_t w;
+        std::memcpy(&w, c.in, 8);
+        // A byte with its top bit set, or (in string mode) a zero byte: w -
+        // low sets the top bit of each zero byte, among others that ~w rules
+        // out.
+        uint64_t stop = w & high;
+        if (!nul_is_text) stop |= (w - low) & ~w & high;
+        if (stop != 0) break;
+        if constexpr (Width == 1) {
+            std::memcpy(c.out, &w, 8);
+        } else {
+            for (size_t i = 0; i < 8; ++i) {
+                const uint32_t v = static_cast<uint32_t>(w >> (8 * i) & 0xFF);
+                unsigned char le[4] = {static_cast<unsigned char>(v), 0, 0, 0};
+                std::memcpy(c.out + 4 * i, le, 4);
+            }
+        }
+        c.in += 8;
+        c.out += 8 * Width;
+    }
+    ascii_bytes<Width>(c, nul_is_text);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+
+// Sixteen bytes at a time.
+template <size_t Width> __attribute__((target("sse2"))) inline void ascii_run_sse2(cursor &c, bool nul_is_text)
+{
+    const __m128i zero = _mm_setzero_si128();
+    while (c.in_left() >= 16 && c.out_left() >= 16 * Width) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(c.in));
+        int stop = _mm_movemask_epi8(v);
+        if (!nul_is_text) stop |= _mm_movemask_epi8(_mm_cmpeq_epi8(v, zero));
+        if (stop != 0) break;
+        auto *o = reinterpret_cast<__m128i *>(c.out);
+        if constexpr (Width == 1) {
+            _mm_storeu_si128(o, v);
+        } else {
+            const __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
+            _mm_storeu_si128(o, _mm_unpacklo_epi16(lo, zero));
+            _mm_storeu_si128(o + 1, _mm_unpackhi_epi16(lo, zero));
+            _mm_storeu_si128(o + 2, _mm_unpacklo_epi16(hi, zero));
+            _mm_storeu_si128(o + 3, _mm_unpackhi_epi16(hi, zero));
+        }
+        c.in += 16;
+        c.out += 16 * Width;
+    }
+    ascii_bytes<Width>(c, nul_is_text);
+}
+
+// Thirty-two bytes at a time.
+template <size_t Width> __attribute__((target("avx2"))) inline void ascii_run_avx2(cursor &c, bool nul_is_text)
+{
+    while (c.in_left() >= 32 && c.out_left() >= 32 * Width) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c.in));
+        unsigned stop = static_cast<unsigned>(_mm256_movemask_epi8(v));
+        if (!nul_is_text)
+            stop |= static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_setzero_si256())));
+        if (stop != 0) break;
+        if constexpr (Width == 1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(c.out), v);
+        } else {
+            for (int i = 0; i < 4; ++i) {
+                const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(c.in + 8 * i));
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(c.out + 32 * i), _mm256_cvtepu8_epi32(eight));
+            }
+        }
+        c.in += 32;
+        c.out += 32 * Width;
+    }
+    ascii_bytes<Width>(c, nul_is_text);
+}
+
+#endif
+
+} // namespace
+
+#endif

@@ -1,0 +1,152 @@
+// The bulk conversion of the pairs that read Big5 (Big5 to UCS-4LE, Big5 to
+// UTF-8), for the characters that need nothing but a table load: ASCII (and
+// NUL outside string mode) and the two-byte codes of the table. Everything
+// else (a byte that begins no character, a lead byte with a bad trail or at
+// the end of the input, a code without a row, a character that does not
+// fit) is left to the per-character step, which the engine takes for the
+// next character. Both give the same bytes, pointers, counts and state.
+//
+// Written once over the target (Target: ucs4le_target or utf8_target) and the
+// block steps of an instruction set (Isa, see the pairs' scalar.cpp,
+// sse2.cpp and avx2.cpp); the code here owns every other rule. Every store is
+// of bytes the call reports written.
+#ifndef MODULE_ACCEL_BIG5_UCS_KERNEL_H
+#define MODULE_ACCEL_BIG5_UCS_KERNEL_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "encodings/ucs_common.h"
+#include "generic_iconv/accelerator.h"
+#include "module/accel/ascii_runs.h"
+#include "module/accel/big5_ucs_index.h"
+
+namespace big5_ucs {
+
+// Each kernel's file has a copy of its own, which the compiler inlines into
+// its one caller.
+namespace {
+
+// UCS-4LE: four bytes a character, the byte order fixed at the first
+// character written, as the encoding's writer fixes it.
+struct ucs4le_target {
+    static constexpr size_t ascii_width = 4;
+    static constexpr size_t max_len = 4;
+    // Whether the kernel writes this state's characters: a byte order that
+    // is not yet fixed, or little-endian.
+    static bool takes(const conv_state *st)
+    {
+        const auto *u = static_cast<const unicode_udata *>(st->to_enc_udata);
+        return u->endianness_set == 0 || u->little_endian != 0;
+    }
+    static void wrote(conv_state *st)
+    {
+        auto *u = static_cast<unicode_udata *>(st->to_enc_udata);
+        if (u->endianness_set == 0) ucs4le_assign_byte_order(u);
+    }
+    static size_t length(uint32_t) { return 4; }
+    static void put(unsigned char *o, uint32_t cp)
+    {
+        const unsigned char le[4] = {static_cast<unsigned char>(cp), static_cast<unsigned char>(cp >> 8), 0, 0};
+        std::memcpy(o, le, 4);
+    }
+};
+
+// UTF-8: every code point of the table takes two or three bytes.
+struct utf8_target {
+    static constexpr size_t ascii_width = 1;
+    static constexpr size_t max_len = 3;
+    static bool takes(const conv_state *) { return true; }
+    static void wrote(conv_state *) {}
+    static size_t length(uint32_t cp) { return cp < 0x800 ? 2 : 3; }
+    static void put(unsigned char *o, uint32_t cp)
+    {
+        if (cp < 0x800) {
+            o[0] = static_cast<unsigned char>(0xC0 | cp >> 6);
+            o[1] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+        } else {
+            o[0] = static_cast<unsigned char>(0xE0 | cp >> 12);
+            o[1] = static_cast<unsigned char>(0x80 | (cp >> 6 & 0x3F));
+            o[2] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+        }
+    }
+};
+
+// Runs of two-byte codes of the table, one at a time. Stops in front of the
+// first other character (ASCII among them), or when input or room runs
+// short.
+template <class Target> inline void table_codes(cursor &c)
+{
+    const unsigned char *p = c.in;
+    unsigned char *o = c.out;
+    while (c.in_end - p >= 2 && static_cast<size_t>(c.out_end - o) >= Target::max_len) {
+        const uint32_t lead = p[0] - 0xA1u;
+        if (lead >= 94) break; // ASCII, 80-A0, FF
+        const uint32_t cp = big5_ucs_index[lead * 256 + p[1]];
+        if (cp == 0) break; // a bad trail, or no row
+        Target::put(o, cp);
+        o += Target::length(cp);
+        p += 2;
+    }
+    c.in = p;
+    c.out = o;
+}
+
+// The last code of a run when the room is short of Target::max_len: exactly
+// when its own bytes fit.
+template <class Target> inline void last_code(cursor &c)
+{
+    if (c.in_left() < 2 || c.in[0] - 0xA1u >= 94) return;
+    const uint32_t cp = big5_ucs_index[(c.in[0] - 0xA1u) * 256 + c.in[1]];
+    if (cp == 0 || Target::length(cp) > c.out_left()) return;
+    Target::put(c.out, cp);
+    c.out += Target::length(cp);
+    c.in += 2;
+}
+
+// The conversion, over the block steps of Isa: Isa::ascii_run<Width>
+// converts a run of ASCII bytes (at least the first, which the caller has
+// checked), Isa::code_blocks<Target> (where Isa::has_code_blocks) blocks of
+// two-byte codes of the table, stopping in front of the first block that
+// holds any other character, which table_codes then takes code by code.
+// Inlined into each kernel's run, so that it is compiled for the kernel's
+// instruction set.
+template <class Target, class Isa> [[gnu::always_inline]] inline void convert(const gi_accel_call *call)
+{
+    conv_state *st = call->st;
+    if (!Target::takes(st)) return;
+    cursor c{*call->in, *call->in + *call->in_left, *call->out, *call->out + *call->out_left};
+    const unsigned char *const in0 = c.in;
+    unsigned char *const out0 = c.out;
+    const bool nul_is_text = st->via_iconvstr == 0;
+
+    // Like the general step, no character is started once the room is used
+    // up.
+    while (c.in != c.in_end && c.out != c.out_end) {
+        if (c.in[0] < 0x80) {
+            if (!plain_ascii(c.in[0], nul_is_text) || c.out_left() < Target::ascii_width) break;
+            Isa::template ascii_run<Target::ascii_width>(c, nul_is_text);
+            continue;
+        }
+        const unsigned char *const before = c.in;
+        if constexpr (Isa::has_code_blocks) Isa::template code_blocks<Target>(c);
+        table_codes<Target>(c);
+        if (c.in == before) last_code<Target>(c);
+        if (c.in == before) break;
+    }
+
+    const size_t consumed = static_cast<size_t>(c.in - in0);
+    const size_t written = static_cast<size_t>(c.out - out0);
+    if (written != 0) Target::wrote(st);
+    if (consumed != 0) st->raw_len = 0;
+    *call->in = c.in;
+    *call->in_left -= consumed;
+    *call->out = c.out;
+    *call->out_left -= written;
+}
+
+} // namespace
+} // namespace big5_ucs
+
+#endif
