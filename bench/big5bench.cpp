@@ -158,7 +158,8 @@ std::string cpu_model()
 enum class role { kernel, iconv, iconv_translit, plugin, icu };
 
 // What a converter reads.
-enum class code_set { ucs4le, utf8 };
+// What a converter reads (and, for Big5, what it writes).
+enum class code_set { ucs4le, utf8, big5_utf8, big5_ucs4le };
 
 struct entrant {
     converter *conv;
@@ -336,7 +337,7 @@ private:
 
     static size_t output_bound(const input &in)
     {
-        return in.t->chars() * 2 + in.t->mix.unmappable * HEX_ESCAPE_BYTES + 64;
+        return in.t->chars() * 4 + in.t->mix.unmappable * HEX_ESCAPE_BYTES + 64;
     }
 
     const options &opt_;
@@ -486,6 +487,37 @@ int run_bench(const options &o)
         entrants.push_back({utf8_module.get(), role::kernel, true, code_set::utf8});
         entrants.push_back({utf8_libc.get(), role::iconv, false, code_set::utf8});
     }
+    // The pairs beside UCS-4LE to Big5: the module (the kernel it chooses),
+    // then each kernel forced, then iconv(3) on the same bytes.
+    struct other_pair {
+        code_set set;
+        const char *module_path;
+        const char *file; // FROM%TO.so
+        const char *to, *from; // iconv's names
+    };
+    const other_pair others[] = {
+        {code_set::utf8, "", "UTF-8%BIG5.so", "", ""},
+        {code_set::big5_utf8, BIG5BENCH_BIG5_UTF8_MODULE, "BIG5%UTF-8.so", "UTF-8", "BIG5"},
+        {code_set::big5_ucs4le, BIG5BENCH_BIG5_UCS4LE_MODULE, "BIG5%UCS-4LE.so", "UCS-4LE", "BIG5"},
+    };
+    std::vector<std::unique_ptr<converter>> other_converters;
+    for (const other_pair &p : others) {
+        if (p.set == code_set::utf8 ? !utf8_module : std::string(p.module_path).empty()) continue;
+        if (p.set != code_set::utf8) {
+            other_converters.push_back(open_module(p.module_path, "module"));
+            entrants.push_back({other_converters.back().get(), role::kernel, false, p.set});
+        }
+        for (const char *k : {"avx2", "sse2", "scalar"}) {
+            static const char *const names[] = {"kernel avx2", "kernel sse2", "kernel scalar"};
+            const char *name = names[std::string(k) == "avx2" ? 0 : std::string(k) == "sse2" ? 1 : 2];
+            other_converters.push_back(open_module(std::string(BIG5BENCH_KERNEL_DIR) + "/" + k + "/" + p.file, name));
+            entrants.push_back({other_converters.back().get(), role::kernel, false, p.set});
+        }
+        if (p.set != code_set::utf8) {
+            other_converters.push_back(open_iconv_between(p.to, p.from));
+            entrants.push_back({other_converters.back().get(), role::iconv, false, p.set});
+        }
+    }
 
     module_converter &module = *modules[0];
     char_pools pools = common_pools(module, all);
@@ -501,10 +533,27 @@ int run_bench(const options &o)
                                  {"ascii", "cache", &ascii, unmappable::question, true},
                                  {"unmappable 1/50 \"?\"", "cache", &mixed, unmappable::question, true},
                                  {"unmappable 1/50 hex", "cache", &mixed, unmappable::hex, true}};
-    const std::vector<unsigned char> chinese_utf8 = utf8_of(chinese);
-    if (utf8_module)
+    const std::vector<unsigned char> chinese_utf8 = utf8_of(chinese), ascii_utf8 = utf8_of(ascii),
+                                     real_utf8 = utf8_of(real.t);
+    if (utf8_module) {
         inputs.push_back(
             {"chinese UTF-8", "cache", &chinese, unmappable::question, true, code_set::utf8, &chinese_utf8});
+        inputs.push_back({real.t.name + " UTF-8", "cache", &real.t, unmappable::question, true, code_set::utf8, &real_utf8});
+        inputs.push_back({"ascii UTF-8", "cache", &ascii, unmappable::question, true, code_set::utf8, &ascii_utf8});
+    }
+    auto bytes_of = [](const std::string &s) { return std::vector<unsigned char>(s.begin(), s.end()); };
+    const std::vector<unsigned char> chinese_big5 = bytes_of(module_output(module, chinese)),
+                                     real_big5 = bytes_of(module_output(module, real.t)),
+                                     ascii_big5 = bytes_of(module_output(module, ascii));
+    for (const auto &[set, to] : {std::pair{code_set::big5_utf8, "UTF-8"}, std::pair{code_set::big5_ucs4le, "UCS-4LE"}}) {
+        const std::string arrow = std::string(" Big5>") + to;
+        if (set == code_set::big5_utf8 ? std::string(BIG5BENCH_BIG5_UTF8_MODULE).empty()
+                                       : std::string(BIG5BENCH_BIG5_UCS4LE_MODULE).empty())
+            continue;
+        inputs.push_back({"chinese" + arrow, "cache", &chinese, unmappable::question, true, set, &chinese_big5});
+        inputs.push_back({real.t.name + arrow, "cache", &real.t, unmappable::question, true, set, &real_big5});
+        inputs.push_back({"ascii" + arrow, "cache", &ascii, unmappable::question, true, set, &ascii_big5});
+    }
     text large_chinese, large_real;
     if (large_chars > 0) {
         large_chinese = tiled(chinese, large_chars, "chinese");
@@ -608,9 +657,13 @@ int run_bench(const options &o)
                                                "no converter or --jobs-file 0"));
     }
     if (utf8_module) {
-        const input *in = b.find_input("chinese UTF-8", "cache");
-        targets.push_back(target::at_least("chinese UTF-8, one call: module speed / iconv speed",
-                                           b.peer_median(*in, role::iconv) / b.module_median(*in, calls::one), 8));
+        for (const std::string &label : {std::string("chinese UTF-8"), real.t.name + " UTF-8", std::string("ascii UTF-8")})
+            faster(label.c_str(), "cache", role::iconv, (label + ", one call: module speed / iconv speed").c_str(), 8);
+        for (const char *to : {"UTF-8", "UCS-4LE"})
+            for (const std::string &label : {std::string("chinese"), std::string("ascii")}) {
+                const std::string l = label + " Big5>" + to;
+                faster(l.c_str(), "cache", role::iconv, (l + ", one call: module speed / iconv speed").c_str(), 3);
+            }
     } else {
         targets.push_back(target::not_measured("UTF-8 to Big5, one call: module speed / iconv speed", 8, true,
                                                "no UTF-8 to Big5 module"));

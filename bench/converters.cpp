@@ -332,6 +332,10 @@ std::unique_ptr<converter> open_iconv_from_utf8()
 {
     return std::make_unique<iconv_impl>("BIG5", "iconv", false, "UTF-8");
 }
+std::unique_ptr<converter> open_iconv_between(const char *to, const char *from)
+{
+    return std::make_unique<iconv_impl>(to, "iconv", false, from);
+}
 std::unique_ptr<converter> open_iconv_plugin() { return std::make_unique<iconv_impl>("BIG5-GI", "iconv BIG5-GI", false); }
 std::unique_ptr<converter> open_icu() { return std::make_unique<icu_impl>(); }
 

@@ -64,6 +64,10 @@ std::unique_ptr<converter> open_iconv();
 // iconv(3) from "UTF-8" to "BIG5", for text that Big5 can write in full.
 std::unique_ptr<converter> open_iconv_from_utf8();
 
+// iconv(3) from one code set to another (no character of the inputs is
+// unmappable there).
+std::unique_ptr<converter> open_iconv_between(const char *to, const char *from);
+
 // iconv(3) from "UCS-4LE" to "BIG5//TRANSLIT", only for unmappable
 // characters that become "?": in the C locale its transliteration writes
 // "?" for a character it has no substitute for, the same bytes as the
