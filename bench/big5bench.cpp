@@ -51,6 +51,7 @@ struct options {
     double jobs_mib = 1024;   // the file for big5conv -j; 0: none
     std::string module_path = BIG5BENCH_MODULE;
     std::string general_path = BIG5BENCH_GENERAL_MODULE; // empty: none
+    std::string scalar_path = BIG5BENCH_SCALAR_MODULE;   // empty: none
     std::string utf8_path = BIG5BENCH_UTF8_MODULE;       // empty: none
     std::string converter = BIG5BENCH_CONVERTER;         // empty: none
     std::string gconv_dir = BIG5BENCH_GCONV_DIR;         // empty: none
@@ -65,7 +66,8 @@ struct options {
     std::fprintf(asked ? stdout : stderr,
                  "big5bench: %s\n"
                  "usage: big5bench [--quick] [--runs N] [--size MiB] [--large MiB] [--jobs-file MiB]\n"
-                 "                 [--module PATH] [--general PATH|none] [--utf8-module PATH|none]\n"
+                 "                 [--module PATH] [--general PATH|none] [--scalar PATH|none]\n"
+                 "                 [--utf8-module PATH|none]\n"
                  "                 [--converter PATH|none]\n"
                  "                 [--gconv DIR|none] [--catalogues DIR|none] [--cpu N]\n"
                  "  --quick           small inputs and 3 runs: checks that it works\n"
@@ -76,6 +78,8 @@ struct options {
                  "  --module PATH     the module to measure (default: the one this build made)\n"
                  "  --general PATH    the same module built with the general path only, for comparison\n"
                  "                    (default: the copy this build made; none: leave it out)\n"
+                 "  --scalar PATH     the same module forced to its scalar kernel (default: the copy this\n"
+                 "                    build made; none: leave it out)\n"
                  "  --utf8-module PATH  the module of UTF-8 to Big5 (default: this build's; none: leave it out)\n"
                  "  --converter PATH  the big5conv whose -j to measure (default: this build's; none: no -j)\n"
                  "  --gconv DIR       the directory of the iconv(3) plug-in BIG5-GI.so and its gconv-modules\n"
@@ -126,6 +130,8 @@ options parse(int argc, char **argv)
             o.module_path = value();
         } else if (a == "--general") {
             o.general_path = path();
+        } else if (a == "--scalar") {
+            o.scalar_path = path();
         } else if (a == "--utf8-module") {
             o.utf8_path = path();
         } else if (a == "--converter") {
@@ -457,7 +463,8 @@ int run_bench(const options &o)
         std::string path;
         bool fast;
     };
-    std::vector<kernel> kernels = {{"kernel scalar", o.module_path, true}};
+    std::vector<kernel> kernels = {{"kernel chosen", o.module_path, true}};
+    if (!o.scalar_path.empty()) kernels.push_back({"kernel scalar", o.scalar_path, true});
     if (!o.general_path.empty()) kernels.push_back({"kernel general", o.general_path, false});
     std::vector<std::unique_ptr<module_converter>> modules;
     for (const kernel &k : kernels) modules.push_back(open_module(k.path, k.name));
@@ -569,7 +576,8 @@ int run_bench(const options &o)
                 libc_version().c_str(), icu_version().c_str(), BIG5BENCH_BUILD_TYPE);
     if (o.cpu >= 0) std::printf("pinned to CPU %d (all but the -j runs)\n", o.cpu);
     std::printf("module: %s\n", o.module_path.c_str());
-    std::printf("kernels: scalar (the module's fast path, the kernel it chooses)");
+    std::printf("kernels: chosen (the module as it is, with the kernel it chooses for this CPU)");
+    if (!o.scalar_path.empty()) std::printf("; scalar (%s, the module forced to its scalar kernel)", o.scalar_path.c_str());
     if (!o.general_path.empty()) std::printf("; general (%s, the module built without its fast path)", o.general_path.c_str());
     if (plugin) std::printf("\niconv BIG5-GI: iconv(3) to BIG5-GI with GCONV_PATH=%s", o.gconv_dir.c_str());
     std::printf("\ninputs (hanzi pool: %zu characters that every converter maps alike, Zipf-distributed):\n",

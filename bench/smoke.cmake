@@ -5,9 +5,9 @@ message("${out}${err}")
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "big5bench --quick failed: ${rc}")
 endif()
-foreach(want "converter +calls +Mchar/s" "chinese +cache +kernel scalar +one call"
+foreach(want "converter +calls +Mchar/s" "chinese +cache +kernel chosen +one call" "chinese +cache +kernel scalar +one call"
              "unmappable 1/50 hex +cache +ICU +4 KiB calls" "ascii +cache +floor pack +floor"
-             "chinese +memory +kernel scalar +one call" "-j +threads +GB/s" "floor pack, all cores"
+             "chinese +memory +kernel chosen +one call" "-j +threads +GB/s" "floor pack, all cores"
              "target +bound +measured +met")
   if(NOT out MATCHES "${want}")
     message(FATAL_ERROR "big5bench --quick printed no line matching \"${want}\"")

@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "encodings/big5_bytes.h"
 #include "encodings/big5_internal.h"
 #include "encodings/encoding_common.h"
 #include "encodings/ucs_common.h"

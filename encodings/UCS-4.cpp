@@ -91,7 +91,9 @@ int output_ucs4_char(conv_state *st, inc c, unsigned char *out, size_t out_left)
     return 4;
 }
 
-int dummy_inc_to_ucs4(uint32_t *ucs4, size_t *ucs4_len, inc c)
+// An inc of UCS-4 is its code point: the one UCS-4 value is the inc itself,
+// but for the skip value, which is no character.
+int ucs4_inc_as_ucs4(uint32_t *ucs4, size_t *ucs4_len, inc c)
 {
     if (c == INC_SKIP) return -1;
     ucs4[0] = c;
@@ -117,6 +119,6 @@ extern "C" const encoding_desc ucs4le_desc = {
     output_ucs4_char,
     nullptr, // output_wchar
     nullptr, // output_reset
-    dummy_inc_to_ucs4,
-    dummy_ucs4_to_inc,
+    ucs4_inc_as_ucs4,
+    ucs4_as_inc,
 };

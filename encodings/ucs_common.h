@@ -45,8 +45,9 @@ inline void ucs4le_assign_byte_order(unicode_udata *u)
     u->bom_done = 1;
 }
 
-/* Stores the one UCS-4 value as the inc; never reports a missing mapping. */
-inline int dummy_ucs4_to_inc(inc *c, const uint32_t *ucs4, size_t ucs4_len)
+/* The ucs4_to_inc of the UCS encodings, whose incs are code points: stores
+ * the one UCS-4 value as the inc; never reports a missing mapping. */
+inline int ucs4_as_inc(inc *c, const uint32_t *ucs4, size_t ucs4_len)
 {
     GI_ASSERT(ucs4_len == sizeof(unsigned));
     *c = ucs4[0];

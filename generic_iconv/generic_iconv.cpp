@@ -1,6 +1,9 @@
-// The engine's open and close of a state, and its conversion call: read one
-// source character, dispatch it, map it, write its target incs all or
-// nothing, consume it; repeat while input and output room remain.
+// The engine's open and close of a state, and its conversion call: let the
+// pair's accelerator convert what it can, then the per-character step reads
+// one source character, dispatches it, maps it, writes its target incs all or
+// nothing (the output step) and consumes it; repeat while input and output
+// room remain, then end the call. docs/engine.md follows one character
+// through it.
 
 #include "generic_iconv/generic_iconv.h"
 
@@ -52,13 +55,9 @@ extern "C" void _generic_iconv_close(conv_state *st)
 
 namespace {
 
-// How one character's step ends.
-enum class step {
-    next, // consumed (or restored); go on while input and room remain
-    stop, // end the call now (F)
-};
-
-// F: the end of the call.
+// The end of the call, the one place it leaves: the error of the call with
+// the source's private state rolled back, E2BIG when the room ran out before
+// the input, or the count of input bytes converted non-identically.
 size_t end_of_call(const call_args &call)
 {
     conv_state *st = call.st;
@@ -75,15 +74,16 @@ size_t end_of_call(const call_args &call)
     return st->irrev_count;
 }
 
-// E.1: advance the input past the character.
+// Advances the input past the character.
 void consume(const call_args &call, size_t bytes)
 {
     *call.in += bytes;
     *call.in_left -= bytes;
 }
 
-// C: map one source inc to target incs. Returns the list to write, or hands
-// the character to the illegal or non-identical handling.
+// The mapping: one source inc to target incs, through the direct conversion
+// hook or through UCS-4. Returns the list to write, or hands the character
+// to the illegal or non-identical handling.
 handled map_character(conv_state *st, const source_char &ch, inc_list &list)
 {
     ucs4_area ucs4;
@@ -148,7 +148,7 @@ dispatched dispatch(conv_state *st, const source_char &ch, inc_list &list)
 extern "C" size_t _generic_iconv(conv_state *st, const char **inbuf, size_t *inbytesleft, char **outbuf,
                                  size_t *outbytesleft)
 {
-    // A. Start of the call.
+    // The start of the call: a call without input ends the text.
     if (st == nullptr) {
         errno = EBADF;
         return static_cast<size_t>(-1);
@@ -173,7 +173,7 @@ extern "C" size_t _generic_iconv(conv_state *st, const char **inbuf, size_t *inb
             bulk.accel->run(&bulk.call);
             if (*call.in_left == 0 || *call.out_left == 0) break;
         }
-        // B. Per-character step.
+        // The per-character step: checkpoint, hex restoration, read.
         const unsigned char *p = *call.in;
         const size_t r = *call.in_left;
         checkpoint_source(st);
@@ -232,7 +232,7 @@ extern "C" size_t _generic_iconv(conv_state *st, const char **inbuf, size_t *inb
             break;
         }
 
-        // D. Output step. A write that fails for any reason leaves the
+        // The output step. A write that fails for any reason leaves the
         // character unconsumed (and uncounted: the call that consumes it
         // counts it) and ends the call; one that records nothing is reported
         // as illegal input.
@@ -248,7 +248,7 @@ extern "C" size_t _generic_iconv(conv_state *st, const char **inbuf, size_t *inb
             st->raw_len = 0;
         }
 
-        // E. Consume and continue. An incomplete tail handled in string mode
+        // Consume and go on. An incomplete tail handled in string mode
         // takes all the input that is left.
         if (incomplete_tail) {
             GI_ASSERT(st->via_iconvstr);

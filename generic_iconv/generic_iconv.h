@@ -68,9 +68,9 @@ struct conv_state;
 
 /* One entry of a composition or decomposition table. */
 typedef struct comp_entry {
-    inc seq[GI_COMP_SEQ_MAX];
-    size_t seq_len;
-    inc code;
+    inc seq[GI_COMP_SEQ_MAX]; /* composing: the source incs read as code; decomposing: the target incs code is written as */
+    size_t seq_len;           /* how many of seq are used (at most GI_COMP_SEQ_MAX) */
+    inc code;                 /* the one inc they stand for (decomposing: INC_DECOMP_FIRST and above) */
 } comp_entry;
 
 /* The transliteration module's function: substitute values into out (room
@@ -82,54 +82,109 @@ typedef int (*translit_fn_t)(uint32_t *out, size_t *out_len, const uint32_t *ucs
  * illegal, 0: no identical target, anything else: stored. */
 typedef int (*direct_conv_fn_t)(inc *list, inc source);
 
-/* Describes one encoding to the engine. Read-only. */
+/* Describes one encoding to the engine. Read-only: shared by every state and
+ * thread. The operations report failures in the state's err (E2BIG, EINVAL,
+ * EILSEQ), never in errno, except init_udata. read_char, output_char,
+ * inc_to_ucs4, ucs4_to_inc and hex_to_int are always present; the engine skips
+ * any other slot that is null. */
 typedef struct encoding_desc {
+    /* The replacement for a character that the other side's encoding lacks,
+     * as 32-bit values: the engine copies them as target incs for a
+     * character without an identical target, and maps each with
+     * ucs4_to_inc for an illegal one under STR_REPLACE_BAD. */
     const uint32_t *non_id_char;
-    size_t non_id_char_len;
+    size_t non_id_char_len; /* its length in bytes (4 per value) */
+    /* "NI--" as four incs of this encoding: the prefix that hex restoration
+     * recognises in this encoding as a source. */
     const inc *non_id_prefix;
-    size_t non_id_prefix_len;
-    const inc *illegal_prefix;
-    size_t illegal_prefix_len;
+    size_t non_id_prefix_len; /* its length in bytes (16); the engine always compares four */
+    const inc *illegal_prefix;   /* "IL--", as for non_id_prefix */
+    size_t illegal_prefix_len;   /* 16; not read by the engine */
+    /* The value 0-15 of a hexadecimal digit inc, -1 for any other inc. */
     int (*hex_to_int)(inc c);
+    /* Allocates the private state (when *udata is null) and puts it into its
+     * initial condition, at open and at the end of every reset; positive on
+     * success, 0 or less with errno set (ENOMEM) on failure. Null: no
+     * private state. */
     int (*init_udata)(void **udata);
+    /* Checkpoints the private state before a tentative step: the source's at
+     * the start of every character, the target's at every output step. */
     void (*save_udata)(void *udata);
+    /* Rolls the private state back to the checkpoint: the target's when a
+     * write fails, the source's when a call ends with an error or a
+     * restoration attempt is abandoned. */
     void (*restore_udata)(void *udata);
+    /* Reads one character at in (in_left > 0). Positive with err 0: the bytes
+     * consumed, *c stored (INC_SKIP for input that writes nothing). Positive
+     * with err EILSEQ: that many bytes are one illegal sequence, *c not
+     * stored. 0 with err EINVAL: the input ends inside a character. */
     int (*read_char)(struct conv_state *st, const unsigned char *in, size_t in_left, inc *c);
+    /* The same for a source of 4-byte wide codes (conv_state.from_wchar). */
     int (*read_wchar)(struct conv_state *st, const unsigned char *in, size_t in_left, inc *c);
     /* Writes one inc: the bytes written, or 0 or less having stored nothing
      * (st->err E2BIG when the room is too small). */
     int (*output_char)(struct conv_state *st, inc c, unsigned char *out, size_t out_left);
+    /* The same as a 4-byte wide code (conv_state.to_wchar). */
     int (*output_wchar)(struct conv_state *st, inc c, unsigned char *out, size_t out_left);
+    /* Writes what ends a text in this encoding, at a reset with an output
+     * buffer: the bytes written; st->err E2BIG when they do not fit. */
     int (*output_reset)(struct conv_state *st, unsigned char *out, size_t out_left);
+    /* Maps one inc of this encoding to UCS-4 values, their length in bytes in
+     * *ucs4_len: positive on success, 0 or less when the inc has no UCS value
+     * (the engine treats the character as illegal). */
     int (*inc_to_ucs4)(uint32_t *ucs4, size_t *ucs4_len, inc c);
+    /* Maps the first UCS-4 value to one inc of this encoding: 4 (the bytes
+     * consumed and produced), or 0 when the encoding has no identical
+     * character (the engine treats it as non-identical). */
     int (*ucs4_to_inc)(inc *c, const uint32_t *ucs4, size_t ucs4_len);
 } encoding_desc;
 
-/* Everything about one conversion, from open to close. */
+/* Everything about one conversion, from open to close. Created zero-filled
+ * by the module's open, used by one thread at a time. */
 typedef struct conv_state {
+    /* The error of the current call: 0, E2BIG, EINVAL or EILSEQ. Encodings
+     * report here; the engine copies it to errno when a call fails. It keeps
+     * its value after the call. */
     int32_t err;
+    /* Behaviour flags (STR_*, ILSEQ_*, NONID_*), read afresh at every test;
+     * other bits are kept and have no effect. */
     uint32_t flags;
+    /* Input bytes of the characters converted non-identically in the current
+     * call: its result on success. */
     size_t irrev_count;
-    int32_t from_wchar;
-    int32_t to_wchar;
-    int32_t module_info;
-    const encoding_desc *from_enc;
-    const encoding_desc *to_enc;
+    int32_t from_wchar;  /* not 0: the source is read with read_wchar */
+    int32_t to_wchar;    /* not 0: the target is written with output_wchar (at most one of the two) */
+    int32_t module_info; /* what control request CTL_GET_MODULE_INFO reports; 0 here */
+    const encoding_desc *from_enc; /* the source encoding */
+    const encoding_desc *to_enc;   /* the target encoding */
+    /* The transliteration module's function, or null when the state has
+     * none (set by _generic_iconv_open). */
     translit_fn_t translit_fn;
+    /* Maps a source inc straight to a target inc, bypassing UCS-4, or null
+     * (the mapping goes through UCS-4). */
     direct_conv_fn_t direct_conv;
-    void *from_enc_udata;
-    void *to_enc_udata;
-    void *translit_lib;
+    void *from_enc_udata; /* the source encoding's private state, or null; freed at close */
+    void *to_enc_udata;   /* the same for the target */
+    void *translit_lib;   /* the loaded transliteration module, or null; closed at close */
+    /* Not 0 in a one-shot string conversion: a NUL ends the text (unless
+     * STR_KEEP_NUL), an incomplete last character is illegal. */
     int32_t via_iconvstr;
-    int32_t comp_mode;
-    const comp_entry *comp_table;
-    size_t comp_count;
+    int32_t comp_mode;              /* COMP_MODE_COMPOSE or COMP_MODE_DECOMPOSE, for comp_table */
+    const comp_entry *comp_table;   /* composition or decomposition table, or null */
+    size_t comp_count;              /* its entries */
+    /* Source incs held between calls while they may still begin a composed
+     * sequence, and how many. */
     inc comp_buf[GI_COMP_SEQ_MAX];
     size_t comp_len;
+    /* Source incs held between calls while they may still form an escape to
+     * restore (prefix and two digits), and how many. */
     inc hex_buf[GI_HEX_ESCAPE_LEN];
     size_t hex_len;
+    /* The bytes of the current character as an encoding recorded them, which
+     * an escape then renders instead of the input's; with a composition
+     * table, the bytes of the characters held. */
     unsigned char raw_buf[GI_RAW_BUF_SIZE];
-    size_t raw_len;
+    size_t raw_len; /* valid bytes in raw_buf (at most GI_RAW_LEN_MAX for an escape); 0 after each character written */
 } conv_state;
 
 /* comp_mode values. */

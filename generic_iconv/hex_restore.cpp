@@ -13,8 +13,8 @@ namespace gi {
 
 namespace {
 
-// The byte of a complete escape from its two digit incs.
-int toDecml(const conv_state *st, inc high, inc low)
+// The byte that a complete escape names, from its two digit incs.
+int escaped_byte(const conv_state *st, inc high, inc low)
 {
     int i0 = st->from_enc->hex_to_int(high);
     int i1 = st->from_enc->hex_to_int(low);
@@ -99,7 +99,7 @@ hex_outcome hex_restore(const call_args &call)
             // Its byte goes to the output unchanged. A character is only
             // started while output room remains.
             GI_ASSERT(*call.out_left > 0);
-            **call.out = static_cast<unsigned char>(toDecml(st, work[4], work[5]));
+            **call.out = static_cast<unsigned char>(escaped_byte(st, work[4], work[5]));
             *call.out += 1;
             *call.out_left -= 1;
             *call.in = p;

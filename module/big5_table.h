@@ -1,6 +1,6 @@
 // The Big5 code set's internal helpers, shared by the tables and the Big5
-// encoding: the byte classes of a two-byte code, the Big5-to-UCS rows that
-// reading Big5 searches, and the table lookup.
+// encoding: the Big5-to-UCS rows that reading Big5 searches, and the table
+// lookup. The classes of its bytes are the encoding's (encodings/big5_bytes.h).
 #ifndef MODULE_BIG5_TABLE_H
 #define MODULE_BIG5_TABLE_H
 
@@ -8,26 +8,6 @@
 #include <cstdint>
 
 #include "module/zh_TW.BIG5.h"
-
-// A byte that begins a two-byte code.
-constexpr bool big5_is_lead(unsigned b)
-{
-    return b >= 0xA1 && b <= 0xFE;
-}
-
-// A byte that may follow a lead byte.
-constexpr bool big5_is_trail(unsigned b)
-{
-    return (b >= 0x40 && b <= 0x7E) || (b >= 0xA1 && b <= 0xFE);
-}
-
-// The position 0..14,757 of a two-byte code among all of them, in code
-// order: lead byte first, then the trail bytes 40-7E before A1-FE.
-inline constexpr uint32_t BIG5_TWO_BYTE_CODES = 94 * 157;
-constexpr uint32_t big5_pair_index(uint32_t lead, uint32_t trail)
-{
-    return (lead - 0xA1) * 157 + (trail <= 0x7E ? trail - 0x40 : trail - 0xA1 + 63);
-}
 
 // Rows of a table sorted strictly ascending by from_code.
 struct big5_rows {

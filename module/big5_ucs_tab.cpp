@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <iterator>
 
+#include "encodings/big5_bytes.h"
 #include "module/big5_table.h"
 
 constexpr big5_map_entry big5_ucs_tab[BIG5_UCS_TAB_ROWS] = {

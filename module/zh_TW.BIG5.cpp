@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <iterator>
 
+#include "encodings/big5_bytes.h"
 #include "module/big5_table.h"
 
 extern "C" {

@@ -5,6 +5,7 @@
 
 #include <iterator>
 
+#include "encodings/big5_bytes.h"
 #include "module/big5_table.h"
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include "encodings/BIG5.h"
 #include "encodings/UCS-4.h"
+#include "encodings/big5_bytes.h"
 #include "module/big5_table.h"
 #include "module/zh_TW.BIG5.h"
 #include "tests/support/conv_support.h"
