@@ -1,7 +1,9 @@
 // The host layer's code-set names: whatever two names (and module directory
 // setting) a caller passes, the host loads nothing but "<from>%<to>.so" in
-// its module directory, and only for names made of letters, digits, '.', '_'
-// and '-' that do not start with '.'. The host library is linked in
+// its module directory, with the names as given or their canonical names,
+// and only for names made of letters, digits, '.', '_' and '-' that do not
+// start with '.'; a canonical name is valid, and is the name in upper case or
+// the name of one of the code sets that have aliases. The host library is linked in
 // statically with dlopen wrapped (-Wl,--wrap=dlopen), so every path it asks
 // the loader for is seen here before the loader sees it.
 //
@@ -54,6 +56,27 @@ bool valid_name(const std::string &n)
     return true;
 }
 
+std::string upper(std::string n)
+{
+    for (char &c : n)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return n;
+}
+
+// The host's canonical name of a valid name, checked here to be valid and
+// either the name in upper case or a code set that has aliases.
+std::string canonical_name(const std::string &n)
+{
+    char buf[GI_HOST_NAME_MAX + 1];
+    const char *c = gi_host_canonical_name(n.c_str(), buf, sizeof buf);
+    FUZZ_CHECK(c != nullptr, "no canonical name for the valid name " + n);
+    const std::string name = c;
+    FUZZ_CHECK(valid_name(name), "invalid canonical name " + name);
+    FUZZ_CHECK(name == upper(n) || name == "UTF-8" || name == "UCS-4LE" || name == "BIG5",
+               "canonical name " + name + " of " + n);
+    return name;
+}
+
 // Module directories the environment variable may name.
 const char *const ENV_DIRS[] = {nullptr, "", GI_FUZZ_HOST_MODULE_DIR, "relative/dir", "/nonexistent/modules",
                                 GI_FUZZ_HOST_MODULE_DIR "/.."};
@@ -65,8 +88,10 @@ void check_loads(const std::string &dir, const std::string &from, const std::str
         FUZZ_CHECK(!open_ok, "opened a conversion with an invalid name");
         return;
     }
-    const std::string expected = dir + "/" + from + "%" + to + ".so";
-    for (const std::string &p : loads) FUZZ_CHECK(p == expected, "loaded " + p + ", not " + expected);
+    const std::string as_given = dir + "/" + from + "%" + to + ".so";
+    const std::string canonical = dir + "/" + canonical_name(from) + "%" + canonical_name(to) + ".so";
+    for (const std::string &p : loads)
+        FUZZ_CHECK(p == as_given || p == canonical, "loaded " + p + ", not " + as_given + " or " + canonical);
     FUZZ_CHECK(loads.size() <= 1, "loaded more than once");
 }
 
@@ -116,7 +141,7 @@ int run_one(const uint8_t *data, size_t size)
             FUZZ_CHECK(gi_host_last_error()[0] != '\0' || err == ENOMEM, "a refusal without a message");
             break;
         }
-        FUZZ_CHECK(from == "UCS-4LE" && to == "BIG5", "opened " + from + " to " + to);
+        FUZZ_CHECK(canonical_name(from) == "UCS-4LE" && canonical_name(to) == "BIG5", "opened " + from + " to " + to);
         const char text[] = "A\0\0\0\0N\0\0";
         const char *ip = text;
         size_t il = sizeof text - 1;
@@ -128,9 +153,16 @@ int run_one(const uint8_t *data, size_t size)
         gi_host_close(cv);
         break;
     }
-    case 2:
+    case 2: {
         FUZZ_CHECK(static_cast<bool>(gi_host_valid_name(from.c_str())) == valid_name(from), "valid name: " + from);
+        char buf[GI_HOST_NAME_MAX + 1];
+        if (valid_name(from))
+            canonical_name(from);
+        else
+            FUZZ_CHECK(gi_host_canonical_name(from.c_str(), buf, sizeof buf) == nullptr && errno == EINVAL,
+                       "a canonical name for the invalid name " + from);
         break;
+    }
     default: {
         struct seen {
             std::vector<std::string> names;

@@ -89,6 +89,43 @@ bool parse_module_file_name(const char *file, std::string &from, std::string &to
     return gi_host_valid_name(from.c_str()) && gi_host_valid_name(to.c_str());
 }
 
+// The other names of the code sets of this project's modules, as users
+// type them (the C library's iconv knows them too), in upper case. Only
+// names of the same encoding: not CP950 or BIG5-HKSCS, which map some codes
+// otherwise or have more, nor UCS-4 and UTF-32, which are big-endian or take
+// their byte order from a byte-order mark. Grouped by code set.
+struct alias {
+    const char *name;
+    const char *canonical;
+};
+constexpr alias aliases[] = {
+    {"UTF8", "UTF-8"},
+    {"UTF-32LE", "UCS-4LE"},
+    {"UTF32LE", "UCS-4LE"},
+    {"BIG-5", "BIG5"},
+    {"BIG-FIVE", "BIG5"},
+    {"BIGFIVE", "BIG5"},
+    {"CN-BIG5", "BIG5"},
+    {"CSBIG5", "BIG5"},
+};
+
+// The canonical name of a valid name, which has at most GI_HOST_NAME_MAX
+// bytes, into buf of GI_HOST_NAME_MAX + 1 bytes.
+void canonical_into(const char *name, char (&buf)[GI_HOST_NAME_MAX + 1])
+{
+    size_t i = 0;
+    for (; name[i] != '\0'; ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        buf[i] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    }
+    buf[i] = '\0';
+    for (const alias &a : aliases)
+        if (std::strcmp(buf, a.name) == 0) {
+            std::snprintf(buf, sizeof buf, "%s", a.canonical);
+            return;
+        }
+}
+
 template <typename Fn> Fn symbol(void *lib, const char *name)
 {
     return reinterpret_cast<Fn>(dlsym(lib, name));
@@ -147,6 +184,31 @@ extern "C" int gi_host_valid_name(const char *name)
     return 1;
 }
 
+extern "C" const char *gi_host_canonical_name(const char *name, char *buf, size_t size)
+{
+    if (!gi_host_valid_name(name)) {
+        if (buf != nullptr && size > 0) buf[0] = '\0';
+        return refuse(EINVAL, "invalid code-set name \"%s\"", shown_name(name ? name : "").text), nullptr;
+    }
+    char canonical[GI_HOST_NAME_MAX + 1];
+    canonical_into(name, canonical);
+    const size_t len = std::strlen(canonical);
+    if (buf == nullptr || size <= len) {
+        if (buf != nullptr && size > 0) buf[0] = '\0';
+        return refuse(ERANGE, "no room for the code-set name %s", canonical), nullptr;
+    }
+    std::memcpy(buf, canonical, len + 1);
+    return buf;
+}
+
+extern "C" int gi_host_list_aliases(gi_host_list_fn fn, void *ctx)
+{
+    if (fn == nullptr) return refuse(EINVAL, "no function to call for each alias"), -1;
+    for (const alias &a : aliases)
+        if (int r = fn(a.name, a.canonical, ctx); r != 0) return r;
+    return 0;
+}
+
 extern "C" gi_host_conv *gi_host_open(const char *from, const char *to, int flags)
 {
     return gi_host_open_in(nullptr, from, to, flags);
@@ -168,20 +230,34 @@ extern "C" gi_host_conv *gi_host_open_in(const char *dir, const char *from, cons
 
     auto *cv = static_cast<gi_host_conv *>(std::calloc(1, sizeof(gi_host_conv)));
     if (cv == nullptr) return refuse(ENOMEM, "out of memory"), nullptr;
-    int n = std::snprintf(cv->path, sizeof cv->path, "%s/%s%%%s.so", dir, from, to);
-    if (n < 0 || static_cast<size_t>(n) >= sizeof cv->path) {
-        std::free(cv);
-        return refuse(ENAMETOOLONG, "the module directory name is too long"), nullptr;
-    }
+    auto module_path = [&](const char *f, const char *t) {
+        const int n = std::snprintf(cv->path, sizeof cv->path, "%s/%s%%%s.so", dir, f, t);
+        return n >= 0 && static_cast<size_t>(n) < sizeof cv->path;
+    };
 
     // Only a regular file (or a link to one) is loaded: opening a FIFO would
     // wait for a writer for ever, and a directory or a device is no module.
     // The file is then loaded by its name, which the module's engine uses to
     // find the transliteration module beside it. Whoever could swap the file
     // between the test and the load may write the module directory, and
-    // could as well put any library there.
+    // could as well put any library there. Where no file has the names as
+    // given, the module is the one of their canonical names.
+    char canonical_from[GI_HOST_NAME_MAX + 1], canonical_to[GI_HOST_NAME_MAX + 1];
+    canonical_into(from, canonical_from);
+    canonical_into(to, canonical_to);
+    const bool other_names = std::strcmp(from, canonical_from) != 0 || std::strcmp(to, canonical_to) != 0;
     struct stat st;
-    if (stat(cv->path, &st) != 0) {
+    bool named = module_path(from, to);
+    int found = named ? stat(cv->path, &st) : -1;
+    if (named && found != 0 && errno == ENOENT && other_names) {
+        named = module_path(canonical_from, canonical_to);
+        found = named ? stat(cv->path, &st) : -1;
+    }
+    if (!named) {
+        std::free(cv);
+        return refuse(ENAMETOOLONG, "the module directory name is too long"), nullptr;
+    }
+    if (found != 0) {
         if (errno == ENOENT)
             refuse(EINVAL, "no conversion from %s to %s: %s does not exist", from, to, cv->path);
         else

@@ -40,11 +40,24 @@ GI_HOST_API const char *gi_host_module_dir(void);
 #define GI_HOST_NAME_MAX 64
 GI_HOST_API int gi_host_valid_name(const char *name);
 
+/* The name under which the modules know the code set `name`. Code-set names
+ * are not case sensitive, and some code sets go by several names: an alias
+ * gives the name of its code set ("UTF8" and "utf8" give "UTF-8",
+ * "UTF-32LE" gives "UCS-4LE", "BIG-5" gives "BIG5"; gi_host_list_aliases
+ * lists them all), any other valid name is itself in upper case. Writes that
+ * name and its NUL to buf, which has room for size bytes (GI_HOST_NAME_MAX + 1
+ * always suffice), and returns buf; NULL with errno set when name is not a
+ * valid code-set name (EINVAL) or buf is too small (ERANGE). */
+GI_HOST_API const char *gi_host_canonical_name(const char *name, char *buf, size_t size);
+
 /* Opens a conversion from code set `from` to code set `to` with the module
- * "<from>%<to>.so" of gi_host_module_dir(). flags are the module's behaviour
+ * "<from>%<to>.so" of gi_host_module_dir(), or, when no file has that name,
+ * the module of their canonical names (gi_host_canonical_name), so that
+ * "utf8" to "big5" opens "UTF-8%BIG5.so". flags are the module's behaviour
  * flags (generic_iconv/generic_iconv.h); 0 opens with the module's
  * defaults. Returns the conversion, or NULL with errno set:
- *   EINVAL  a name is not a valid code-set name, there is no such module,
+ *   EINVAL  a name is not a valid code-set name, there is no such module
+ *           (by either name),
  *           the file is not a regular file (or a link to one; a FIFO, a
  *           directory or a device is never opened), or it is not a module
  *           with the required entry points (_icv_open, _icv_iconv,
@@ -94,6 +107,12 @@ GI_HOST_API void gi_host_close(gi_host_conv *cv);
  * when the directory cannot be read. fn must not throw. */
 typedef int (*gi_host_list_fn)(const char *from, const char *to, void *ctx);
 GI_HOST_API int gi_host_list(const char *dir, gi_host_list_fn fn, void *ctx);
+
+/* Calls fn(alias, name, ctx) for every alias that gi_host_canonical_name
+ * knows, with the name of its code set, grouped by code set. Stops early
+ * when fn returns other than 0 and returns that value; 0 when all were
+ * listed. fn must not throw. */
+GI_HOST_API int gi_host_list_aliases(gi_host_list_fn fn, void *ctx);
 
 /* A message about the latest refusal of a gi_host_ function in this thread
  * (which name, which file, which entry point, and why); "" when there was

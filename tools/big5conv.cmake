@@ -32,6 +32,6 @@ function(gi_add_big5conv target)
     target_compile_definitions(${target} PRIVATE BIG5CONV_BUFFER_SIZE=${ARG_BUFFER_SIZE})
   endif()
   # The build tree's module directory is the converter's default: build the
-  # module with it.
-  add_dependencies(${target} ucs4le_big5)
+  # modules with it.
+  add_dependencies(${target} ucs4le_big5 big5_ucs4le big5_utf8 utf8_big5)
 endfunction()

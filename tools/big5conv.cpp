@@ -1,8 +1,9 @@
-// big5conv: converts text to Big5 through the conversion modules, in the
-// manner of the iconv command.
+// big5conv: converts text to and from Big5 through the conversion modules,
+// in the manner of the iconv command.
 
 #include <fcntl.h>
 #include <getopt.h>
+#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "generic_iconv/generic_iconv.h"
@@ -39,13 +41,14 @@ constexpr int exit_failure = 1;
 constexpr int exit_usage = 2;
 constexpr const char *stdin_name = "standard input";
 
-const char usage_line[] = "Usage: big5conv [-c] [-f FROM] [-t TO] [-o FILE] [--illegal=ACTION] "
-                          "[--unmappable=ACTION] [--restore-hex[=WHICH]] [-j N] [-q] [--verbose] [FILE...]\n";
+const char usage_line[] = "Usage: big5conv [-c] [-s] [-f FROM] [-t TO[//TRANSLIT][//IGNORE]] [-o FILE] "
+                          "[--illegal=ACTION] [--unmappable=ACTION] [--restore-hex[=WHICH]] [-j N] [-q] "
+                          "[--verbose] [FILE...]\n";
 
 enum class unmappable_action { replace, drop, hex, translit };
 
 struct options {
-    std::string from = "UCS-4LE";
+    std::string from = "UCS-4LE"; // as given, in upper case, without suffixes
     std::string to = "BIG5";
     std::optional<std::string> output;
     std::vector<std::string> inputs;
@@ -56,8 +59,17 @@ struct options {
     bool list = false;
     bool verbose = false;
     bool quiet = false;
+    bool silent = false;
     unsigned jobs = 1;  // 0: one per processor
 };
+
+// Illegal input escaped and escapes restored in one run: the converter
+// writes the escapes into the text the module reads, which restores them, so
+// that the illegal bytes pass through unchanged.
+bool passes_illegal_input(const options &o)
+{
+    return o.illegal == illegal_action::hex && (o.restore_hex & ILSEQ_FROM_HEX) != 0;
+}
 
 // The module's behaviour flags for the chosen actions.
 int module_flags(const options &o)
@@ -67,7 +79,7 @@ int module_flags(const options &o)
     case illegal_action::fail: break;
     case illegal_action::drop: flags |= ILSEQ_DROP; break;
     case illegal_action::replace: flags |= STR_REPLACE_BAD; break;
-    case illegal_action::hex: flags |= ILSEQ_TO_HEX; break;
+    case illegal_action::hex: flags |= passes_illegal_input(o) ? 0 : ILSEQ_TO_HEX; break;
     }
     switch (o.unmappable) {
     case unmappable_action::replace: break;
@@ -85,12 +97,20 @@ struct usage_error {
 void print_help()
 {
     std::printf("%s", usage_line);
-    std::printf(R"(Convert text to Big5 (or another code set a conversion module offers).
+    std::printf(R"(Convert text between code sets through the conversion modules: UCS-4LE or
+UTF-8 to Big5, Big5 to UTF-8 or UCS-4LE, or any conversion a module offers.
 
-  -f, --from-code=NAME    code set of the input: UCS-4LE (default), UTF-8, or
-                          any source that -l lists
-  -t, --to-code=NAME      code set of the output (default BIG5)
-  -l, --list              list the conversions available and exit
+  -f, --from-code=NAME    code set of the input (default UCS-4LE): BIG5,
+                          UTF-8, UCS-4LE or any source that -l lists; other
+                          code sets that the C library's iconv reads (UTF-16,
+                          UTF-32BE ...) it decodes into UCS-4LE first
+  -t, --to-code=NAME      code set of the output (default BIG5): BIG5,
+                          UTF-8, UCS-4LE or any target that -l lists for the
+                          input; NAME//TRANSLIT is --unmappable=translit,
+                          NAME//IGNORE is -c, NAME//TRANSLIT//IGNORE
+                          transliterates and drops illegal input
+  -l, --list              list the conversions available and the other names
+                          of their code sets, and exit
   -o, --output=FILE       write to FILE instead of standard output; a regular
                           FILE is written only when the whole run succeeds,
                           and may be one of the inputs; a device or FIFO is
@@ -111,20 +131,25 @@ void print_help()
                           (default 1; 0: as many as the file's size keeps
                           busy, at most one per processor)
   -q, --quiet             show no progress
+  -s, --silent            print no warnings and show no progress (errors are
+                          still printed)
       --verbose           print what was converted on standard error
-      --help              show this help and exit
-      --version           show the version and exit
+  -?, --help              show this help and exit
+      --usage             show the usage line and exit
+  -V, --version           show the version and exit
 
 With no FILE, or where FILE is -, standard input is read. Each FILE is a text
-of its own. Later options override earlier ones. Code-set names are not case
-sensitive. UTF-8 input is decoded by the C library into UCS-4LE for the
-module. The modules are looked up in %s
+of its own; a FILE that cannot be opened is reported and the others are
+converted, and the run fails. Later options override earlier ones, and the
+suffixes of -t count as options where -t stands. Code-set names are not case
+sensitive, and -l shows their other names (UTF8, UTF-32LE, BIG-5 ...). The
+modules are looked up in %s
 (the environment variable %s names another directory).
 
 -j takes effect for regular files of at least 1 MiB converted from UCS-4LE
 to BIG5 without --restore-hex; the output is the same as on one thread.
 While a long conversion runs, its progress is shown on standard error if
-that is a terminal (and the output is not), unless -q is given.
+that is a terminal (and the output is not), unless -q or -s is given.
 
 Exit status: 0 on success, 1 when the conversion or a file fails, 2 for a
 usage error.
@@ -138,7 +163,57 @@ std::string upper(std::string s)
     return s;
 }
 
-bool is_utf8(const std::string &name) { return name == "UTF-8" || name == "UTF8"; }
+// The name under which the modules know a code set (UTF8 is UTF-8,
+// UTF-32LE is UCS-4LE ...); a name that is no valid code-set name stays as
+// it is, for the host to refuse.
+std::string canonical(const std::string &name)
+{
+    char buf[GI_HOST_NAME_MAX + 1];
+    const char *c = gi_host_canonical_name(name.c_str(), buf, sizeof buf);
+    return c != nullptr ? c : name;
+}
+
+// A code-set name as iconv(1) takes it, "NAME//SUFFIX//SUFFIX" or
+// "NAME//SUFFIX,SUFFIX": the name, and the suffixes in upper case (empty
+// ones left out).
+struct suffixed_name {
+    std::string name;
+    std::vector<std::string> suffixes;
+};
+
+suffixed_name split_suffixes(const std::string &value)
+{
+    const size_t at = value.find("//");
+    suffixed_name r{upper(value.substr(0, at)), {}};
+    if (at == std::string::npos) return r;
+    std::string suffix;
+    for (const char c : value.substr(at + 2) + "/") {
+        if (c == '/' || c == ',') {
+            if (!suffix.empty()) r.suffixes.push_back(upper(suffix));
+            suffix.clear();
+        } else {
+            suffix += c;
+        }
+    }
+    return r;
+}
+
+// The suffixes of -t as iconv(1) users type them: //TRANSLIT transliterates
+// what the output code set lacks (what has no substitute becomes "?"),
+// //IGNORE drops what cannot be converted, and both together transliterate
+// and drop illegal input.
+void apply_suffixes(options &o, const std::string &value, const std::vector<std::string> &suffixes)
+{
+    const auto has = [&](const char *s) { return std::find(suffixes.begin(), suffixes.end(), s) != suffixes.end(); };
+    for (const std::string &s : suffixes)
+        if (s != "TRANSLIT" && s != "IGNORE")
+            throw usage_error{"unknown suffix '//" + s + "' in '" + value + "' (TRANSLIT or IGNORE)"};
+    if (has("IGNORE")) o.illegal = illegal_action::drop;
+    if (has("TRANSLIT"))
+        o.unmappable = unmappable_action::translit;
+    else if (has("IGNORE"))
+        o.unmappable = unmappable_action::drop;
+}
 
 template <typename Action, size_t N>
 Action parse_action(const char *option, const char *value, const char *const (&names)[N], const Action (&actions)[N])
@@ -173,7 +248,7 @@ std::string option_name(char **argv)
 // answered here.
 std::optional<options> parse_options(int argc, char **argv)
 {
-    enum { opt_illegal = 256, opt_unmappable, opt_restore_hex, opt_verbose, opt_help, opt_version };
+    enum { opt_illegal = 256, opt_unmappable, opt_restore_hex, opt_verbose, opt_help, opt_usage };
     static const option long_options[] = {
         {"from-code", required_argument, nullptr, 'f'},
         {"to-code", required_argument, nullptr, 't'},
@@ -184,19 +259,33 @@ std::optional<options> parse_options(int argc, char **argv)
         {"restore-hex", optional_argument, nullptr, opt_restore_hex},
         {"jobs", required_argument, nullptr, 'j'},
         {"quiet", no_argument, nullptr, 'q'},
+        {"silent", no_argument, nullptr, 's'},
         {"verbose", no_argument, nullptr, opt_verbose},
         {"help", no_argument, nullptr, opt_help},
-        {"version", no_argument, nullptr, opt_version},
+        {"usage", no_argument, nullptr, opt_usage},
+        {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
     };
     options o;
     opterr = 0;
     for (;;) {
-        const int c = getopt_long(argc, argv, ":f:t:lo:cj:q", long_options, nullptr);
+        optopt = 0;
+        const int c = getopt_long(argc, argv, ":f:t:lo:cj:qsV", long_options, nullptr);
         if (c == -1) break;
         switch (c) {
-        case 'f': o.from = upper(optarg); break;
-        case 't': o.to = upper(optarg); break;
+        case 'f': {
+            const suffixed_name f = split_suffixes(optarg);
+            if (!f.suffixes.empty())
+                throw usage_error{"'" + std::string(optarg) + "': //TRANSLIT and //IGNORE go with -t, the output"};
+            o.from = f.name;
+            break;
+        }
+        case 't': {
+            const suffixed_name t = split_suffixes(optarg);
+            apply_suffixes(o, optarg, t.suffixes);
+            o.to = t.name;
+            break;
+        }
         case 'l': o.list = true; break;
         case 'o': o.output = optarg; break;
         case 'c':
@@ -221,11 +310,18 @@ std::optional<options> parse_options(int argc, char **argv)
             break;
         case 'j': o.jobs = parse_jobs(optarg); break;
         case 'q': o.quiet = true; break;
+        case 's': o.silent = true; break;
         case opt_verbose: o.verbose = true; break;
         case opt_help: print_help(); return std::nullopt;
-        case opt_version: std::printf("big5conv (big5iconv) %s\n", BIG5CONV_VERSION); return std::nullopt;
+        case opt_usage: std::printf("%s", usage_line); return std::nullopt;
+        case 'V': std::printf("big5conv (big5iconv) %s\n", BIG5CONV_VERSION); return std::nullopt;
         case ':': throw usage_error{"option '" + option_name(argv) + "' needs a value"};
-        default: throw usage_error{"unknown option '" + option_name(argv) + "'"};
+        default:
+            if (optopt == '?') { // -?, as iconv(1) takes it for --help
+                print_help();
+                return std::nullopt;
+            }
+            throw usage_error{"unknown option '" + option_name(argv) + "'"};
         }
     }
     for (int i = optind; i < argc; ++i) o.inputs.emplace_back(argv[i]);
@@ -233,16 +329,67 @@ std::optional<options> parse_options(int argc, char **argv)
     return o;
 }
 
-int list_conversions()
+// The conversions of the module directory, by the canonical names of their
+// code sets.
+std::vector<std::pair<std::string, std::string>> offered_conversions()
 {
-    auto print = [](const char *from, const char *to, void *) {
-        std::printf("%s -> %s\n", from, to);
-        if (std::strcmp(from, "UCS-4LE") == 0) std::printf("UTF-8 -> %s (through UCS-4LE)\n", to);
+    std::vector<std::pair<std::string, std::string>> pairs;
+    auto add = [](const char *from, const char *to, void *ctx) {
+        static_cast<std::vector<std::pair<std::string, std::string>> *>(ctx)->emplace_back(from, to);
         return 0;
     };
-    if (gi_host_list(nullptr, print, nullptr) != 0) throw failure(gi_host_last_error());
+    if (gi_host_list(nullptr, add, &pairs) != 0) throw failure(gi_host_last_error());
+    return pairs;
+}
+
+int list_conversions()
+{
+    const auto pairs = offered_conversions();
+    for (const auto &[from, to] : pairs) std::printf("%s -> %s\n", from.c_str(), to.c_str());
+    for (const auto &[from, to] : pairs)
+        if (canonical(from) == "UCS-4LE")
+            std::printf("* -> %s (any other code set that the C library's iconv reads, through %s)\n", to.c_str(),
+                        from.c_str());
+    std::string aliases;
+    auto add = [](const char *alias, const char *name, void *ctx) {
+        *static_cast<std::string *>(ctx) += std::string(", ") + alias + " = " + name;
+        return 0;
+    };
+    gi_host_list_aliases(add, &aliases);
+    std::printf("Names are not case sensitive; other names: %s\n", aliases.substr(2).c_str());
     if (std::fflush(stdout) != 0) throw io_failure("standard output", "write error", errno);
     return 0;
+}
+
+// Whether the C library's iconv(3) can decode the code set into UCS-4LE.
+bool c_library_decodes(const std::string &code_set)
+{
+    iconv_t cd = iconv_open("UCS-4LE", code_set.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    iconv_close(cd);
+    return true;
+}
+
+// The code set that the C library decodes into UCS-4LE first, or "" when
+// the module of the two code sets converts the input as it is: when the
+// module directory has none for the input's code set and has one from
+// UCS-4LE to the output's, which the C library can feed.
+std::string decoded_by_c_library(const std::string &from, const std::string &to)
+{
+    const std::string f = canonical(from), t = canonical(to);
+    if (f == "UCS-4LE") return "";
+    std::vector<std::pair<std::string, std::string>> pairs;
+    try {
+        pairs = offered_conversions();
+    } catch (const failure &) {
+        return ""; // opening the module says what is wrong
+    }
+    const auto offered = [&](const std::string &a, const std::string &b) {
+        for (const auto &[x, y] : pairs)
+            if (canonical(x) == a && canonical(y) == b) return true;
+        return false;
+    };
+    return !offered(f, t) && offered("UCS-4LE", t) && c_library_decodes(from) ? from : "";
 }
 
 // A file to read, closed at the end of the scope.
@@ -313,32 +460,47 @@ int run(const options &o)
 {
     if (o.list) return list_conversions();
 
-    const bool utf8 = is_utf8(o.from);
-    const std::string source = utf8 ? "UCS-4LE" : o.from;
-    const size_t unit = source.rfind("UCS-4", 0) == 0 || source.rfind("UTF-32", 0) == 0 ? 4 : 1;
+    // The module of the two code sets reads the input itself; for another
+    // input code set, the C library decodes it for the module from UCS-4LE.
+    const std::string decoded = decoded_by_c_library(o.from, o.to);
+    const std::string source = decoded.empty() ? canonical(o.from) : "UCS-4LE";
+    const std::string target = canonical(o.to);
     std::unique_ptr<gi_host_conv, void (*)(gi_host_conv *)> cv(
-        gi_host_open(source.c_str(), o.to.c_str(), module_flags(o)), gi_host_close);
+        gi_host_open(decoded.empty() ? o.from.c_str() : source.c_str(), o.to.c_str(), module_flags(o)),
+        gi_host_close);
     if (!cv) throw failure("cannot convert from " + o.from + " to " + o.to + ": " + gi_host_last_error());
-    if (o.unmappable == unmappable_action::translit) note_missing_transliteration(cv.get(), o.to);
+    if (o.unmappable == unmappable_action::translit && !o.silent) note_missing_transliteration(cv.get(), target);
 
     std::unique_ptr<output_file> file;
     if (o.output) file = std::make_unique<output_file>(*o.output);
     const int out_fd = file ? file->fd() : 1;
     output_buffer out(out_fd, o.output.value_or("standard output"), std::max<size_t>(4 * BIG5CONV_BUFFER_SIZE, 32));
     // Progress would only garble text written to the same terminal.
-    progress meter(!o.quiet && isatty(2) && !isatty(out_fd), input_size(o.inputs));
-    text_converter converter(cv.get(), utf8, unit, o.illegal, out, &meter);
+    progress meter(!o.quiet && !o.silent && isatty(2) && !isatty(out_fd), input_size(o.inputs));
+    text_converter converter(cv.get(), source, decoded, o.illegal, out, &meter);
 
     // Hex restoration holds characters from one to the next, and only this
     // pair is known to end a text without writing anything: otherwise the
     // chunks of a file would not convert as the whole file does.
-    parallel_plan plan{source, o.to, module_flags(o), o.jobs};
-    const bool parallel = o.jobs != 1 && !utf8 && source == "UCS-4LE" && o.to == "BIG5" && o.restore_hex == 0;
+    parallel_plan plan{source, target, module_flags(o), o.jobs};
+    const bool parallel = o.jobs != 1 && decoded.empty() && source == "UCS-4LE" && target == "BIG5" &&
+                          o.restore_hex == 0;
     counts parallel_totals;
     std::vector<std::string> notes;
+    bool unopened = false; // an input could not be opened
     try {
         for (const std::string &path : o.inputs) {
-            input_file in(path);
+            // As iconv(1) does, a file that cannot be opened is reported and
+            // the others are converted; the run fails at the end.
+            std::optional<input_file> opened;
+            try {
+                opened.emplace(path);
+            } catch (const failure &e) {
+                std::fprintf(stderr, "%s: %s\n", program, e.what());
+                unopened = true;
+                continue;
+            }
+            const input_file &in = *opened;
             const std::optional<file_span> span = parallel ? parallel_input(in.fd()) : std::nullopt;
             if (span) plan.threads = threads_for(o.jobs, span->size);
             if (!span || plan.threads < 2) {
@@ -362,13 +524,16 @@ int run(const options &o)
         throw;
     }
     out.flush();
-    if (file) file->commit();
     meter.clear();
+    // A file named by -o is written only when the whole run succeeds.
+    if (unopened) return exit_failure;
+    if (file) file->commit();
 
     if (o.verbose) {
         for (const std::string &note : notes) std::fprintf(stderr, "%s: %s\n", program, note.c_str());
         counts n = converter.totals();
         n += parallel_totals;
+        const size_t unit = converter.unit();
         const std::string read = unit == 4 ? plural(n.units_read, "character", "characters")
                                            : plural(n.units_read, "byte", "bytes");
         const std::string nonid = unit == 4 ? plural(n.nonidentical_bytes / 4, "character", "characters")

@@ -1,6 +1,6 @@
 # Converts the sample INPUT (UTF-8) to Big5 in OUTPUT with CONVERTER, and
-# shows what came out: the first bytes in hexadecimal and, where the C
-# library's iconv command is at hand, the text read back from Big5.
+# shows what came out: the first bytes in hexadecimal, and the text read
+# back from Big5 by the same converter.
 foreach(var CONVERTER INPUT OUTPUT)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "demo.cmake needs -D${var}=...")
@@ -22,11 +22,13 @@ file(READ "${OUTPUT}" head LIMIT 16 HEX)
 string(REGEX REPLACE "(..)" "\\1 " head "${head}")
 message(STATUS "Its first bytes: ${head}")
 
-find_program(ICONV_COMMAND iconv)
-if(ICONV_COMMAND)
-  execute_process(COMMAND "${ICONV_COMMAND}" -f BIG5 -t UTF-8 "${OUTPUT}"
-                  OUTPUT_VARIABLE back RESULT_VARIABLE status)
-  if(status EQUAL 0)
-    message(STATUS "Read back from Big5 by the C library's iconv:\n${back}")
-  endif()
+execute_process(COMMAND "${CONVERTER}" -f BIG5 -t UTF-8 "${OUTPUT}"
+                OUTPUT_VARIABLE back ERROR_VARIABLE error RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "reading the Big5 text back failed (${status}): ${error}")
 endif()
+file(READ "${INPUT}" original)
+if(NOT back STREQUAL original)
+  message(FATAL_ERROR "the Big5 text read back differs from ${INPUT}")
+endif()
+message(STATUS "Read back from Big5 by big5conv -f BIG5 -t UTF-8, the same as ${INPUT}:\n${back}")

@@ -324,7 +324,7 @@ private:
         c.used = 0;
         cv_ = open_conversion(plan_);
         output_buffer mem(size_t(1) << 16);
-        text_converter converter(cv_.get(), false, 4, illegal_action::fail, mem);
+        text_converter converter(cv_.get(), "UCS-4LE", "", illegal_action::fail, mem);
         try {
             converter.convert_block(data, c.len, name, c.offset);
         } catch (...) {

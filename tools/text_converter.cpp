@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
 #include "generic_iconv/generic_iconv.h"
 #include "generic_iconv/iconv_common.h"
+#include "tools/char_boundary.h"
 #include "tools/failure.h"
 
 namespace big5conv {
@@ -38,39 +40,69 @@ failure incomplete_at_end(const std::string &name, uint64_t offset)
 
 // Where the bytes handed to the module came from, to report the input
 // offset of an error: either the input itself, from offset base on, or UCS-4
-// decoded from the UTF-8 at utf8, which starts at input offset base.
+// that the C library decoded from the len input bytes at source, which
+// start at input offset base.
 struct text_converter::origin {
     uint64_t base;
-    const char *utf8;
-
-    uint64_t offset_of(size_t consumed) const
-    {
-        if (utf8 == nullptr) return base + consumed;
-        // Each UTF-8 character became one UCS-4 character: find the start of
-        // character consumed / 4.
-        const size_t k = consumed / 4;
-        size_t i = 0;
-        for (size_t seen = 0;; ++i)
-            if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80 && seen++ == k) break;
-        return base + i;
-    }
+    const char *source = nullptr;
+    size_t len = 0;
 };
 
-text_converter::text_converter(gi_host_conv *cv, bool utf8, size_t unit, illegal_action illegal,
-                               output_buffer &out, progress *meter)
-    : cv_(cv), unit_(unit), illegal_(illegal), out_(out), meter_(meter), in_(read_size + carry_max),
-      ucs4_(utf8 ? 4 * (read_size + carry_max) : 0)
+namespace {
+
+// The bytes that one byte sequence the C library cannot decode is taken to
+// be, so that the text after it is read in step: a code unit of the code
+// set.
+size_t code_unit_of(const std::string &code_set)
 {
-    if (utf8) {
-        utf8_ = iconv_open("UCS-4LE", "UTF-8");
-        if (utf8_ == reinterpret_cast<iconv_t>(-1))
-            throw failure(std::string("the C library cannot decode UTF-8: ") + std::strerror(errno));
+    std::string upper;
+    for (char c : code_set) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const char *prefix : {"UTF-16", "UTF16", "UCS-2", "UCS2", "UNICODE"})
+        if (upper.rfind(prefix, 0) == 0) return 2;
+    for (const char *prefix : {"UTF-32", "UTF32", "UCS-4", "UCS4", "WCHAR_T"})
+        if (upper.rfind(prefix, 0) == 0) return 4;
+    return 1;
+}
+
+} // namespace
+
+text_converter::text_converter(gi_host_conv *cv, const std::string &source, const std::string &decode_from,
+                               illegal_action illegal, output_buffer &out, progress *meter)
+    : cv_(cv), source_(source), decode_from_(decode_from), decode_unit_(code_unit_of(decode_from)),
+      unit_(code_unit_of(source) == 4 ? 4 : 1), illegal_(illegal), out_(out), meter_(meter),
+      in_(read_size + carry_max), ucs4_(decode_from.empty() ? 0 : 4 * (read_size + carry_max))
+{
+    if (!decode_from.empty()) {
+        decoder_ = iconv_open("UCS-4LE", decode_from.c_str());
+        if (!decoding())
+            throw failure("the C library cannot decode " + decode_from + ": " + std::strerror(errno));
     }
 }
 
 text_converter::~text_converter()
 {
-    if (utf8_ != reinterpret_cast<iconv_t>(-1)) iconv_close(utf8_);
+    if (decoding()) iconv_close(decoder_);
+}
+
+// The input offset of the character that starts `consumed` bytes into what
+// came from `where`. For decoded UCS-4 that is found by decoding the span
+// again with a fresh state, up to that character: exact for the code sets
+// whose characters decode alike wherever they stand (a decoder that keeps a
+// byte order or shift state from earlier text may be a few bytes off after
+// the first span).
+uint64_t text_converter::offset_of(const origin &where, size_t consumed) const
+{
+    if (where.source == nullptr) return where.base + consumed;
+    iconv_t cd = iconv_open("UCS-4LE", decode_from_.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) return where.base;
+    std::vector<char> sink(consumed - consumed % 4);
+    char *p = const_cast<char *>(where.source);
+    size_t left = where.len;
+    char *o = sink.data();
+    size_t room = sink.size();
+    iconv(cd, &p, &left, &o, &room); // stops when the room is full, after exactly that many characters
+    iconv_close(cd);
+    return where.base + static_cast<uint64_t>(p - where.source);
 }
 
 // The characters the module transliterated since this was last asked (0
@@ -83,16 +115,19 @@ uint64_t text_converter::take_transliterated()
 
 // Hands len bytes to the module, in slices small enough that their output
 // fits into the output buffer: a call that ends in E2BIG returns no count,
-// so a slice of several characters must not end that way. Returns the bytes
-// of an incomplete character left at the end.
+// so a slice of several characters must not end that way. A slice that ends
+// inside a character of a multibyte source grows until it holds it. Returns
+// the bytes of an incomplete character left at the end.
 size_t text_converter::feed(const char *data, size_t len, const origin &where)
 {
     const char *p = data;
     size_t left = len;
+    size_t at_least = unit_; // more while the last slice ended inside a character
     while (left > 0) {
         if (out_.room() < out_.capacity() / 2) out_.flush();
-        size_t slice = left;
-        if (unit_ == 4) slice = std::min(left, std::max<size_t>(1, out_.room() / max_output_per_char) * 4);
+        const size_t fit = std::max<size_t>(1, out_.room() / max_output_per_char) * unit_;
+        const size_t slice = whole_characters(source_, reinterpret_cast<const unsigned char *>(p),
+                                              std::max(fit, at_least), left);
         const char *start = p;
         size_t in_left = slice;
         char *o = out_.pos();
@@ -106,6 +141,7 @@ size_t text_converter::feed(const char *data, size_t len, const origin &where)
         if (r != failed) {
             counts_.nonidentical_bytes += r;
             counts_.transliterated += transliterated;
+            at_least = unit_;
             continue;
         }
         switch (err) {
@@ -116,24 +152,34 @@ size_t text_converter::feed(const char *data, size_t len, const origin &where)
                 out_.grow();
             } else {
                 throw failure(name_ + ": the output of one character at " +
-                              at_offset(where.offset_of(static_cast<size_t>(p - data))) + " is too large");
+                              at_offset(offset_of(where, static_cast<size_t>(p - data))) + " is too large");
             }
             break;
-        case EINVAL: return left;
-        case EILSEQ:
-            throw failure(name_ + ": illegal input at " + at_offset(where.offset_of(static_cast<size_t>(p - data))));
+        case EINVAL:
+            if (slice == left + consumed) return left; // the input ends inside the character
+            at_least = in_left + 1;
+            break;
+        case EILSEQ: {
+            const uint64_t offset = offset_of(where, static_cast<size_t>(p - data));
+            const size_t bad = std::min(left, unit_);
+            feed_replacement(p, bad, offset, "");
+            p += bad;
+            left -= bad;
+            break;
+        }
         default:
-            throw io_failure(name_, "conversion failed at " + at_offset(where.offset_of(static_cast<size_t>(p - data))),
+            throw io_failure(name_, "conversion failed at " + at_offset(offset_of(where, static_cast<size_t>(p - data))),
                              err);
         }
     }
     return 0;
 }
 
-// Decodes UTF-8 into UCS-4LE with iconv(3) and hands each run of decoded
-// characters to the module; invalid UTF-8 is handled as the illegal action
-// says. Returns the bytes of an incomplete character left at the end.
-size_t text_converter::decode_utf8(const char *data, size_t len, uint64_t base)
+// Decodes the input with iconv(3) into UCS-4LE and hands each run of decoded
+// characters to the module; what the C library cannot decode is handled as
+// the illegal action says, a code unit at a time. Returns the bytes of an
+// incomplete character left at the end.
+size_t text_converter::decode(const char *data, size_t len, uint64_t base)
 {
     char *p = const_cast<char *>(data);
     size_t left = len;
@@ -141,38 +187,49 @@ size_t text_converter::decode_utf8(const char *data, size_t len, uint64_t base)
         const char *span = p;
         char *q = ucs4_.data();
         size_t room = ucs4_.size();
-        const size_t r = iconv(utf8_, &p, &left, &q, &room);
+        const size_t r = iconv(decoder_, &p, &left, &q, &room);
         const int err = r == failed ? errno : 0;
         const size_t produced = static_cast<size_t>(q - ucs4_.data());
         counts_.units_read += produced / 4;
-        if (produced > 0) feed(ucs4_.data(), produced, origin{base + static_cast<uint64_t>(span - data), span});
+        if (produced > 0)
+            feed(ucs4_.data(), produced,
+                 origin{base + static_cast<uint64_t>(span - data), span, static_cast<size_t>(p - span)});
         if (err == 0 || err == E2BIG) continue;
         if (err == EINVAL) return left;
         const uint64_t offset = base + static_cast<uint64_t>(p - data);
-        if (err != EILSEQ) throw io_failure(name_, "cannot decode UTF-8 at " + at_offset(offset), err);
+        if (err != EILSEQ) throw io_failure(name_, "cannot decode " + decode_from_ + " at " + at_offset(offset), err);
+        const size_t bad = std::min(left, decode_unit_);
         ++counts_.units_read;
-        feed_replacement(static_cast<unsigned char>(*p), offset);
-        ++p;
-        --left;
+        feed_replacement(p, bad, offset, " (invalid " + decode_from_ + ")");
+        p += bad;
+        left -= bad;
     }
     return 0;
 }
 
-// What stands for one byte of invalid UTF-8: nothing, "?" or its "IL--"
-// escape, as UCS-4 characters for the module.
-void text_converter::feed_replacement(unsigned char bad_byte, uint64_t offset)
+// What stands for len bytes of illegal input in the module's input:
+// nothing, "?" or their "IL--" escapes, written in the module's source code
+// set (ASCII, as UCS-4 characters where that is UCS-4). With hex
+// restoration the module writes each escape as the byte it names, so that
+// the bytes pass through unchanged.
+void text_converter::feed_replacement(const char *bad, size_t len, uint64_t offset, const std::string &what)
 {
     static const char hex[] = GI_HEX_DIGITS;
     std::string text;
     switch (illegal_) {
-    case illegal_action::fail: throw failure(name_ + ": illegal input at " + at_offset(offset) + " (invalid UTF-8)");
+    case illegal_action::fail: throw failure(name_ + ": illegal input at " + at_offset(offset) + what);
     case illegal_action::drop: return;
     case illegal_action::replace: text = "?"; break;
-    case illegal_action::hex: text = std::string(GI_ILLEGAL_ESCAPE_PREFIX) + hex[bad_byte >> 4] + hex[bad_byte & 0xF]; break;
+    case illegal_action::hex:
+        for (size_t i = 0; i < len; ++i) {
+            const auto b = static_cast<unsigned char>(bad[i]);
+            text += std::string(GI_ILLEGAL_ESCAPE_PREFIX) + hex[b >> 4] + hex[b & 0xF];
+        }
+        break;
     }
-    std::string ucs4;
-    for (char c : text) ucs4 += std::string{c, '\0', '\0', '\0'};
-    feed(ucs4.data(), ucs4.size(), origin{offset, nullptr});
+    std::string in;
+    for (char c : text) in += unit_ == 4 ? std::string{c, '\0', '\0', '\0'} : std::string{c};
+    feed(in.data(), in.size(), origin{offset});
 }
 
 void text_converter::convert(int fd, const std::string &name)
@@ -188,11 +245,11 @@ void text_converter::convert(int fd, const std::string &name)
         if (meter_ != nullptr) meter_->advance(static_cast<uint64_t>(n));
         have += static_cast<size_t>(n);
         size_t rest;
-        if (utf8_ != reinterpret_cast<iconv_t>(-1)) {
-            rest = decode_utf8(in_.data(), have, base);
+        if (decoding()) {
+            rest = decode(in_.data(), have, base);
         } else {
             const size_t whole = have - have % unit_;
-            const size_t unfed = feed(in_.data(), whole, origin{base, nullptr});
+            const size_t unfed = feed(in_.data(), whole, origin{base});
             counts_.units_read += (whole - unfed) / unit_;
             rest = unfed + (have - whole);
         }
@@ -208,7 +265,7 @@ void text_converter::convert(int fd, const std::string &name)
 void text_converter::convert_block(const char *data, size_t len, const std::string &name, uint64_t base)
 {
     name_ = name;
-    if (const size_t unfed = feed(data, len, origin{base, nullptr}); unfed != 0)
+    if (const size_t unfed = feed(data, len, origin{base}); unfed != 0)
         throw incomplete_at_end(name, base + len - unfed);
     counts_.units_read += len / unit_;
     end_text();
@@ -229,7 +286,7 @@ void text_converter::end_text()
         else
             out_.grow();
     }
-    if (utf8_ != reinterpret_cast<iconv_t>(-1)) iconv(utf8_, nullptr, nullptr, nullptr, nullptr);
+    if (decoding()) iconv(decoder_, nullptr, nullptr, nullptr, nullptr);
 }
 
 } // namespace big5conv

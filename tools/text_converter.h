@@ -23,7 +23,8 @@
 namespace big5conv {
 
 // What to do with input that is not valid in its code set; the module does
-// it for illegal characters it reads, the converter for invalid UTF-8.
+// it for illegal characters it reads, the converter for input that the C
+// library decodes (and for what the module leaves to it).
 enum class illegal_action { fail, drop, replace, hex };
 
 struct counts {
@@ -46,11 +47,16 @@ failure incomplete_at_end(const std::string &name, uint64_t offset);
 
 class text_converter {
 public:
-    // cv converts to the output; utf8: the input is UTF-8, decoded by the
-    // C library's iconv(3) into UCS-4LE for cv. unit: 4 when cv's source is
-    // UCS-4, else 1. meter, if given, learns of every byte read.
-    text_converter(gi_host_conv *cv, bool utf8, size_t unit, illegal_action illegal, output_buffer &out,
-                   progress *meter = nullptr);
+    // cv converts to the output from the code set `source` (a canonical
+    // name). decode_from: a code set that the C library's iconv(3) decodes
+    // into UCS-4LE for cv; empty: the input goes to cv as it is. illegal:
+    // what the converter does with illegal input that reaches it, that is
+    // input the C library cannot decode and what cv reports as illegal
+    // (EILSEQ) because its flags leave it to the caller; each code unit of it
+    // is dropped, or stands as "?" or its "IL--" escapes in the text cv
+    // converts. meter, if given, learns of every byte read.
+    text_converter(gi_host_conv *cv, const std::string &source, const std::string &decode_from,
+                   illegal_action illegal, output_buffer &out, progress *meter = nullptr);
     text_converter(const text_converter &) = delete;
     text_converter &operator=(const text_converter &) = delete;
     ~text_converter();
@@ -58,24 +64,33 @@ public:
     // Converts one whole text and ends it with the reset call. Throws a
     // failure that names `name` and the byte offset.
     void convert(int fd, const std::string &name);
-    // Converts the len bytes at data, whole characters of a source that is
-    // not UTF-8, as one whole text that stands at byte offset base of the
-    // input `name` (failures say that name and offset), and ends the text.
+    // Converts the len bytes at data, whole characters of cv's own source
+    // (nothing for the C library to decode), as one whole text that stands
+    // at byte offset base of the input `name` (failures say that name and
+    // offset), and ends the text.
     void convert_block(const char *data, size_t len, const std::string &name, uint64_t base);
     // Writes what the module holds back and ends the text.
     void end_text();
 
     const counts &totals() const { return counts_; }
+    // The bytes of one character of cv's source where they are fixed (4 for
+    // UCS-4), else 1: what units_read counts.
+    size_t unit() const { return unit_; }
 
 private:
     struct origin;
     size_t feed(const char *data, size_t len, const origin &where);
+    uint64_t offset_of(const origin &where, size_t consumed) const;
     uint64_t take_transliterated();
-    size_t decode_utf8(const char *data, size_t len, uint64_t base);
-    void feed_replacement(unsigned char bad_byte, uint64_t offset);
+    size_t decode(const char *data, size_t len, uint64_t base);
+    void feed_replacement(const char *bad, size_t len, uint64_t offset, const std::string &what);
+    bool decoding() const { return decoder_ != reinterpret_cast<iconv_t>(-1); }
 
     gi_host_conv *cv_;
-    iconv_t utf8_ = reinterpret_cast<iconv_t>(-1);
+    std::string source_;
+    std::string decode_from_;
+    iconv_t decoder_ = reinterpret_cast<iconv_t>(-1);
+    size_t decode_unit_ = 1;  // bytes skipped for one byte sequence the C library cannot decode
     size_t unit_;
     illegal_action illegal_;
     output_buffer &out_;

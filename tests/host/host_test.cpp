@@ -209,6 +209,110 @@ TEST(HostNames, OrdinaryNamesAreValid)
         EXPECT_TRUE(gi_host_valid_name(name)) << name;
 }
 
+// Code-set names are not case sensitive, and an alias is a name of the same
+// encoding only.
+TEST(HostNames, CanonicalNameOfAnAliasIsItsCodeSetsAndOfAnyOtherItselfInUpperCase)
+{
+    struct name_case {
+        const char *name;
+        const char *canonical;
+    };
+    const name_case cases[] = {
+        {"UTF-8", "UTF-8"},        {"utf8", "UTF-8"},         {"Utf8", "UTF-8"},        {"utf-8", "UTF-8"},
+        {"UCS-4LE", "UCS-4LE"},    {"ucs-4le", "UCS-4LE"},    {"UTF-32LE", "UCS-4LE"},  {"utf32le", "UCS-4LE"},
+        {"BIG5", "BIG5"},          {"big5", "BIG5"},          {"Big-5", "BIG5"},        {"big-five", "BIG5"},
+        {"BIGFIVE", "BIG5"},       {"cn-big5", "BIG5"},       {"csBig5", "BIG5"},
+        // Other encodings keep their names.
+        {"cp950", "CP950"},        {"BIG5-HKSCS", "BIG5-HKSCS"}, {"UCS-4", "UCS-4"},    {"utf-32", "UTF-32"},
+        {"UTF-16LE", "UTF-16LE"},  {"zh_TW.BIG5", "ZH_TW.BIG5"},
+    };
+    for (const name_case &c : cases) {
+        char buf[GI_HOST_NAME_MAX + 1];
+        EXPECT_STREQ(gi_host_canonical_name(c.name, buf, sizeof buf), c.canonical) << c.name;
+    }
+    char small[5] = "xxxx";
+    errno = 0;
+    EXPECT_EQ(gi_host_canonical_name("utf8", small, sizeof small), nullptr);
+    EXPECT_EQ(errno, ERANGE);
+    EXPECT_STREQ(small, "");
+    EXPECT_STREQ(gi_host_canonical_name("big5", small, sizeof small), "BIG5");
+    for (const char *bad : {"../x", "", "a b"}) {
+        errno = 0;
+        EXPECT_EQ(gi_host_canonical_name(bad, small, sizeof small), nullptr) << bad;
+        EXPECT_EQ(errno, EINVAL);
+    }
+    EXPECT_EQ(gi_host_canonical_name(nullptr, small, sizeof small), nullptr);
+}
+
+TEST(HostNames, AliasesAreListedOnceEachWithTheirCodeSet)
+{
+    std::vector<std::string> seen;
+    auto collect = [](const char *alias, const char *name, void *ctx) {
+        static_cast<std::vector<std::string> *>(ctx)->push_back(std::string(alias) + "=" + name);
+        return 0;
+    };
+    EXPECT_EQ(gi_host_list_aliases(collect, &seen), 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"UTF8=UTF-8", "UTF-32LE=UCS-4LE", "UTF32LE=UCS-4LE", "BIG-5=BIG5",
+                                              "BIG-FIVE=BIG5", "BIGFIVE=BIG5", "CN-BIG5=BIG5", "CSBIG5=BIG5"}));
+    for (const std::string &pair : seen) {
+        const std::string alias = pair.substr(0, pair.find('='));
+        char buf[GI_HOST_NAME_MAX + 1];
+        EXPECT_EQ(pair.substr(pair.find('=') + 1), gi_host_canonical_name(alias.c_str(), buf, sizeof buf));
+    }
+    int calls = 0;
+    auto stop = [](const char *, const char *, void *ctx) { return ++*static_cast<int *>(ctx) == 3 ? 5 : 0; };
+    EXPECT_EQ(gi_host_list_aliases(stop, &calls), 5);
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(gi_host_list_aliases(nullptr, nullptr), -1);
+}
+
+// A module is opened by its file's names as given, else by their canonical
+// names: the modules of this project by any of their code sets' names.
+TEST(HostNames, ModulesOpenByAnyNameOfTheirCodeSets)
+{
+    struct open_case {
+        const char *from, *to;
+        bytes in, out;
+    };
+    const open_case cases[] = {
+        {"ucs-4le", "big5", ucs4le({0x4E00, 'a'}), {0xA4, 0x40, 'a'}},
+        {"UTF-32LE", "Big-5", ucs4le({0x4E00}), {0xA4, 0x40}},
+        {"utf8", "BIG5", {0xE4, 0xB8, 0x80}, {0xA4, 0x40}},
+        {"big5", "utf-8", {0xA4, 0x40}, {0xE4, 0xB8, 0x80}},
+        {"csBig5", "utf32le", {0xA4, 0x40}, ucs4le({0x4E00})},
+    };
+    for (const open_case &c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " to " + c.to);
+        gi_host_conv *cv = gi_host_open_in(module_dir.c_str(), c.from, c.to, 0);
+        ASSERT_NE(cv, nullptr) << gi_host_last_error();
+        EXPECT_EQ(convert_on(cv, c.in, 16).out, c.out);
+        gi_host_close(cv);
+    }
+
+    temp_dir tmp;
+    const fs::path &dir = tmp.path();
+    fs::copy_file(stub_path("MINIMAL"), dir / "mixed%STUB.so");
+    fs::copy_file(stub_path("WITH-CTL"), dir / "MIXED%STUB.so");
+    struct file_case {
+        const char *from, *to;
+        const char *file;
+    };
+    for (const file_case &c : {file_case{"mixed", "STUB", "mixed%STUB.so"}, file_case{"mixed", "stub", "MIXED%STUB.so"},
+                               file_case{"Mixed", "STUB", "MIXED%STUB.so"}}) {
+        SCOPED_TRACE(std::string(c.from) + " to " + c.to);
+        gi_host_conv *cv = gi_host_open_in(dir.c_str(), c.from, c.to, 0);
+        ASSERT_NE(cv, nullptr) << gi_host_last_error();
+        EXPECT_TRUE(is_loaded((dir / c.file).string()));
+        gi_host_close(cv);
+    }
+    errno = 0;
+    EXPECT_EQ(gi_host_open_in(dir.c_str(), "none", "stub", 0), nullptr);
+    EXPECT_EQ(errno, EINVAL);
+    const std::string missing =
+        "no conversion from none to stub: " + (dir / "NONE%STUB.so").string() + " does not exist";
+    EXPECT_NE(std::string(gi_host_last_error()).find(missing), std::string::npos) << gi_host_last_error();
+}
+
 TEST(HostNames, MessageShowsAHostileNameHarmlessly)
 {
     EXPECT_EQ(gi_host_open_in(stub_dir.c_str(), "a\x1b[2Jb", "STUB", 0), nullptr);

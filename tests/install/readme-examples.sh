@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # readme-examples.sh CONVERTER [README]: runs each shell example of the README
 # that pipes text through big5conv ("    $ ..." lines), with CONVERTER as
-# big5conv, and compares what it writes with the lines the README shows under
-# it. The converter's own module directory is used.
+# big5conv, in the README's directory, and compares what it writes with the
+# lines the README shows under it. The converter's own module directory is
+# used.
 set -euo pipefail
 converter=$1
 readme=${2:-$(dirname "$0")/../../README.md}
+readme=$(cd "$(dirname "$readme")" && pwd)/$(basename "$readme")
+cd "$(dirname "$readme")"
 big5conv() { "$converter" "$@"; }
 unset GI_HOST_MODULE_DIR
 

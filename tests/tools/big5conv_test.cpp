@@ -140,8 +140,9 @@ TEST_P(Big5conv, TransliteratesWithTheBuildTreeModule)
               std::string::npos);
 }
 
-// Invalid UTF-8 is handled by the converter itself, per --illegal; U+FFFF
-// is valid UTF-8 that the module finds illegal, at the offset of its UTF-8.
+// UTF-8 is read by the module UTF-8%BIG5, per --illegal: each maximal
+// ill-formed subsequence is one illegal character (one "?"), and U+FFFF is a
+// character Big5 lacks.
 TEST_P(Big5conv, InvalidUtf8FollowsTheIllegalOption)
 {
     const std::string in = "a\xFF" "b\xE4\xB8\xAD" "c";
@@ -155,7 +156,9 @@ TEST_P(Big5conv, InvalidUtf8FollowsTheIllegalOption)
         {{"-c"}, in, "ab\xA4\xA4" "c"},
         {{"--illegal=replace"}, in, "a?b\xA4\xA4" "c"},
         {{"--illegal=hex"}, in, "aIL--FFb\xA4\xA4" "c"},
-        {{"--illegal=hex"}, "\xE4\xB8\xAD\xEF\xBF\xBF", "\xA4\xA4IL--FFIL--FFIL--00IL--00"},
+        {{"--illegal=replace"}, "a\xE4\xB8" "b\xC0\xAF\xED\xA0\x80", "a?b?????"},
+        {{"--illegal=hex"}, "\xE4\xB8" "b", "IL--E4IL--B8b"},
+        {{"--illegal=drop"}, "\xE4\xB8\xAD\xEF\xBF\xBF", "\xA4\xA4?"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -171,8 +174,8 @@ TEST_P(Big5conv, InvalidUtf8FollowsTheIllegalOption)
 // converted before it.
 TEST_P(Big5conv, ErrorsSayWhatAndWhere)
 {
-    const std::string in_file = (tmp / "in.txt").string();
-    write_file(in_file, "\xE4\xB8\xAD\xE6\x96\x87\xEF\xBF\xBF");
+    const std::string in_file = (tmp / "in.big5").string();
+    write_file(in_file, "\xA4\xA4\xA4\xE5\xA3\xC0");
     struct error_case {
         const char *what;
         std::vector<std::string> args;
@@ -186,12 +189,18 @@ TEST_P(Big5conv, ErrorsSayWhatAndWhere)
         {"illegal UCS-4 above 0x7FFFFFFF", {}, ucs4({'a', 0x80000000}), "a",
          "big5conv: standard input: illegal input at byte offset 4\n"},
         {"invalid UTF-8", {"-f", "UTF-8"}, "ab\xE4\xB8" "c", "ab",
-         "big5conv: standard input: illegal input at byte offset 2 (invalid UTF-8)\n"},
-        {"UTF-8 the module finds illegal, in a named file", {"-f", "UTF-8", in_file}, "", "\xA4\xA4\xA4\xE5",
-         "big5conv: " + in_file + ": illegal input at byte offset 6\n"},
+         "big5conv: standard input: illegal input at byte offset 2\n"},
+        {"a Big5 code without a character, in a named file", {"-f", "BIG5", "-t", "UTF-8", in_file}, "",
+         "\xE4\xB8\xAD\xE6\x96\x87", "big5conv: " + in_file + ": illegal input at byte offset 4\n"},
+        {"UTF-16 that the C library cannot decode", {"-f", "UTF-16LE"}, "a\0b\0\x00\xD8" "c\0"s, "ab",
+         "big5conv: standard input: illegal input at byte offset 4 (invalid UTF-16LE)\n"},
+        {"U+FFFF decoded by the C library, illegal UCS-4", {"-f", "UTF-16LE"}, "a\0\xFF\xFF" "c\0"s, "a",
+         "big5conv: standard input: illegal input at byte offset 2\n"},
         {"incomplete UCS-4 at the end", {"-c"}, ucs4({'a'}) + "b\0"s, "a",
          "big5conv: standard input: incomplete character at end of input, at byte offset 4\n"},
         {"incomplete UTF-8 at the end", {"-f", "UTF-8", "-c"}, "ab\xE4\xB8", "ab",
+         "big5conv: standard input: incomplete character at end of input, at byte offset 2\n"},
+        {"incomplete Big5 at the end", {"-f", "BIG5", "-t", "UTF-8", "-c"}, "ab\xA4", "ab",
          "big5conv: standard input: incomplete character at end of input, at byte offset 2\n"},
         {"missing file", {(tmp / "missing").string()}, "", "",
          "big5conv: " + (tmp / "missing").string() + ": cannot open: No such file or directory\n"},
@@ -302,7 +311,11 @@ TEST_P(Big5conv, VerboseSummaryCountsWhatWasConverted)
         // More output than the shipped program's output buffer holds.
         {{"--unmappable=hex"}, repeat(ucs4({0xE9, 0xE9, 0x4E2D}), 6000),
          "18000 characters read, 300000 bytes written, 12000 characters converted non-identically"},
-        {{"-f", "UTF-8", "-c"}, "\xC3\xA9\xFF" "a", "3 characters read, 1 byte written, 1 character converted non-identically"},
+        // A byte-oriented input counts in bytes.
+        {{"-f", "UTF-8", "-c"}, "\xC3\xA9\xFF" "a", "4 bytes read, 1 byte written, 2 input bytes converted non-identically"},
+        {{"-f", "BIG5", "-t", "UTF-8"}, fixture("zh-TW.big5"), "51 bytes read, 70 bytes written, 0 input bytes converted non-identically"},
+        // What the C library decodes counts in characters.
+        {{"-f", "UTF-16LE", "-c"}, "\xE9\0a\0"s, "2 characters read, 1 byte written, 1 character converted non-identically"},
     };
     for (const auto &c : cases) {
         std::vector<std::string> args = c.args;
@@ -359,7 +372,10 @@ TEST(Big5conv, ListsTheConversionsOfTheModuleDirectory)
     for (const char *name : {"UCS-4LE%BIG5.so", "EUC-TW%UCS-4LE.so", "notes.txt"}) write_file(dir / name, "");
     run_result r = run(GI_TEST_BIG5CONV, {"-l"}, "", {{"GI_HOST_MODULE_DIR", dir.path().string()}});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "EUC-TW -> UCS-4LE\nUCS-4LE -> BIG5\nUTF-8 -> BIG5 (through UCS-4LE)\n");
+    EXPECT_EQ(r.out, "EUC-TW -> UCS-4LE\nUCS-4LE -> BIG5\n"
+                     "* -> BIG5 (any other code set that the C library's iconv reads, through UCS-4LE)\n"
+                     "Names are not case sensitive; other names: UTF8 = UTF-8, UTF-32LE = UCS-4LE, UTF32LE = UCS-4LE, "
+                     "BIG-5 = BIG5, BIG-FIVE = BIG5, BIGFIVE = BIG5, CN-BIG5 = BIG5, CSBIG5 = BIG5\n");
 
     r = run(GI_TEST_BIG5CONV, {"-l"}, "", {{"GI_HOST_MODULE_DIR", (dir / "missing").string()}});
     EXPECT_EQ(r.status, 1);

@@ -62,7 +62,9 @@ TEST_P(RestoreHex, RoundTripGivesBackTheEscapedBytes)
         {"a lone surrogate in UCS-4LE", {"--illegal=hex"}, ucs4({'a', 0xD800, 0x4E2D}),
          "aIL--00IL--D8IL--00IL--00\xA4\xA4", "a\x00\xD8\x00\x00\xA4\xA4"s},
         {"a character Big5 lacks", {"-f", "UTF-8", "--unmappable=hex"}, "caf\xC3\xA9 \xE4\xB8\xAD",
-         "cafNI--E9NI--00NI--00NI--00 \xA4\xA4", "caf\xE9\x00\x00\x00 \xA4\xA4"s},
+         "cafNI--C3NI--A9 \xA4\xA4", "caf\xC3\xA9 \xA4\xA4"},
+        {"a character Big5 lacks, in UCS-4LE", {"--unmappable=hex"}, ucs4({'c', 0xE9, 0x4E2D}),
+         "cNI--E9NI--00NI--00NI--00\xA4\xA4", "c\xE9\x00\x00\x00\xA4\xA4"s},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -147,19 +149,28 @@ TEST_P(RestoreHex, EscapesCutByReadsAndCalls)
     for (char32_t cp : text) ucs4le += ucs4({cp});
     write_file(tmp / "text.ucs4", ucs4le);
     write_file(tmp / "text.utf8", c_library_iconv("UCS-4LE", "UTF-8", ucs4le));
-    const std::string summary = "big5conv: " + std::to_string(text.size()) + " characters read, " +
-                                std::to_string(out.size()) + " bytes written, " + std::to_string(nonidentical) +
-                                " characters converted non-identically\n";
-    for (const std::vector<std::string> &args :
-         {std::vector<std::string>{(tmp / "text.ucs4").string()},
-          std::vector<std::string>{"-f", "UTF-8", (tmp / "text.utf8").string()}}) {
-        SCOPED_TRACE(args[0]);
-        std::vector<std::string> all = args;
+    const std::string written = std::to_string(out.size()) + " bytes written, ";
+    // UCS-4LE counts characters, UTF-8 bytes (two for each U+00E9).
+    struct input_case {
+        std::vector<std::string> args;
+        std::string summary;
+    };
+    const input_case inputs[] = {
+        {{(tmp / "text.ucs4").string()},
+         std::to_string(text.size()) + " characters read, " + written + std::to_string(nonidentical) +
+             " characters converted non-identically"},
+        {{"-f", "UTF-8", (tmp / "text.utf8").string()},
+         std::to_string(fs::file_size(tmp / "text.utf8")) + " bytes read, " + written +
+             std::to_string(2 * nonidentical) + " input bytes converted non-identically"},
+    };
+    for (const input_case &c : inputs) {
+        SCOPED_TRACE(c.args[0]);
+        std::vector<std::string> all = c.args;
         all.insert(all.begin(), {"--restore-hex", "--verbose"});
         run_result r = convert(all);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_TRUE(r.out == out) << "output of " << r.out.size() << " bytes differs";
-        EXPECT_EQ(r.err, summary);
+        EXPECT_EQ(r.err, "big5conv: " + c.summary + "\n");
     }
 }
 
