@@ -114,11 +114,13 @@ uint64_t text_converter::take_transliterated()
 }
 
 // Hands len bytes to the module, in slices small enough that their output
-// fits into the output buffer: a call that ends in E2BIG returns no count,
-// so a slice of several characters must not end that way. A slice that ends
-// inside a character of a multibyte source grows until it holds it. Returns
-// the bytes of an incomplete character left at the end.
-size_t text_converter::feed(const char *data, size_t len, const origin &where)
+// fits into the output buffer: a call that ends in E2BIG or EINVAL returns
+// no count, so a slice of several characters must not end that way. A slice
+// ends after a whole character where the source's characters are known, and
+// otherwise grows while it ends inside one. Returns the bytes of an
+// incomplete character left at the end; unless `last`, the bytes at the end
+// that may begin a character are left for the next call, unconverted.
+size_t text_converter::feed(const char *data, size_t len, const origin &where, bool last)
 {
     const char *p = data;
     size_t left = len;
@@ -126,8 +128,13 @@ size_t text_converter::feed(const char *data, size_t len, const origin &where)
     while (left > 0) {
         if (out_.room() < out_.capacity() / 2) out_.flush();
         const size_t fit = std::max<size_t>(1, out_.room() / max_output_per_char) * unit_;
-        const size_t slice = whole_characters(source_, reinterpret_cast<const unsigned char *>(p),
-                                              std::max(fit, at_least), left);
+        const size_t want = std::min(left, std::max(fit, at_least));
+        size_t slice =
+            last && want == left ? left : whole_characters(source_, reinterpret_cast<const unsigned char *>(p), want);
+        if (slice == 0) {
+            if (want == left) return left; // only the start of a character: the next read completes it
+            slice = want;
+        }
         const char *start = p;
         size_t in_left = slice;
         char *o = out_.pos();
@@ -168,8 +175,8 @@ size_t text_converter::feed(const char *data, size_t len, const origin &where)
             break;
         }
         default:
-            throw io_failure(name_, "conversion failed at " + at_offset(offset_of(where, static_cast<size_t>(p - data))),
-                             err);
+            throw io_failure(name_,
+                             "conversion failed at " + at_offset(offset_of(where, static_cast<size_t>(p - data))), err);
         }
     }
     return 0;
@@ -249,7 +256,7 @@ void text_converter::convert(int fd, const std::string &name)
             rest = decode(in_.data(), have, base);
         } else {
             const size_t whole = have - have % unit_;
-            const size_t unfed = feed(in_.data(), whole, origin{base});
+            const size_t unfed = feed(in_.data(), whole, origin{base}, false);
             counts_.units_read += (whole - unfed) / unit_;
             rest = unfed + (have - whole);
         }
@@ -257,6 +264,15 @@ void text_converter::convert(int fd, const std::string &name)
         std::memmove(in_.data(), in_.data() + have - rest, rest);
         base += have - rest;
         have = rest;
+    }
+    // What a read left for the next one is the end of the text now: the
+    // module says whether it is a cut character or illegal input.
+    if (have > 0 && !decoding()) {
+        const size_t whole = have - have % unit_;
+        const size_t unfed = feed(in_.data(), whole, origin{base});
+        counts_.units_read += (whole - unfed) / unit_;
+        base += whole - unfed;
+        have -= whole - unfed;
     }
     if (have > 0) throw incomplete_at_end(name, base);
     end_text();

@@ -79,7 +79,7 @@ public:
 
 private:
     struct origin;
-    size_t feed(const char *data, size_t len, const origin &where);
+    size_t feed(const char *data, size_t len, const origin &where, bool last = true);
     uint64_t offset_of(const origin &where, size_t consumed) const;
     uint64_t take_transliterated();
     size_t decode(const char *data, size_t len, uint64_t base);

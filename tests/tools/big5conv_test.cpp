@@ -314,6 +314,11 @@ TEST_P(Big5conv, VerboseSummaryCountsWhatWasConverted)
         // A byte-oriented input counts in bytes.
         {{"-f", "UTF-8", "-c"}, "\xC3\xA9\xFF" "a", "4 bytes read, 1 byte written, 2 input bytes converted non-identically"},
         {{"-f", "BIG5", "-t", "UTF-8"}, fixture("zh-TW.big5"), "51 bytes read, 70 bytes written, 0 input bytes converted non-identically"},
+        // Calls cut the text everywhere, also after a cut sequence.
+        {{"-f", "UTF-8", "-c"}, repeat("\xC3\xA9\xE4\xB8" "x", 20000),
+         "100000 bytes read, 20000 bytes written, 40000 input bytes converted non-identically"},
+        {{"-f", "BIG5", "-t", "UTF-8", "-c"}, repeat("\xA4\x40\xA4\x0A\xA3\xC0", 20000),
+         "120000 bytes read, 80000 bytes written, 0 input bytes converted non-identically"},
         // What the C library decodes counts in characters.
         {{"-f", "UTF-16LE", "-c"}, "\xE9\0a\0"s, "2 characters read, 1 byte written, 1 character converted non-identically"},
     };
