@@ -102,19 +102,8 @@ public:
     // Ends the text; repeated with ample room when the room does not fit.
     bytes end_text(size_t room)
     {
-        for (size_t r : {room, size_t{4096}}) {
-            guarded_output out(r);
-            char *op = out.data();
-            size_t ol = r;
-            const size_t result = _generic_iconv(&st_, nullptr, nullptr, &op, &ol);
-            FUZZ_CHECK(out.guard_intact(), "reset wrote past the output room");
-            const size_t written = static_cast<size_t>(op - out.data());
-            FUZZ_CHECK(ol == r - written, "reset count does not match its pointer");
-            FUZZ_CHECK(out.untouched_after(written), "reset wrote past its reported output");
-            if (result == 0) return bytes(out.data(), out.data() + written);
-            FUZZ_CHECK(result == static_cast<size_t>(-1) && errno == E2BIG, "reset failed otherwise than E2BIG");
-        }
-        gi_fuzz_fail("reset with ample room failed");
+        return checked_end_of_text(
+            [this](char **op, size_t *ol) { return _generic_iconv(&st_, nullptr, nullptr, op, ol); }, room);
     }
 
     // Text characters consumed but held back for a later call.

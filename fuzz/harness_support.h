@@ -211,10 +211,11 @@ inline constexpr size_t MODULE_MAX_STEP_OUTPUT = 24;
 // reported output, pointers and counts moved together, the result one of the
 // documented ones, and the call stopped only for a stated reason. held_before
 // is the input that earlier calls consumed and the state still holds: a
-// character that takes it in counts its bytes too.
+// character that takes it in counts its bytes too. unit: the bytes of the
+// source's characters where they are fixed (4 for UCS-4), else 1.
 template <class Convert>
 call_outcome checked_call(Convert conv, const bytes &input, size_t room, size_t max_step = MODULE_MAX_STEP_OUTPUT,
-                          size_t held_before = 0)
+                          size_t held_before = 0, size_t unit = 4)
 {
     exact_block in(input.data(), input.size());
     guarded_output out(room);
@@ -242,13 +243,34 @@ call_outcome checked_call(Convert conv, const bytes &input, size_t room, size_t 
                    "undocumented errno " + std::to_string(o.error));
         if (o.error == E2BIG) FUZZ_CHECK(ol < max_step, "E2BIG with room for any step");
         if (o.error == EINVAL) FUZZ_CHECK(il > 0 && il < 4, "EINVAL without an incomplete last character");
-        if (o.error == EILSEQ) FUZZ_CHECK(il >= 4, "EILSEQ without a character left");
+        if (o.error == EILSEQ) FUZZ_CHECK(il >= unit, "EILSEQ without a character left");
     } else {
         FUZZ_CHECK(o.error == 0, "success leaves errno " + std::to_string(o.error));
         FUZZ_CHECK(o.result <= o.consumed + held_before, "more non-identical bytes than consumed");
-        FUZZ_CHECK(o.result % 4 == 0, "a non-identical count that is not whole characters");
+        FUZZ_CHECK(o.result % unit == 0, "a non-identical count that is not whole characters");
     }
     return o;
+}
+
+// Ends a text with reset(&op, &ol), the conversion call without input:
+// with room bytes of guarded output, and again with ample room when they do
+// not suffice. Returns what it wrote.
+template <class Reset>
+bytes checked_end_of_text(Reset reset, size_t room)
+{
+    for (size_t r : {room, size_t{4096}}) {
+        guarded_output out(r);
+        char *op = out.data();
+        size_t ol = r;
+        const size_t result = reset(&op, &ol);
+        FUZZ_CHECK(out.guard_intact(), "reset wrote past the output room");
+        const size_t written = static_cast<size_t>(op - out.data());
+        FUZZ_CHECK(ol == r - written, "reset count does not match its pointer");
+        FUZZ_CHECK(out.untouched_after(written), "reset wrote past its reported output");
+        if (result == 0) return bytes(out.data(), out.data() + written);
+        FUZZ_CHECK(result == static_cast<size_t>(-1) && errno == E2BIG, "reset failed otherwise than E2BIG");
+    }
+    gi_fuzz_fail("reset with ample room failed");
 }
 
 // The UCS-4 value of four little-endian bytes, and whether the reader

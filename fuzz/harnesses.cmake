@@ -4,7 +4,7 @@
 # module that loads the harnesses' own transliteration module.
 
 set(GI_FUZZ_DIR ${CMAKE_SOURCE_DIR}/fuzz)
-set(GI_FUZZ_HARNESSES conversion iconvstr composition differential)
+set(GI_FUZZ_HARNESSES conversion iconvstr composition differential reading)
 if(EXISTS ${CMAKE_SOURCE_DIR}/host/gi_host.cpp)
   list(APPEND GI_FUZZ_HARNESSES host_names)
 endif()
@@ -22,7 +22,7 @@ function(gi_fuzz_add_harnesses prefix dir)
   add_dependencies(${prefix}_module ${prefix}_translit)
 
   foreach(h ${GI_FUZZ_HARNESSES})
-    if(h STREQUAL "differential")
+    if(h STREQUAL "differential" OR h STREQUAL "reading")
       continue()
     endif()
     add_library(${prefix}_${h} STATIC ${GI_FUZZ_DIR}/${h}.cpp)
@@ -53,6 +53,21 @@ function(gi_fuzz_add_harnesses prefix dir)
   target_compile_definitions(${prefix}_differential PRIVATE
     "GI_FUZZ_DIFF_DIR=\"${dir}\"" "GI_FUZZ_TRANSLIT_PATH=\"${translit}\"")
   add_dependencies(${prefix}_differential ${diff_copies} ${prefix}_translit)
+
+  # The modules that read Big5 or UTF-8, and UCS-4LE%BIG5 for the way back:
+  # loadable copies side by side.
+  set(reading_targets)
+  foreach(m big5_ucs4le big5_utf8 utf8_big5 ucs4le_big5)
+    gi_add_module_copy(${prefix}_reading_${m} OF ${m} DIRECTORY "${dir}/reading" TRANSLIT_PATH "${translit}")
+    list(APPEND reading_targets ${prefix}_reading_${m})
+  endforeach()
+  add_library(${prefix}_reading STATIC ${GI_FUZZ_DIR}/reading.cpp)
+  target_include_directories(${prefix}_reading PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${prefix}_reading PUBLIC gi_headers ${CMAKE_DL_LIBS})
+  target_compile_definitions(${prefix}_reading PRIVATE
+    "GI_FUZZ_READING_DIR=\"${dir}/reading\""
+    "GI_FUZZ_TRANSLIT_PATH=\"${translit}\"")
+  add_dependencies(${prefix}_reading ${reading_targets} ${prefix}_translit)
 
   # The host layer's names: a static copy of the host library whose module
   # directory holds a copy of the module; every dlopen of the program goes

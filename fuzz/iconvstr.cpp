@@ -13,6 +13,7 @@
 #include "fuzz/harness_support.h"
 #include "fuzz/model.h"
 #include "fuzz/module_under_test.h"
+#include "fuzz/string_mode.h"
 #include "generic_iconv/iconv_common.h"
 
 namespace fuzz {
@@ -21,39 +22,6 @@ namespace {
 
 constexpr uint8_t MODE_EXPANDED_TEXT = 0x01;
 constexpr uint8_t MODE_NULL_INPUT = 0x02;
-
-struct str_outcome {
-    size_t result;
-    int error;
-    size_t in_left;
-    bytes out;
-};
-
-std::string describe(const str_outcome &o)
-{
-    return "result " + std::to_string(static_cast<long long>(o.result)) + " errno " + std::to_string(o.error) +
-           " in_left " + std::to_string(o.in_left) + " out " + hex(o.out);
-}
-
-template <class Convert>
-str_outcome guarded(Convert conv, const bytes &text, size_t room, bool null_input)
-{
-    exact_block in(text.data(), text.size());
-    guarded_output out(room);
-    size_t il = text.size();
-    size_t ol = room;
-    errno = 12345;
-    str_outcome o;
-    o.result = conv(null_input ? nullptr : in.data(), &il, out.data(), &ol);
-    o.error = errno;
-    FUZZ_CHECK(out.guard_intact(), "wrote past the output room");
-    FUZZ_CHECK(il <= text.size(), "input length grew");
-    FUZZ_CHECK(ol <= room, "output room grew");
-    FUZZ_CHECK(out.untouched_after(room - ol), "wrote past the reported output");
-    o.in_left = il;
-    o.out.assign(out.data(), out.data() + (room - ol));
-    return o;
-}
 
 } // namespace
 
@@ -76,27 +44,11 @@ int run_one(const uint8_t *data, size_t size)
 
     const str_outcome by_hand = guarded(
         [flags](const char *ia, size_t *il, char *oa, size_t *ol) {
-            void *cd = _icv_open_attr(static_cast<int>(flags & (STR_KEEP_NUL | STR_REPLACE_BAD)), nullptr);
-            FUZZ_CHECK(cd != ICV_FAILED_HANDLE, "open failed");
-            static_cast<conv_state *>(cd)->via_iconvstr = 1;
-            const char *ip = ia;
-            char *op = oa;
-            size_t result = _icv_iconv(cd, &ip, il, &op, ol);
-            const int err = errno;
-            if (result != static_cast<size_t>(-1) || err != E2BIG) {
-                const size_t flushed = _icv_iconv(cd, nullptr, il, &op, ol);
-                if (result != static_cast<size_t>(-1) && flushed == static_cast<size_t>(-1)) result = flushed;
-                if (result == static_cast<size_t>(-1) && flushed != static_cast<size_t>(-1)) errno = err;
-            }
-            const int saved = errno;
-            _icv_close(cd);
-            errno = saved;
-            return result;
+            return iconvstr_by_hand(_icv_open_attr, _icv_iconv, _icv_close, flags, ia, il, oa, ol);
         },
         text, room, null_input);
 
-    FUZZ_CHECK(one_shot.result == by_hand.result && one_shot.error == by_hand.error &&
-                   one_shot.in_left == by_hand.in_left && one_shot.out == by_hand.out,
+    FUZZ_CHECK(same(one_shot, by_hand),
                "one-shot " + describe(one_shot) + " vs conversion and reset " + describe(by_hand));
 
     if (null_input) {

@@ -110,6 +110,8 @@ host("missing", 1, 0, b"UTF-8", b"BIG5")
 host("valid_name", 2, 0, b"a-b_c.d", b"")
 host("list", 3, 0, b"x", b"")
 host("list_env", 3 | (3 << 2), 0, b"", b"")
+host("alias", 1, 0, b"utf-32le", b"Big-5")
+host("canonical_name", 2, 0, b"csBig5", b"")
 
 
 # differential: flags choice (an index into the test's flag sets), mode (1:
@@ -131,3 +133,40 @@ write("differential", "kernel_runs_escaped", differential(6, 2, 16, [(WHOLE, BIG
 write("differential", "kernel_runs_small_rooms", differential(4, 2, 8, [(WHOLE, 15), (WHOLE, 16), (WHOLE, 17), (WHOLE, 31),
       (WHOLE, 32), (WHOLE, 33), (WHOLE, BIG)], RUNS))
 write("differential", "kernel_runs_string_mode", differential(7, 3, 8, [(40, 64), (WHOLE, BIG)], RUNS + b"\x00" + RUNS))
+
+
+# reading: module (0 BIG5%UCS-4LE, 1 BIG5%UTF-8, 2 UTF-8%BIG5), mode, flags,
+# final room, call count, calls [piece][room], string room, then the text.
+# Expanded text (fuzz/reading.cpp): ASCII as itself, 0x80+i a piece of the
+# source's edges, 0xF0 + 2 bytes a row of the Big5 table, anything else raw.
+BIG5_UCS4LE, BIG5_UTF8, UTF8_BIG5 = 0, 1, 2
+B_A140, B_A440, B_A461, B_C94A, B_DDFC, B_F9DC, B_F9DD, B_A3C0, B_C7FD, B_FEFE, B_LEAD, B_LEAD_LF, B_LEAD_80, \
+    B_80, B_A0, B_FF, B_A17E, B_A1A1, B_IL, B_NI = (bytes([0x80 + i]) for i in range(20))
+U_BOM, U_E9, U_4E00, U_5140, U_FA0C, U_EMOJI, U_SURROGATE, U_OVERLONG2, U_OVERLONG3, U_CUT3, U_ABOVE, U_FFFF, \
+    U_80, U_FF, U_CUT4, U_EURO, U_IL, U_NI, U_CENT = (bytes([0x80 + i]) for i in range(19))
+
+
+def reading(module, mode, flags, final_room, calls, string_room, text):
+    out = bytes([module, mode]) + struct.pack("<I", flags) + bytes([final_room, len(calls)])
+    for c in calls:
+        out += bytes(c)
+    return out + bytes([string_room]) + text
+
+
+write("reading", "big5_round_trip", reading(BIG5_UCS4LE, EXPANDED, 0, 255, [(3, 5), (1, 64), (2, 2)], 255,
+      b"a" + B_A140 + B_A440 + B_A461 + B_C94A + B_DDFC + B_F9DC + b"\xf0\x10\x00\n"))
+write("reading", "big5_replaced", reading(BIG5_UTF8, EXPANDED, STR_REPLACE_BAD, 255, [(2, 64), (5, 3)], 40,
+      b"x" + B_F9DD + B_A3C0 + B_C7FD + B_FEFE + B_LEAD_LF + B_LEAD_80 + B_80 + B_A0 + B_FF + B_A17E + B_LEAD))
+write("reading", "big5_escaped_and_restored", reading(BIG5_UTF8, EXPANDED, ILSEQ_TO_HEX | NONID_FROM_HEX | ILSEQ_FROM_HEX,
+      6, [(3, 7), (4, 1), (9, 64)], 255, B_IL + b"41" + B_A3C0 + B_NI + B_80 + B_IL + b"4" + B_A1A1))
+write("reading", "big5_small_rooms", reading(BIG5_UCS4LE, EXPANDED, ILSEQ_TO_HEX, 3,
+      [(1, 0), (1, 1), (1, 3), (1, 4), (2, 47), (4, 48)], 10, B_A440 + B_FF + B_LEAD_LF + B_A440))
+write("reading", "utf8_round_trip", reading(UTF8_BIG5, EXPANDED, 0, 255, [(2, 1), (4, 64)], 255,
+      b"a" + U_4E00 + U_5140 + U_FA0C + U_BOM + U_CENT + b"\xf0\x20\x01"))
+write("reading", "utf8_ill_formed", reading(UTF8_BIG5, EXPANDED, ILSEQ_DROP | NONID_TO_HEX, 255, [(1, 64), (3, 2)], 30,
+      U_EMOJI + U_SURROGATE + U_OVERLONG2 + U_OVERLONG3 + U_CUT3 + b"z" + U_ABOVE + U_80 + U_FF + U_CUT4 + b"y"
+      + U_E9 + U_FFFF))
+write("reading", "utf8_translit", reading(UTF8_BIG5, EXPANDED, NONID_TRANSLIT | STR_REPLACE_BAD, 255, [(5, 9)], 255,
+      U_E9 + U_EURO + U_EMOJI + U_IL + b"4" + U_CUT3))
+write("reading", "utf8_cut_at_the_end", reading(UTF8_BIG5, EXPANDED, 0, 1, [(1, 8)], 2, b"ab" + U_4E00 + U_CUT4))
+write("reading", "raw_bytes", reading(BIG5_UTF8, 0, 0, 255, [(7, 200)], 255, bytes(range(0x30, 0x100, 7))))
