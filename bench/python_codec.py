@@ -247,8 +247,9 @@ def main():
           "big5-gi's (same input, errors and direction).")
 
     print(f"\n{'target':52} {'measured':>8}  met")
-    ratio = medians[("chinese", "strict", "big5", "encode")] / medians[("chinese", "strict", "big5-gi", "encode")]
-    print(f"{'chinese, encode: big5-gi ÷ big5 >= 3':52} {ratio:8.2f}  {'yes' if ratio >= 3 else 'no'}")
+    for direction in ("encode", "decode"):
+        ratio = medians[("chinese", "strict", "big5", direction)] / medians[("chinese", "strict", "big5-gi", direction)]
+        print(f"{f'chinese, {direction}: big5-gi speed ÷ big5 speed >= 3':52} {ratio:8.2f}  {'yes' if ratio >= 3 else 'no'}")
 
 
 if __name__ == "__main__":

@@ -126,12 +126,12 @@ function(gi_encoding_closure var)
 endfunction()
 
 # gi_copy_objects(<target> <encodings> TRANSLIT_PATH <path> [FAULT_INJECTION]
-#                 [ACCEL <object library>] [OWN_ACCEL]):
+#                 [ACCEL <object library>...] [OWN_ACCEL]):
 # adds to <target> the engine, the given encodings, the kernels of ACCEL (none:
 # the general path only; OWN_ACCEL: the caller adds kernels of its own) and
 # the per-copy parts.
 function(gi_copy_objects target encodings)
-  cmake_parse_arguments(ARG "FAULT_INJECTION;OWN_ACCEL" "TRANSLIT_PATH;ACCEL" "" ${ARGN})
+  cmake_parse_arguments(ARG "FAULT_INJECTION;OWN_ACCEL" "TRANSLIT_PATH" "ACCEL" ${ARGN})
   gi_encoding_closure(all ${encodings})
   set(objects $<TARGET_OBJECTS:gi_engine>)
   foreach(e IN LISTS all)
@@ -146,7 +146,9 @@ function(gi_copy_objects target encodings)
   target_link_libraries(${target} PUBLIC gi_headers ${CMAKE_DL_LIBS})
   gi_translit_path_definition(${target} "${ARG_TRANSLIT_PATH}")
   if(ARG_ACCEL)
-    target_sources(${target} PRIVATE $<TARGET_OBJECTS:${ARG_ACCEL}>)
+    foreach(accel IN LISTS ARG_ACCEL)
+      target_sources(${target} PRIVATE $<TARGET_OBJECTS:${accel}>)
+    endforeach()
   elseif(NOT ARG_OWN_ACCEL)
     target_sources(${target} PRIVATE $<TARGET_OBJECTS:gi_no_accelerator>)
   endif()
@@ -161,13 +163,75 @@ function(gi_translit_path_definition target path)
   endif()
 endfunction()
 
+# gi_accel_of_modules(<var> <module>...): in <var>, the object libraries of
+# the kernels of the modules' pairs, for a link that converts each of those
+# pairs (a module built without kernels adds none). For one module, its own
+# ACCEL library. For several, the combined
+# accelerator (module/accel/combined.cpp) over the modules' dispatchers (the
+# ACCEL source dispatch.cpp of each), each compiled under a name of its own,
+# gi_pair_accelerator_<module>, and the modules' kernels, each source once
+# where pairs share it; made once for each list of modules.
+function(gi_accel_of_modules var)
+  set(modules)
+  set(libraries)
+  foreach(module IN LISTS ARGN)
+    get_target_property(accel ${module}_data GI_ACCEL)
+    if(accel)
+      list(APPEND modules ${module})
+      list(APPEND libraries ${accel})
+    endif()
+  endforeach()
+  list(LENGTH modules n)
+  if(n LESS_EQUAL 1)
+    set(${var} ${libraries} PARENT_SCOPE)
+    return()
+  endif()
+  list(JOIN modules "_and_" combined)
+  set(combined gi_accel_${combined})
+  set(libraries ${combined})
+  set(kernels)
+  set(pairs)
+  foreach(module IN LISTS modules)
+    get_target_property(sources ${module}_data GI_ACCEL_SOURCES)
+    set(dispatcher ${sources})
+    list(FILTER dispatcher INCLUDE REGEX "/dispatch\\.cpp$")
+    list(FILTER sources EXCLUDE REGEX "/dispatch\\.cpp$")
+    list(LENGTH dispatcher n)
+    if(NOT n EQUAL 1)
+      message(FATAL_ERROR "gi_accel_of_modules: the module ${module} has no ACCEL source dispatch.cpp")
+    endif()
+    list(APPEND kernels ${sources})
+    list(APPEND libraries ${combined}_${module})
+    string(APPEND pairs "GI_PAIR(${module})\n")
+    if(NOT TARGET ${combined}_${module})
+      add_library(${combined}_${module} OBJECT ${dispatcher})
+      target_link_libraries(${combined}_${module} PUBLIC gi_headers)
+      # The definitions that the module's own kernels are built with (a
+      # forced kernel), and the dispatcher's name in this link.
+      target_compile_definitions(${combined}_${module} PRIVATE
+        $<TARGET_PROPERTY:${module}_accel,COMPILE_DEFINITIONS> gi_module_accelerator=gi_pair_accelerator_${module})
+    endif()
+  endforeach()
+  if(NOT TARGET ${combined})
+    list(REMOVE_DUPLICATES kernels)
+    set(list_file "${CMAKE_BINARY_DIR}/accel/${combined}_pairs.inc")
+    file(CONFIGURE OUTPUT "${list_file}" CONTENT "${pairs}")
+    add_library(${combined} OBJECT ${CMAKE_SOURCE_DIR}/module/accel/combined.cpp ${kernels})
+    target_link_libraries(${combined} PUBLIC gi_headers)
+    target_compile_definitions(${combined} PRIVATE "GI_ACCEL_PAIRS_FILE=\"${list_file}\"")
+  endif()
+  set(${var} ${libraries} PARENT_SCOPE)
+endfunction()
+
 # gi_add_core(<target> [TRANSLIT_PATH <path>] [FAULT_INJECTION]
-#             [KERNELS_OF <module>]):
+#             [KERNELS_OF <module>...]):
 # a static library of the engine and every encoding, for programs that call
-# the engine directly (tests, benchmarks), with the kernels of a module's
-# pair or with the general path only; options as for gi_add_module_copy.
+# the engine directly (tests, benchmarks) and for the links that convert
+# several pairs (the iconv(3) plug-in, the Python extension), with the
+# kernels of the modules' pairs (gi_accel_of_modules) or with the general
+# path only; options as for gi_add_module_copy.
 function(gi_add_core target)
-  cmake_parse_arguments(ARG "FAULT_INJECTION" "TRANSLIT_PATH;KERNELS_OF" "" ${ARGN})
+  cmake_parse_arguments(ARG "FAULT_INJECTION" "TRANSLIT_PATH" "KERNELS_OF" ${ARGN})
   add_library(${target} STATIC)
   get_property(encodings GLOBAL PROPERTY GI_ENCODINGS)
   set(options TRANSLIT_PATH "${ARG_TRANSLIT_PATH}")
@@ -175,7 +239,7 @@ function(gi_add_core target)
     list(APPEND options FAULT_INJECTION)
   endif()
   if(ARG_KERNELS_OF)
-    get_target_property(accel ${ARG_KERNELS_OF}_data GI_ACCEL)
+    gi_accel_of_modules(accel ${ARG_KERNELS_OF})
     list(APPEND options ACCEL ${accel})
   endif()
   gi_copy_objects(${target} "${encodings}" ${options})

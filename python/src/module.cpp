@@ -7,6 +7,9 @@
 
 #include <cerrno>
 
+#include "encodings/BIG5.h"
+#include "encodings/UCS-4.h"
+#include "generic_iconv/accelerator.h"
 #include "python/src/decode.h"
 #include "python/src/encode.h"
 #include "python/src/engine_state.h"
@@ -239,6 +242,31 @@ PyType_Slot encoder_slots[] = {
     {0, nullptr},
 };
 
+PyDoc_STRVAR(kernels_doc, "kernels() -> {'encode': name, 'decode': name}\n\n"
+                          "The kernel that the engine of this extension takes for the text of each direction on "
+                          "this CPU\n('scalar', 'sse2', 'avx2' ...), None where it takes the general path.");
+
+PyObject *kernels(PyObject *, PyObject *)
+{
+    PyObject *d = PyDict_New();
+    if (d == nullptr) return nullptr;
+    const struct {
+        const char *direction;
+        const encoding_desc *from, *to;
+    } pairs[] = {{"encode", &ucs4le_desc, &big5_desc}, {"decode", &big5_desc, &ucs4le_desc}};
+    for (const auto &p : pairs) {
+        const gi_accelerator *a = gi_module_accelerator(p.from, p.to);
+        PyObject *name = a != nullptr ? PyUnicode_FromString(a->name) : Py_NewRef(Py_None);
+        if (name == nullptr || PyDict_SetItemString(d, p.direction, name) < 0) {
+            Py_XDECREF(name);
+            Py_DECREF(d);
+            return nullptr;
+        }
+        Py_DECREF(name);
+    }
+    return d;
+}
+
 PyType_Spec encoder_spec = {
     "_big5iconv.Encoder",
     sizeof(encoder_object),
@@ -257,6 +285,7 @@ PyMethodDef module_methods[] = {
     {"codec_decode", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(codec_decode)), METH_FASTCALL,
      codec_decode_doc},
     {"translit_available", translit_available, METH_NOARGS, translit_available_doc},
+    {"kernels", kernels, METH_NOARGS, kernels_doc},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -5,6 +5,7 @@ import unittest
 
 from support import EXPECT_TRANSLIT, encode_in_pieces, needs_translit, splits
 
+import _big5iconv
 import big5iconv
 
 
@@ -94,3 +95,14 @@ class RestoringEscapes(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class Kernels(unittest.TestCase):
+    def test_each_direction_takes_a_kernel(self):
+        # The extension holds both directions; each takes a kernel of its
+        # pair, not the general per-character path.
+        kernels = _big5iconv.kernels()
+        self.assertEqual(set(kernels), {"encode", "decode"})
+        for direction, name in kernels.items():
+            with self.subTest(direction=direction):
+                self.assertIsInstance(name, str)
