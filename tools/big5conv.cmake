@@ -1,12 +1,14 @@
-# gi_add_big5conv(<target> [BUFFER_SIZE <bytes>] [NAMED_TEMPORARY] [INPUT_FAULTS]):
+# gi_add_big5conv(<target> [BUFFER_SIZE <bytes>] [CHUNK_SIZE <bytes>] [NAMED_TEMPORARY] [INPUT_FAULTS]):
 # the command-line converter, reading BUFFER_SIZE bytes at a time (default
 # 65536). Tests build a copy with tiny buffers, so that every character
 # crosses a buffer boundary somewhere, one that makes its temporary files as
 # on a file system without unnamed files (NAMED_TEMPORARY), and one that
 # cuts its input short or raises SIGBUS while -j converts it, as the
-# environment variable BIG5CONV_TEST_INPUT_FAULT asks (INPUT_FAULTS).
+# environment variable BIG5CONV_TEST_INPUT_FAULT asks (INPUT_FAULTS), and
+# one whose -j cuts files into parts of CHUNK_SIZE bytes (a multiple of 4, at
+# least 16) from files of four parts up, so that small files have many cuts.
 function(gi_add_big5conv target)
-  cmake_parse_arguments(ARG "NAMED_TEMPORARY;INPUT_FAULTS" "BUFFER_SIZE" "" ${ARGN})
+  cmake_parse_arguments(ARG "NAMED_TEMPORARY;INPUT_FAULTS" "BUFFER_SIZE;CHUNK_SIZE" "" ${ARGN})
   add_executable(${target}
     ${CMAKE_SOURCE_DIR}/tools/big5conv.cpp
     ${CMAKE_SOURCE_DIR}/tools/text_converter.cpp
@@ -27,6 +29,9 @@ function(gi_add_big5conv target)
   endif()
   if(ARG_INPUT_FAULTS)
     target_compile_definitions(${target} PRIVATE BIG5CONV_INPUT_FAULTS=1)
+  endif()
+  if(ARG_CHUNK_SIZE)
+    target_compile_definitions(${target} PRIVATE BIG5CONV_CHUNK_SIZE=${ARG_CHUNK_SIZE})
   endif()
   if(ARG_BUFFER_SIZE)
     target_compile_definitions(${target} PRIVATE BIG5CONV_BUFFER_SIZE=${ARG_BUFFER_SIZE})

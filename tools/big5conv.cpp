@@ -127,9 +127,9 @@ UTF-8 to Big5, Big5 to UTF-8 or UCS-4LE, or any conversion a module offers.
                           write the byte that an escape of the input names
                           in its place, unconverted: WHICH is illegal
                           (IL--XX), unmappable (NI--XX) or both (default)
-  -j, --jobs=N            convert a large UCS-4LE file to BIG5 on N threads
-                          (default 1; 0: as many as the file's size keeps
-                          busy, at most one per processor)
+  -j, --jobs=N            convert a large file on N threads (default 1; 0: as
+                          many as the file's size keeps busy, at most one per
+                          processor)
   -q, --quiet             show no progress
   -s, --silent            print no warnings and show no progress (errors are
                           still printed)
@@ -146,8 +146,9 @@ sensitive, and -l shows their other names (UTF8, UTF-32LE, BIG-5 ...). The
 modules are looked up in %s
 (the environment variable %s names another directory).
 
--j takes effect for regular files of at least 1 MiB converted from UCS-4LE
-to BIG5 without --restore-hex; the output is the same as on one thread.
+-j takes effect for regular files of at least 1 MiB converted by a module
+between UCS-4LE, UTF-8 and BIG5 without --restore-hex; the output, messages
+and exit status are the same as on one thread.
 While a long conversion runs, its progress is shown on standard error if
 that is a terminal (and the output is not), unless -q or -s is given.
 
@@ -479,12 +480,11 @@ int run(const options &o)
     progress meter(!o.quiet && !o.silent && isatty(2) && !isatty(out_fd), input_size(o.inputs));
     text_converter converter(cv.get(), source, decoded, o.illegal, out, &meter);
 
-    // Hex restoration holds characters from one to the next, and only this
-    // pair is known to end a text without writing anything: otherwise the
-    // chunks of a file would not convert as the whole file does.
+    // Hex restoration holds characters from one to the next, and the code
+    // sets must be known to cut well: otherwise the chunks of a file would
+    // not convert as the whole file does.
     parallel_plan plan{source, target, module_flags(o), o.jobs};
-    const bool parallel = o.jobs != 1 && decoded.empty() && source == "UCS-4LE" && target == "BIG5" &&
-                          o.restore_hex == 0;
+    const bool parallel = o.jobs != 1 && decoded.empty() && converts_in_parts(source, target) && o.restore_hex == 0;
     counts parallel_totals;
     std::vector<std::string> notes;
     bool unopened = false; // an input could not be opened
@@ -507,10 +507,14 @@ int run(const options &o)
                 converter.convert(in.fd(), in.name());
                 continue;
             }
-            const parallel_result r = convert_in_parallel(plan, in.fd(), *span, in.name(), out, meter);
-            parallel_totals += r.totals;
-            notes.push_back(in.name() + ": converted in " + plural(r.chunks, "part", "parts") + " on " +
-                            plural(r.threads, "thread", "threads"));
+            const std::optional<parallel_result> r = convert_in_parallel(plan, in.fd(), *span, in.name(), out, meter);
+            if (!r) {
+                converter.convert(in.fd(), in.name());
+                continue;
+            }
+            parallel_totals += r->totals;
+            notes.push_back(in.name() + ": converted in " + plural(r->chunks, "part", "parts") + " on " +
+                            plural(r->threads, "thread", "threads"));
         }
     } catch (const failure &) {
         // Standard output (and a device or FIFO named by -o) keeps what was

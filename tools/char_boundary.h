@@ -18,16 +18,40 @@ constexpr bool utf8_continuation(unsigned char b) { return b >= 0x80 && b <= 0xB
 // 1 for a byte that begins none (each is an illegal character by itself).
 constexpr size_t utf8_length(unsigned char b) { return b < 0xC2 || b > 0xF4 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4; }
 
+// Of the bytes before `end` (end > 0), where the last character that may
+// still be read up to end starts: the last byte that is no continuation
+// byte, at most 4 back (a continuation byte there: the reader reads that one
+// alone, as every continuation byte that begins a character).
+inline size_t utf8_last_start(const unsigned char *p, size_t end)
+{
+    size_t start = end - 1;
+    while (start > 0 && end - start < 4 && utf8_continuation(p[start])) --start;
+    return start;
+}
+
+// Whether no UTF-8 reader waits for more at `end` (end > 0): the character
+// that begins at the last start before it has all its bytes, or is ill
+// formed already. A reader is at the start of a character at every byte
+// that is no continuation byte (no sequence takes one in after its first
+// byte), reads at most utf8_length of its bytes, and reads each
+// continuation byte it meets at the start of a character alone; so at such
+// an end it is at the start of a character, and it looked at no byte from
+// end on to get there. Reads at most the 4 bytes before end, or from p on
+// where p is the start of the text.
+inline bool utf8_ends_here(const unsigned char *p, size_t end)
+{
+    const size_t start = utf8_last_start(p, end);
+    return utf8_continuation(p[start]) || end - start >= utf8_length(p[start]);
+}
+
 // The last end at or before `end` after which no UTF-8 reader waits for more:
 // the character before it has all its bytes, or is ill formed already. 0
 // when there is none.
 inline size_t utf8_end(const unsigned char *p, size_t end)
 {
     while (end > 0) {
-        size_t start = end - 1;
-        while (start > 0 && end - start < 4 && utf8_continuation(p[start])) --start;
-        if (utf8_continuation(p[start]) || end - start >= utf8_length(p[start])) return end;
-        end = start;
+        if (utf8_ends_here(p, end)) return end;
+        end = utf8_last_start(p, end); // no end after that start is one either
     }
     return 0;
 }
@@ -44,11 +68,65 @@ inline size_t big5_end(const unsigned char *p, size_t len)
     }
 }
 
+// Where a Big5 text may be cut so that the two parts read as the whole
+// does: the last s in [lo, at] at which every reader is at the start of a
+// character, whatever came before lo; 0 when there is none in reach. The
+// caller guarantees lo >= 1; the bytes from lo - 1 to at are read.
+//
+// Why that holds. A byte that is no lead byte (not A1-FE) ends the
+// character it belongs to: it is read alone, or as the second byte of a
+// lead byte before it (a trail byte, or an illegal pair of a lead byte and
+// 80-A0 or FF), or follows a lead byte that is then read alone (an ASCII
+// byte that is no trail byte); in every case the next byte starts a
+// character. From there on, a byte A1-FE at the start of a character is a
+// lead byte, and an A1-FE byte after it a trail byte: while the bytes are
+// all A1-FE, they are read in pairs. So from the byte after the last one
+// before at that is no lead byte, every second place is a start; the one
+// nearest at is the cut, and the reader looked at no byte from there on to
+// reach it.
+// Text has such a byte every few characters (ASCII, a trail byte 40-7E);
+// only a long run of A1-FE bytes leaves none.
+inline size_t big5_cut(const unsigned char *p, size_t lo, size_t at)
+{
+    size_t run = at; // the bytes from run to at are all A1-FE
+    while (run >= lo && p[run - 1] >= 0xA1 && p[run - 1] <= 0xFE) --run;
+    if (run < lo) return 0;
+    return run + (at - run) / 2 * 2;
+}
+
+// Where a UTF-8 text may be cut so that the two parts read as the whole
+// does: the last s in [lo, at] after which no reader waits for more; 0 when
+// there is none. The caller guarantees lo >= 4; the bytes from lo - 4 to at
+// are read.
+inline size_t utf8_cut(const unsigned char *p, size_t lo, size_t at)
+{
+    for (size_t s = at; s >= lo && s > 0; --s)
+        if (utf8_ends_here(p, s)) return s;
+    return 0;
+}
+
 } // namespace boundary
 
 // Of the len bytes at p, where a character of `code_set` (a canonical name)
 // starts, the length of the longest start that ends after a whole UTF-8 or
 // Big5 character, 0 when there is none; len for another code set.
+// The bytes of context that cut_point needs before lo.
+constexpr size_t cut_context = 4;
+
+// Of the text of `code_set` (a canonical name) around p, a place s in
+// [lo, at] where it may be cut so that the parts, converted as texts of
+// their own one after the other, give what the whole does: each reader is
+// at the start of a character there and looked at no byte from there on to
+// get there. 0 when there is none; lo >= cut_context, and the bytes from
+// lo - cut_context to at are read. Only UTF-8 and Big5 are known: 0 for any
+// other code set.
+inline size_t cut_point(const std::string &code_set, const unsigned char *p, size_t lo, size_t at)
+{
+    if (code_set == "UTF-8") return boundary::utf8_cut(p, lo, at);
+    if (code_set == "BIG5") return boundary::big5_cut(p, lo, at);
+    return 0;
+}
+
 inline size_t whole_characters(const std::string &code_set, const unsigned char *p, size_t len)
 {
     if (code_set == "UTF-8") return boundary::utf8_end(p, len);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "generic_iconv/iconv_common.h"
+#include "tools/char_boundary.h"
 #include "tools/failure.h"
 #include "tools/input_map.h"
 
@@ -28,12 +29,28 @@ namespace big5conv {
 
 namespace {
 
+#ifdef BIG5CONV_CHUNK_SIZE
+// A copy for the tests: parts of this many bytes (a multiple of 4), so that
+// small files have many cuts.
+constexpr uint64_t min_chunk = BIG5CONV_CHUNK_SIZE;
+constexpr uint64_t max_chunk = BIG5CONV_CHUNK_SIZE;
+constexpr uint64_t chunk_unit = 4;
+static_assert(BIG5CONV_CHUNK_SIZE % 4 == 0 && BIG5CONV_CHUNK_SIZE >= 16);
+#else
 // Parts small enough that a thread's output stays in its caches until it
 // is written, large enough that a conversion call and a page fault or two
 // are nothing beside them; a whole number of pages, and so of characters.
 constexpr uint64_t min_chunk = uint64_t(1) << 18;
 constexpr uint64_t max_chunk = uint64_t(1) << 20;
 constexpr uint64_t chunk_unit = 4096;
+#endif
+// How far before its nominal place a cut of UTF-8 or Big5 text is looked
+// for: a Big5 text has a place to cut every few characters, and one that
+// has none in this reach is no text.
+constexpr uint64_t max_cut_reach = 4096;
+// Where cuts are missing, a part takes in the next: a part longer than this
+// many nominal parts, and the file is converted on one thread.
+constexpr uint64_t max_parts_merged = 4;
 // Parts converted ahead of the one being written, per thread: enough that
 // the threads stay busy while the writer converts a part of its own or
 // waits for a processor on a loaded machine, few enough to bound the memory
@@ -41,7 +58,7 @@ constexpr uint64_t chunk_unit = 4096;
 constexpr size_t chunks_ahead_per_thread = 4;
 // With -j 0, each thread gets at least this much of the file: starting a
 // thread and giving it memory must cost less than what it takes over.
-constexpr uint64_t min_share = uint64_t(4) << 20;
+constexpr uint64_t min_share = 4 * parallel_min_size;
 
 constexpr size_t failed = static_cast<size_t>(-1);
 
@@ -114,6 +131,7 @@ private:
 struct chunk {
     uint64_t offset = 0;  // in the span
     size_t len = 0;
+    uint64_t seen = 0;    // the end of the bytes that its end was chosen by (at or after offset + len)
     bool done = false;
     // The output: the first `used` bytes of the block out, or else all of
     // spilled (for a part whose output did not fit into a block).
@@ -155,6 +173,7 @@ public:
 
     uint64_t offset_of(size_t k) const { return chunks_[k].offset; }
     size_t len_of(size_t k) const { return chunks_[k].len; }
+    uint64_t seen_of(size_t k) const { return chunks_[k].seen; }
 
     // A block for the output of a part. There is one for every part that
     // may be taken and not yet written.
@@ -247,7 +266,10 @@ struct source {
 // One thread's conversion and its totals.
 class worker {
 public:
-    worker(const parallel_plan &plan, conversion_ptr cv) : plan_(plan), cv_(std::move(cv)) {}
+    worker(const parallel_plan &plan, conversion_ptr cv)
+        : plan_(plan), cv_(std::move(cv)), unit_(plan.from == "UCS-4LE" ? 4 : 1)
+    {
+    }
 
     // Converts parts until there are none left, or one fails.
     void run(job &work, const source &in)
@@ -262,19 +284,23 @@ public:
         chunk c;
         c.offset = work.offset_of(k);
         c.len = work.len_of(k);
+        c.seen = work.seen_of(k);
         try {
             c.out = work.block();
             const char *data = read(in, c.offset, c.len);
             if (!convert_whole(data, c, work.block_size())) convert_in_slices(data, c, in.name);
-            if (in.map && in.map->lost(c.offset, c.len)) {
-                // Nothing of it was read, as a read would have found.
-                c.used = 0;
-                c.spilled.clear();
-                throw failure(in.name + ": the file became shorter while it was read");
-            }
-            if (in.map) in.map->release(c.offset, c.len);
         } catch (...) {
             c.error = std::current_exception();
+        }
+        if (in.map && in.map->lost(c.offset, c.seen - c.offset)) {
+            // Zeros may have stood in for the part, or for the bytes that
+            // chose its end, whatever the conversion made of them: nothing
+            // of it was read, as a read would have found.
+            c.used = 0;
+            c.spilled.clear();
+            c.error = std::make_exception_ptr(failure(in.name + ": the file became shorter while it was read"));
+        } else if (in.map && !c.error) {
+            in.map->release(c.offset, c.len);
         }
         const bool ok = c.error == nullptr;
         work.finish(k, std::move(c));
@@ -308,7 +334,7 @@ private:
         const size_t r = gi_host_iconv(cv_.get(), &p, &left, &o, &room);
         if (r == failed || gi_host_iconv(cv_.get(), nullptr, nullptr, &o, &room) == failed) return false;
         c.used = static_cast<size_t>(o - c.out);
-        totals_.units_read += c.len / 4;
+        totals_.units_read += c.len / unit_;
         totals_.nonidentical_bytes += r;
         int transliterated = 0;
         if (gi_host_ctl(cv_.get(), CTL_TAKE_TRANSLITERATED, &transliterated) == 0 && transliterated > 0)
@@ -324,7 +350,7 @@ private:
         c.used = 0;
         cv_ = open_conversion(plan_);
         output_buffer mem(size_t(1) << 16);
-        text_converter converter(cv_.get(), "UCS-4LE", "", illegal_action::fail, mem);
+        text_converter converter(cv_.get(), plan_.from, "", illegal_action::fail, mem);
         try {
             converter.convert_block(data, c.len, name, c.offset);
         } catch (...) {
@@ -338,9 +364,70 @@ private:
 
     const parallel_plan &plan_;
     conversion_ptr cv_;
+    size_t unit_;               // bytes of a character of the source where they are fixed, else 1
     std::vector<char> buffer_;  // the part read, where the file is not mapped
     counts totals_;
 };
+
+// The parts of the len bytes of text of `code_set` in the span that starts
+// at byte start of fd (mapped as map, if it could be): UCS-4LE cut at every
+// step bytes; UTF-8 and Big5 at the last place to cut in reach before each
+// multiple of step, a part taking in the next where there is none. The bytes
+// that choose a cut are those just before its nominal place; where they
+// cannot be read, there is no cut, and reading the part says what is wrong.
+std::vector<chunk> cut_into_parts(const std::string &code_set, int fd, uint64_t start, const input_map *map,
+                                  uint64_t len, uint64_t step)
+{
+    // Cuts stay apart by more than step / 2, and each window of bytes read
+    // lies inside the text.
+    const uint64_t reach = std::min(step / 2, max_cut_reach);
+    std::vector<chunk> parts;
+    std::vector<char> window(reach + cut_context);
+    uint64_t from = 0;
+    for (uint64_t nominal = step; nominal < len; nominal += step) {
+        uint64_t at = nominal;
+        if (code_set != "UCS-4LE") {
+            const uint64_t lo = nominal - reach - cut_context;
+            const char *bytes = window.data();
+            if (map) {
+                bytes = map->data() + lo;
+            } else {
+                try {
+                    read_at(fd, window.data(), window.size(), start + lo, "");
+                } catch (const failure &) {
+                    continue;
+                }
+            }
+            const size_t cut = cut_point(code_set, reinterpret_cast<const unsigned char *>(bytes), cut_context,
+                                         static_cast<size_t>(reach + cut_context));
+            if (cut == 0) continue;
+            at = lo + cut;
+        }
+        chunk c;
+        c.offset = from;
+        c.len = static_cast<size_t>(at - from);
+        c.seen = nominal;
+        parts.push_back(std::move(c));
+        from = at;
+    }
+    chunk last;
+    last.offset = from;
+    last.len = static_cast<size_t>(len - from);
+    last.seen = len;
+    parts.push_back(std::move(last));
+    return parts;
+}
+
+// The bytes of output per byte of input that ordinary text may take
+// (escapes of illegal input take more; such a part is converted again in
+// slices): a UCS-4 character takes at most 4 bytes in any of the code sets;
+// from UTF-8 or Big5 a byte may become a UCS-4 character, and otherwise
+// takes at most 2 (a Big5 character 3 bytes of UTF-8).
+size_t growth(const std::string &from, const std::string &to)
+{
+    if (from == "UCS-4LE") return 1;
+    return to == "UCS-4LE" ? 4 : 2;
+}
 
 #ifdef BIG5CONV_INPUT_FAULTS
 // For the tests of a file that shrinks while it is converted and of a SIGBUS
@@ -363,6 +450,14 @@ void inject_input_fault(int fd, const file_span &span)
 #endif
 
 } // namespace
+
+bool converts_in_parts(const std::string &from, const std::string &to)
+{
+    const auto known = [](const std::string &code_set) {
+        return code_set == "UCS-4LE" || code_set == "UTF-8" || code_set == "BIG5";
+    };
+    return known(from) && known(to);
+}
 
 std::optional<file_span> parallel_input(int fd)
 {
@@ -388,31 +483,27 @@ unsigned threads_for(unsigned jobs, uint64_t size)
     return static_cast<unsigned>(std::clamp<uint64_t>(size / min_share, 1, available_processors()));
 }
 
-parallel_result convert_in_parallel(const parallel_plan &plan, int fd, file_span span, const std::string &name,
-                                    output_buffer &out, progress &meter)
+std::optional<parallel_result> convert_in_parallel(const parallel_plan &plan, int fd, file_span span,
+                                                   const std::string &name, output_buffer &out, progress &meter)
 {
     const uint64_t size = span.size;
-    const uint64_t whole = size / 4 * 4;
+    const uint64_t unit = plan.from == "UCS-4LE" ? 4 : 1;
+    const uint64_t whole = size / unit * unit;
     const uint64_t step = chunk_size(whole, plan.threads);
-    std::vector<chunk> chunks;
-    for (uint64_t offset = 0; offset < whole; offset += step) {
-        chunk c;
-        c.offset = offset;
-        c.len = static_cast<size_t>(std::min(step, whole - offset));
-        chunks.push_back(std::move(c));
-    }
-    const auto threads = static_cast<unsigned>(std::min<size_t>(plan.threads, chunks.size()));
-
-    std::vector<std::unique_ptr<worker>> workers;
-    for (unsigned i = 0; i < threads; ++i) workers.push_back(std::make_unique<worker>(plan, open_conversion(plan)));
     const std::unique_ptr<input_map> map = input_map::open(fd, span.start, whole);
 #ifdef BIG5CONV_INPUT_FAULTS
     inject_input_fault(fd, span);
 #endif
+    std::vector<chunk> chunks = cut_into_parts(plan.from, fd, span.start, map.get(), whole, step);
+    size_t longest = 0;
+    for (const chunk &c : chunks) longest = std::max(longest, c.len);
+    if (longest > max_parts_merged * step) return std::nullopt;
+    const auto threads = static_cast<unsigned>(std::min<size_t>(plan.threads, chunks.size()));
+
+    std::vector<std::unique_ptr<worker>> workers;
+    for (unsigned i = 0; i < threads; ++i) workers.push_back(std::make_unique<worker>(plan, open_conversion(plan)));
     const source in{fd, span.start, map.get(), name, step * threads};
-    // Big5 takes at most half as many bytes as UCS-4; a block as large as
-    // the part leaves room for some escapes.
-    job work(std::move(chunks), size_t(threads) * chunks_ahead_per_thread, static_cast<size_t>(step));
+    job work(std::move(chunks), size_t(threads) * chunks_ahead_per_thread, longest * growth(plan.from, plan.to));
 
     std::vector<std::thread> running;
     // Whatever ends this function, the threads are stopped and joined

@@ -1,11 +1,13 @@
-// One large file of UCS-4 converted on several threads: the file is cut into
-// chunks of whole characters, each chunk is converted as a text of its own
-// by a conversion of its own, read in place through a mapping of the file
-// and converted in one call straight into memory of its own, and the outputs
-// are written from there in input order.
+// One large file of UCS-4LE, UTF-8 or Big5 converted on several threads: the
+// file is cut into chunks where every reader of its code set is at the start
+// of a character, each chunk is converted as a text of its own by a
+// conversion of its own, read in place through a mapping of the file and
+// converted in one call straight into memory of its own, and the outputs are
+// written from there in input order.
 // That is the output of converting the whole file at once only when the
 // conversion carries nothing from one character to the next (no hex
-// restoration) and ending a text writes nothing: the caller decides.
+// restoration) and ending a text writes nothing: converts_in_parts says for
+// which code sets, the caller for which flags.
 #ifndef TOOLS_PARALLEL_H
 #define TOOLS_PARALLEL_H
 
@@ -21,7 +23,18 @@
 namespace big5conv {
 
 // Smaller files are converted on one thread: there is too little to share.
+#ifdef BIG5CONV_CHUNK_SIZE
+constexpr uint64_t parallel_min_size = 4 * BIG5CONV_CHUNK_SIZE; // a copy for the tests
+#else
 constexpr uint64_t parallel_min_size = uint64_t(1) << 20;
+#endif
+
+// Whether text of `from` converted to `to` (canonical names) may be cut into
+// parts converted as texts of their own, giving what the whole gives: the
+// reader of `from` is known (UCS-4LE, UTF-8, Big5) and the writer of `to`
+// keeps nothing from one character to the next and writes nothing at the
+// end of a text (UCS-4LE, UTF-8, Big5).
+bool converts_in_parts(const std::string &from, const std::string &to);
 
 // The part of a file that one read after another would read: from the
 // file offset of fd to the end.
@@ -43,7 +56,7 @@ unsigned available_processors();
 unsigned threads_for(unsigned jobs, uint64_t size);
 
 struct parallel_plan {
-    std::string from;  // code sets and behaviour flags of the conversions
+    std::string from;  // code sets (canonical names) and behaviour flags of the conversions
     std::string to;
     int flags = 0;
     unsigned threads = 2;
@@ -60,8 +73,11 @@ struct parallel_result {
 // would leave it. A failure is thrown as converting the file on one thread
 // would throw it, the first by input position and with offsets from the
 // start of the span, after out has been given all the output before it.
-parallel_result convert_in_parallel(const parallel_plan &plan, int fd, file_span span, const std::string &name,
-                                    output_buffer &out, progress &meter);
+// Nothing, with nothing read or written, where the text has too few places
+// to cut (Big5 without a byte below A1 for a long stretch): the caller
+// converts it on one thread.
+std::optional<parallel_result> convert_in_parallel(const parallel_plan &plan, int fd, file_span span,
+                                                   const std::string &name, output_buffer &out, progress &meter);
 
 } // namespace big5conv
 

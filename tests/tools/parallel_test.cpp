@@ -1,6 +1,6 @@
-// -j: a large UCS-4LE file converted on several threads gives what one
-// thread gives, byte for byte: the output, the summary, and on a failure the
-// same message, status and output before it.
+// -j: a large UCS-4LE, UTF-8 or Big5 file converted on several threads gives
+// what one thread gives, byte for byte: the output, the summary, and on a
+// failure the same message, status and output before it.
 
 #include <csignal>
 #include <cstdlib>
@@ -55,10 +55,11 @@ struct parallel_run {
     bool parallel = false;
 };
 
-parallel_run convert_jobs(const std::string &jobs, std::vector<std::string> args)
+parallel_run convert_jobs(const std::string &jobs, std::vector<std::string> args,
+                          const std::string &program = GI_TEST_BIG5CONV)
 {
     args.insert(args.begin(), {"-j", jobs, "--verbose"});
-    parallel_run p{run(GI_TEST_BIG5CONV, args), false};
+    parallel_run p{run(program, args), false};
     std::string err;
     size_t start = 0;
     while (start < p.r.err.size()) {
@@ -80,6 +81,58 @@ void expect_same_run(const run_result &one, const run_result &many)
     EXPECT_EQ(many.err, one.err);
     EXPECT_EQ(many.out.size(), one.out.size());
     EXPECT_TRUE(many.out == one.out) << "outputs of " << one.out.size() << " bytes differ";
+}
+
+// The copy of the converter that cuts files into parts of this many bytes.
+constexpr size_t small_part = 64;
+
+// Text of an input code set as pieces: characters of it that convert,
+// sequences that are illegal in it, and pieces that make finding a cut
+// hard where they stand.
+struct code_set_text {
+    const char *name;
+    std::vector<std::string> clean;
+    std::vector<std::string> illegal;
+    std::vector<std::string> hard = {};
+};
+
+// UTF-8: every length of character, a byte-order mark, characters Big5
+// lacks; sequences cut short (E4 B8, F0 9F 98), stray continuation bytes,
+// overlong forms, a surrogate, a value above U+10FFFF, bytes that never
+// begin a character.
+const code_set_text utf8_text{
+    "UTF-8",
+    {"a", " ", "\n", "\xC3\xA9", "\xE4\xB8\xAD", "\xE6\x96\x87", "\xE3\x80\x81", "\xF0\x9F\x98\x80",
+     "\xEF\xBB\xBF"},
+    {"\xE4\xB8", "\x80", "\xBF\xBF", "\xC0\xAF", "\xE0\x80\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80",
+     "\xF0\x9F\x98", "\xFE"},
+};
+
+// Big5: ASCII, characters with trail bytes 40-7E and A1-FE, punctuation;
+// a lead byte before an ASCII byte, before 80 and before FF, bytes that are
+// no lead byte, codes without a character; runs of A1-FE bytes longer than
+// a cut looks back (in the copy with small parts), of even length and of odd
+// length (the last lead byte takes a trail byte 40-7E).
+const code_set_text big5_text{
+    "BIG5",
+    {"a", " ", "\n", "\xA4\x40", "\xA4\xA4", "\xA4\xE5", "\xB0\xEA", "\xA1\x41", "\xC4\x7E"},
+    {"\xA4", "\xA4\x80", "\xA4\xFF", "\x80", "\xA0", "\xFF", "\xA3\xC0", "\xF9\xFE"},
+    {repeat("\xA4\xA4\xB0\xEA", 10), repeat("\xB0\xEA", 20) + "\xA4\x40"},
+};
+
+// Pieces drawn at random (fixed seed) up to at least `bytes`: one in 64
+// hard, one in `illegal_one_in` illegal (none for 0).
+std::string draw(const code_set_text &t, size_t bytes, unsigned illegal_one_in, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::string s;
+    while (s.size() < bytes) {
+        const auto &from = !t.hard.empty() && rng() % 64 == 0                ? t.hard
+                           : illegal_one_in != 0 && rng() % illegal_one_in == 0 ? t.illegal
+                                                                                : t.clean;
+        s += from[rng() % from.size()];
+    }
+    return s;
 }
 
 } // namespace
@@ -195,7 +248,7 @@ TEST(Parallel, OneThreadWhereSplittingCouldChangeTheOutput)
     while (escapes.size() < 5 * cut) escapes += ucs4({'I', 'L', '-', '-', '4', '1'});
     write_file(tmp / "escapes", escapes);
     write_file(tmp / "small", mixed_text(1000, false, 3));
-    write_file(tmp / "utf8", std::string(5 * cut, 'a'));
+    write_file(tmp / "utf16", repeat(std::string("a\0", 2), 5 * cut));
     write_file(tmp / "x", repeat(ucs4({'x'}), 2 * cut));
     const std::string small = run(GI_TEST_BIG5CONV, {(tmp / "small").string()}).out;
     struct sequential_case {
@@ -206,7 +259,7 @@ TEST(Parallel, OneThreadWhereSplittingCouldChangeTheOutput)
     };
     const sequential_case cases[] = {
         {"hex restoration", {"--restore-hex", (tmp / "escapes").string()}, std::string(escapes.size() / 24, 'A'), {}},
-        {"UTF-8 input", {"-f", "UTF-8", (tmp / "utf8").string()}, std::string(5 * cut, 'a'), {}},
+        {"input the C library decodes", {"-f", "UTF-16LE", (tmp / "utf16").string()}, std::string(5 * cut, 'a'), {}},
         {"a small file", {(tmp / "small").string()}, small, {}},
         // A module that writes at the end of each text: one end, one mark.
         {"another target", {"-t", "MARKER", (tmp / "x").string()}, std::string(2 * cut, 'x') + "|",
@@ -288,5 +341,134 @@ TEST(Parallel, InputCutShortWhileMapped)
         }
         EXPECT_EQ(read_file(tmp / "target"), "old");
         EXPECT_EQ(tmp.names_except({"text.ucs4", "target"}), std::vector<std::string>{});
+    }
+}
+
+// Every pair the modules offer, every way of handling bad input: a file cut
+// into many small parts converts as one thread converts it, with characters
+// of every length, illegal sequences and hard places at and across the cuts.
+TEST(ParallelCuts, EachInputCodeSetWritesWhatOneThreadWrites)
+{
+    temp_dir tmp;
+    struct input_case {
+        const char *from;
+        std::vector<const char *> to;
+        std::string clean;
+        std::string dirty;
+    };
+    const input_case inputs[] = {
+        {"UCS-4LE", {"BIG5"}, mixed_text(6000, false, 7), mixed_text(6000, true, 8)},
+        {"UTF-8", {"BIG5"}, draw(utf8_text, 30000, 0, 9), draw(utf8_text, 30000, 8, 10)},
+        {"BIG5", {"UTF-8", "UCS-4LE"}, draw(big5_text, 30000, 0, 11), draw(big5_text, 30000, 8, 12)},
+    };
+    struct flags_case {
+        std::vector<std::string> flags;
+        bool dirty;       // on the text with illegal input
+        bool translit;    // the output with //TRANSLIT
+    };
+    const flags_case flag_sets[] = {
+        {{}, false, false},
+        {{"-c"}, true, false},
+        {{"--illegal=replace"}, true, false},
+        {{"--illegal=hex", "--unmappable=hex"}, true, false},
+        {{"--illegal=drop", "--unmappable=drop"}, true, true},
+    };
+    for (const auto &in : inputs) {
+        write_file(tmp / "clean", in.clean);
+        write_file(tmp / "dirty", in.dirty);
+        for (const char *to : in.to) {
+            for (const auto &f : flag_sets) {
+                std::vector<std::string> args = f.flags;
+                const std::string target = std::string(to) + (f.translit && std::string(to) == "BIG5" ? "//TRANSLIT" : "");
+                args.insert(args.end(), {"-f", in.from, "-t", target, (tmp / (f.dirty ? "dirty" : "clean")).string()});
+                SCOPED_TRACE(::testing::PrintToString(args));
+                const parallel_run one = convert_jobs("1", args, GI_TEST_BIG5CONV_SMALL_PARTS);
+                ASSERT_EQ(one.r.status, 0) << one.r.err;
+                for (const char *jobs : {"4", "0"}) {
+                    SCOPED_TRACE(jobs);
+                    const parallel_run many = convert_jobs(jobs, args, GI_TEST_BIG5CONV_SMALL_PARTS);
+                    EXPECT_TRUE(many.parallel) << many.r.err;
+                    expect_same_run(one.r, many.r);
+                }
+            }
+        }
+    }
+}
+
+// An illegal sequence or a character cut by the end of the file, at and
+// beside a cut, after text that ends in any way: the same message, status
+// and output before it as on one thread.
+TEST(ParallelCuts, FailsAsOneThreadFails)
+{
+    temp_dir tmp;
+    const std::string file = (tmp / "text").string();
+    const size_t at = 5 * small_part;
+    struct failure_case {
+        const code_set_text &text;
+        const char *to;
+        size_t step;  // between the offsets tried
+    };
+    const code_set_text ucs4_text{
+        "UCS-4LE", {ucs4({'a'}), ucs4({0x4E2D}), ucs4({0xE9})}, {ucs4({0xD800}), ucs4({0x80000000})}};
+    const failure_case cases[] = {{utf8_text, "BIG5", 1}, {big5_text, "UTF-8", 1}, {ucs4_text, "BIG5", 4}};
+    for (const auto &c : cases) {
+        for (const std::string &bad : c.text.illegal) {
+            // Across the cut, and once at the end of the file.
+            for (size_t offset = at - 4 * c.step; offset <= at + 2 * c.step; offset += c.step) {
+                // Clean text up to the offset, ending in one clean piece
+                // or another, then the bad sequence, then more clean text,
+                // or nothing: a sequence cut short at the end of the file
+                // is an incomplete character.
+                const std::string &last = c.text.clean[offset / c.step % c.text.clean.size()];
+                std::string text = draw(c.text, offset - 2 * small_part, 0, static_cast<unsigned>(offset));
+                while (text.size() < offset - last.size()) text += c.text.clean[0];
+                text += last;
+                ASSERT_EQ(text.size(), offset);
+                for (const std::string &after : {draw(c.text, 8 * small_part, 0, 1), std::string()}) {
+                    if (after.empty() && offset != at) continue;
+                    SCOPED_TRACE(std::string(c.text.name) + " at " + std::to_string(offset) + ", " +
+                                 std::to_string(bad.size()) + " bytes" + (after.empty() ? ", at the end" : ""));
+                    write_file(file, text + bad + after);
+                    const std::vector<std::string> args{"-f", c.text.name, "-t", c.to, file};
+                    const parallel_run one = convert_jobs("1", args, GI_TEST_BIG5CONV_SMALL_PARTS);
+                    const parallel_run many = convert_jobs("4", args, GI_TEST_BIG5CONV_SMALL_PARTS);
+                    EXPECT_EQ(one.r.status, 1) << one.r.err;
+                    EXPECT_NE(one.r.err.find("at byte offset"), std::string::npos) << one.r.err;
+                    expect_same_run(one.r, many.r);
+                }
+            }
+        }
+    }
+}
+
+// Big5 that has no byte below A1 for longer than a cut looks back: the parts
+// around it are merged, and a file that has nowhere to cut is converted on
+// one thread; the output is the same either way.
+TEST(ParallelCuts, Big5WithFewPlacesToCut)
+{
+    temp_dir tmp;
+    const std::string pairs = repeat("\xA4\xA4\xB0\xEA", 8 * small_part);
+    struct few_case {
+        const char *what;
+        std::string text;
+        bool parallel;
+    };
+    const few_case cases[] = {
+        {"a long run of A1-FE bytes amid text", draw(big5_text, 20 * small_part, 0, 13) + pairs.substr(0, 2 * small_part) +
+                                                    draw(big5_text, 20 * small_part, 0, 14), true},
+        {"an odd number of A1-FE bytes", "a\xA4" + pairs + "a", false},
+        {"nothing but pairs", pairs, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(tmp / "text", c.text);
+        for (const char *to : {"UTF-8", "UCS-4LE"}) {
+            const std::vector<std::string> args{"-c", "-f", "BIG5", "-t", to, (tmp / "text").string()};
+            const parallel_run one = convert_jobs("1", args, GI_TEST_BIG5CONV_SMALL_PARTS);
+            const parallel_run many = convert_jobs("4", args, GI_TEST_BIG5CONV_SMALL_PARTS);
+            EXPECT_EQ(one.r.status, 0) << one.r.err;
+            EXPECT_EQ(many.parallel, c.parallel) << many.r.err;
+            expect_same_run(one.r, many.r);
+        }
     }
 }
