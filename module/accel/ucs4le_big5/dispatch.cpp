@@ -12,6 +12,9 @@
 namespace {
 
 constexpr accel::candidate best_first[] = {
+#if defined(__x86_64__) || defined(__i386__)
+    {&ucs4le_big5::avx2_kernel, ucs4le_big5::avx2_supported},
+#endif
 #if defined(__SSE2__)
     {&ucs4le_big5::sse2_kernel, ucs4le_big5::sse2_supported},
 #endif

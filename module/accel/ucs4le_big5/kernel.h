@@ -130,10 +130,51 @@ inline void char_blocks(const uint16_t *index, const unsigned char *&in, size_t 
     out = o;
 }
 
+// What every character that the blocks leave costs in one call: how NUL is
+// read (nul_is_text: outside string mode, where it is the byte 0) and how a
+// character that the table lacks is written.
+struct char_rules {
+    bool nul_is_text;
+    const unmappable_writer *other;
+    unmappable_writer::form other_form; // other->how, where no store can change it
+};
+
+// Converts the one character at in as the per-character step would, or
+// returns false, converting nothing, when it is the step's: NUL in string
+// mode, the byte-order mark, an illegal value, a character the table lacks
+// that the call transliterates, a character without room. The caller has
+// checked that four input bytes and some room are left; irrev counts the
+// bytes of the characters the table lacks.
+inline bool convert_char(const char_rules &r, const unsigned char *&in, size_t &in_left, unsigned char *&out,
+                         size_t &out_left, size_t &irrev)
+{
+    const uint32_t v = load_le32(in);
+    if (const uint32_t c = big5_char_lookup(v); c != 0) {
+        const size_t len = c >= 0x80 ? 2 : 1;
+        if (out_left < len) return false;
+        out[0] = static_cast<unsigned char>(len == 2 ? c >> 8 : c);
+        if (len == 2) out[1] = static_cast<unsigned char>(c);
+        out += len;
+        out_left -= len;
+    } else if (v == 0 && r.nul_is_text) {
+        *out++ = 0;
+        out_left -= 1;
+    } else {
+        if (v == 0 || v == UCS_BYTE_ORDER_MARK || !ucs4_legal(v)) return false;
+        if (!put_unmappable(r.other_form, *r.other, in, 4, out, out_left)) return false;
+        irrev += 4;
+    }
+    in += 4;
+    in_left -= 4;
+    return true;
+}
+
 // The conversion, over the block steps of Isa: Isa::ascii_blocks (when
 // Isa::has_ascii_blocks) converts a run of characters below 0x80 at the
 // input, stopping in front of any other, as char_blocks does for characters
-// of the table.
+// of the table; Isa::table_blocks (when Isa::has_table_blocks) converts runs
+// of any characters that need no step, before char_blocks takes what is left
+// at the end of the input or room.
 template <class Isa> void convert(const gi_accel_call *call)
 {
     conv_state *st = call->st;
@@ -147,9 +188,8 @@ template <class Isa> void convert(const gi_accel_call *call)
     auto *u = static_cast<unicode_udata *>(st->from_enc_udata);
     if (u->endianness_set == 0) ucs4le_assign_byte_order(u);
 
-    const bool nul_is_text = st->via_iconvstr == 0;
     const unmappable_writer &other = writer_for(call->nonid);
-    const unmappable_writer::form other_form = other.how;
+    const char_rules rules{st->via_iconvstr == 0, &other, other.how};
     size_t irrev = 0;
     const unsigned char *const in0 = in;
 
@@ -158,42 +198,20 @@ template <class Isa> void convert(const gi_accel_call *call)
     const uint16_t *const index = big5_index.data();
     while (in_left >= 4 && out_left != 0) {
         if constexpr (Isa::has_ascii_blocks) {
-            if (nul_is_text && in[0] < 0x80 && (in[1] | in[2] | in[3]) == 0) {
+            if (rules.nul_is_text && in[0] < 0x80 && (in[1] | in[2] | in[3]) == 0) {
                 Isa::ascii_blocks(in, in_left, out, out_left);
                 if (in_left < 4 || out_left == 0) break;
             }
         }
+        if constexpr (Isa::has_table_blocks) {
+            Isa::table_blocks(index, rules, in, in_left, out, out_left, irrev);
+            if (in_left < 4 || out_left == 0) break;
+        }
         char_blocks(index, in, in_left, out, out_left);
         if (in_left < 4 || out_left == 0) break;
-
-        const uint32_t v = load_le32(in);
-        if (const uint32_t c = big5_char_lookup(v); c != 0) {
-            // A character that does not fit is left to the general step.
-            const size_t len = c >= 0x80 ? 2 : 1;
-            if (out_left < len) break;
-            out[0] = static_cast<unsigned char>(len == 2 ? c >> 8 : c);
-            if (len == 2) out[1] = static_cast<unsigned char>(c);
-            out += len;
-            out_left -= len;
-            in += 4;
-            in_left -= 4;
-            continue;
-        }
-        if (v == 0 && nul_is_text) {
-            *out++ = 0;
-            out_left -= 1;
-            in += 4;
-            in_left -= 4;
-            continue;
-        }
-        // What is left: NUL in string mode, the byte-order mark and illegal
-        // values go to the step, and so does a character the table lacks
-        // unless the call drops it or knows the bytes of its substitute.
-        if (v == 0 || v == UCS_BYTE_ORDER_MARK || !ucs4_legal(v)) break;
-        if (!put_unmappable(other_form, other, in, 4, out, out_left)) break;
-        irrev += 4;
-        in += 4;
-        in_left -= 4;
+        // A character that does not fit, and every other the step owns,
+        // ends the kernel's turn.
+        if (!convert_char(rules, in, in_left, out, out_left, irrev)) break;
     }
 
     if (in != in0) st->raw_len = 0;

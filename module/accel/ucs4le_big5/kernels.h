@@ -16,6 +16,13 @@ extern const gi_accelerator sse2_kernel;
 bool sse2_supported();
 #endif
 
+#if defined(__x86_64__) || defined(__i386__)
+// With AVX2 for blocks of any characters that need no step and runs of
+// ASCII (avx2.cpp), where the CPU has it.
+extern const gi_accelerator avx2_kernel;
+bool avx2_supported();
+#endif
+
 } // namespace ucs4le_big5
 
 #endif

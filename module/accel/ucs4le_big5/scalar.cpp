@@ -11,6 +11,7 @@ namespace {
 struct scalar {
     static constexpr bool has_ascii_blocks = false;
     static void ascii_blocks(const unsigned char *&, size_t &, unsigned char *&, size_t &) {}
+    static constexpr bool has_table_blocks = false;
 };
 
 } // namespace

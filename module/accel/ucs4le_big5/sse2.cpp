@@ -14,6 +14,7 @@ namespace {
 
 struct sse2 {
     static constexpr bool has_ascii_blocks = true;
+    static constexpr bool has_table_blocks = false;
 
     // Sixteen characters below 0x80 at once, while they last. NUL counts as
     // ASCII here: outside string mode it is written as the byte 0.

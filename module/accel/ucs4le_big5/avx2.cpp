@@ -1,0 +1,346 @@
+// The kernel of UCS-4LE to Big5 with AVX2: sixteen characters a block, any
+// mix of ASCII and the table's two-byte codes, with the characters the table
+// lacks replaced inside the block loop; runs of ASCII thirty-two characters
+// at a time. Compiled for AVX2 by target attributes on its functions, not by
+// a flag for the file, so that nothing it shares with the other kernels
+// through a header is.
+//
+// A block's index entries are loaded one by one (gathers are slower on the
+// CPUs we measured) into a small ring on the stack two blocks before the
+// block is converted, so that the stores have left for the cache when the
+// sixteen entries are read back as one vector. Two-byte codes and missing
+// entries are found by compares, the one-byte characters' empty second bytes
+// squeezed out by a byte shuffle from a table of 256, eight characters per
+// half. A block's bytes are stored when the next block is known to follow,
+// with stores that may reach past them, which that block overwrites; the
+// last block of a turn is stored exactly, so that nothing is written past
+// the output.
+
+#if defined(__x86_64__) || defined(__i386__)
+
+#include <immintrin.h>
+
+#include <array>
+
+#include "module/accel/ucs4le_big5/kernel.h"
+#include "module/accel/ucs4le_big5/kernels.h"
+
+namespace ucs4le_big5 {
+
+namespace {
+
+constexpr size_t BLOCK_CHARS = 16;
+constexpr size_t BLOCK_BYTES = 4 * BLOCK_CHARS;
+// The most a block writes, sixteen two-byte codes, and the room its stores
+// take.
+constexpr size_t BLOCK_ROOM = 2 * BLOCK_CHARS;
+// Blocks whose entries are loaded before the block is converted, and the
+// ring that holds them.
+constexpr size_t AHEAD = 2;
+constexpr size_t RING = 4;
+static_assert(AHEAD < RING && (RING & (RING - 1)) == 0);
+
+// For each set of two-byte codes among eight characters (bit i: character i),
+// the shuffle that keeps each character's first byte and the second byte of
+// the two-byte ones, in order; what is left of the 16 bytes is zero.
+using shuffle_row = std::array<unsigned char, 16>;
+constexpr std::array<shuffle_row, 256> make_squeeze()
+{
+    std::array<shuffle_row, 256> t{};
+    for (unsigned two = 0; two < 256; ++two) {
+        size_t k = 0;
+        for (unsigned i = 0; i < 8; ++i) {
+            t[two][k++] = static_cast<unsigned char>(2 * i);
+            if ((two >> i & 1) != 0) t[two][k++] = static_cast<unsigned char>(2 * i + 1);
+        }
+        while (k < 16) t[two][k++] = 0x80;
+    }
+    return t;
+}
+alignas(16) constexpr std::array<shuffle_row, 256> squeeze = make_squeeze();
+static_assert(squeeze[0][7] == 14 && squeeze[0][8] == 0x80 && squeeze[0xFF][15] == 15 && squeeze[0x81][2] == 2 &&
+              squeeze[0x81][8] == 14 && squeeze[0x81][9] == 15 && squeeze[0x81][10] == 0x80);
+
+// A block's bytes: the squeezed halves side by side in one vector, the
+// first low_len bytes long, the whole len (16 to 32; 0: no block).
+struct squeezed {
+    __m256i v;
+    size_t low_len = 0;
+    size_t len = 0;
+};
+
+// Stores b at o as two 16-byte halves, the second reaching up to 8 bytes
+// past the block.
+__attribute__((target("avx2"))) inline void put_wide(unsigned char *o, const squeezed &b)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm256_castsi256_si128(b.v));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(o + b.low_len), _mm256_extracti128_si256(b.v, 1));
+}
+
+// Stores exactly the block's bytes at o.
+__attribute__((target("avx2"))) inline void put_exact(unsigned char *o, const squeezed &b)
+{
+    if (b.len == 0) return;
+    alignas(16) unsigned char bytes[48];
+    put_wide(bytes, b);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_load_si128(reinterpret_cast<const __m128i *>(bytes)));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(o + b.len - 16),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + b.len - 16)));
+}
+
+// Runs of ASCII, 32 characters at a time, while they last: characters
+// below 0x80, but NUL in string mode, where it is the step's.
+__attribute__((target("avx2"))) void ascii_run(bool nul_is_text, const unsigned char *&in, size_t &in_left,
+                                               unsigned char *&out, size_t &out_left)
+{
+    const __m256i high = _mm256_set1_epi32(static_cast<int>(0xFFFFFF80u));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    const unsigned char *p = in;
+    unsigned char *o = out;
+    size_t blocks = std::min(in_left / 128, out_left / 32);
+    for (; blocks != 0; --blocks) {
+        const auto *q = reinterpret_cast<const __m256i *>(p);
+        const __m256i a = _mm256_loadu_si256(q), b = _mm256_loadu_si256(q + 1);
+        const __m256i c = _mm256_loadu_si256(q + 2), d = _mm256_loadu_si256(q + 3);
+        if (!_mm256_testz_si256(_mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d)), high)) break;
+        if (!nul_is_text) {
+            const __m256i nul = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi32(a, zero), _mm256_cmpeq_epi32(b, zero)),
+                                                _mm256_or_si256(_mm256_cmpeq_epi32(c, zero), _mm256_cmpeq_epi32(d, zero)));
+            if (!_mm256_testz_si256(nul, nul)) break;
+        }
+        // Packing works within halves: the dwords come out a0-3 b0-3 c0-3
+        // d0-3 a4-7 b4-7 c4-7 d4-7.
+        const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(a, b), _mm256_packus_epi32(c, d));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(o), _mm256_permutevar8x32_epi32(bytes, order));
+        p += 128;
+        o += 32;
+    }
+    in_left -= static_cast<size_t>(p - in);
+    out_left -= static_cast<size_t>(o - out);
+    in = p;
+    out = o;
+}
+
+// Bit i set where the value of 32-bit lane i has no bit above the low 16.
+__attribute__((target("avx2"))) inline unsigned below_16_bits(__m256i x)
+{
+    const __m256i high = _mm256_and_si256(x, _mm256_set1_epi32(static_cast<int>(0xFFFF0000u)));
+    return static_cast<unsigned>(
+        _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(high, _mm256_setzero_si256()))));
+}
+
+// The lanes of the 16-bit mask bits as a vector: -1 in lane i where bit i
+// is set (lane_bits holds 1 << i in lane i).
+__attribute__((target("avx2"))) inline __m256i lanes_of(unsigned bits, __m256i lane_bits)
+{
+    return _mm256_cmpeq_epi16(_mm256_and_si256(_mm256_set1_epi16(static_cast<short>(bits)), lane_bits), lane_bits);
+}
+
+// The bytes of sixteen entries, of which those in the bits of two (mask
+// bits 8-15 for entries 0-7, 24-31 for 8-15) are two-byte codes.
+__attribute__((target("avx2,popcnt"))) inline squeezed squeeze_block(__m256i e, unsigned mask)
+{
+    const unsigned two_low = mask >> 8 & 0xFF, two_high = mask >> 24;
+    const __m256i shuffle = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(&squeeze[two_low]))),
+        _mm_load_si128(reinterpret_cast<const __m128i *>(&squeeze[two_high])), 1);
+    squeezed b{_mm256_shuffle_epi8(e, shuffle)};
+    b.low_len = 8 + static_cast<size_t>(__builtin_popcount(two_low));
+    b.len = b.low_len + 8 + static_cast<size_t>(__builtin_popcount(two_high));
+    return b;
+}
+
+// The most bytes that one character the table lacks is written as: the
+// escape of its four bytes with the longest prefix and digits.
+constexpr size_t MOST_SUBSTITUTE =
+    4 * (sizeof(gi_substitutes::prefix) + 2 * sizeof(gi_substitutes::digit[0]));
+
+// Writes the block at q, whose bytes are b but for one byte (skipped) for
+// each character in apart, each of which is converted by the scalar rules
+// in its place; two: the two-byte codes (bit i: character i). The room
+// holds the block with the longest substitute for each character set apart.
+// Returns the characters done: all sixteen unless one of those set apart is
+// the step's.
+__attribute__((target("avx2,popcnt"))) unsigned write_apart(const squeezed &b, unsigned two, unsigned apart,
+                                                           const char_rules &r, const unsigned char *q,
+                                                           size_t in_left, unsigned char *&out, size_t &out_left,
+                                                           size_t &irrev)
+{
+    alignas(16) unsigned char bytes[48];
+    put_wide(bytes, b);
+    size_t from = 0;
+    for (unsigned s = apart; s != 0; s &= s - 1) {
+        const unsigned i = static_cast<unsigned>(__builtin_ctz(s));
+        const size_t at = i + static_cast<size_t>(__builtin_popcount(two & ((1u << i) - 1)));
+        std::memcpy(out, bytes + from, at - from);
+        out += at - from;
+        out_left -= at - from;
+        const unsigned char *c = q + 4 * i;
+        size_t c_left = in_left - 4 * i;
+        if (!convert_char(r, c, c_left, out, out_left, irrev)) return i;
+        from = at + 1;
+    }
+    std::memcpy(out, bytes + from, b.len - from);
+    out += b.len - from;
+    out_left -= b.len - from;
+    return BLOCK_CHARS;
+}
+
+// Why the blocks stopped: in front of a run of ASCII, or of anything else
+// (a character for the step, the end of the input or of the room).
+enum class stopped { at_ascii, other };
+
+__attribute__((target("avx2,popcnt"))) stopped mixed_blocks(const uint16_t *index, const char_rules &r,
+                                                           const unsigned char *&in, size_t &in_left,
+                                                           unsigned char *&out, size_t &out_left, size_t &irrev)
+{
+    const size_t blocks = in_left / BLOCK_BYTES;
+    if (blocks == 0 || out_left < BLOCK_ROOM) return stopped::other;
+    const unsigned char *const p0 = in;
+    unsigned char *const out_end = out + out_left;
+    unsigned char *o = out;
+
+    alignas(32) uint16_t ring[RING][BLOCK_CHARS];
+    auto load_entries = [&](size_t k) {
+        const unsigned char *q = p0 + k * BLOCK_BYTES;
+        // Stored one by one, as they come: a compiler that gathered them
+        // into a vector itself would insert them one by one, which costs
+        // more than the stores.
+        volatile uint16_t *e = ring[k & (RING - 1)];
+        // The low half of each value: a value above it is found in the
+        // block's vector and its entry not used.
+#pragma GCC unroll 16
+        for (size_t i = 0; i < BLOCK_CHARS; ++i) {
+            uint16_t cp;
+            std::memcpy(&cp, q + 4 * i, 2);
+            e[i] = index[cp];
+        }
+    };
+    for (size_t k = 0; k < AHEAD && k < blocks; ++k) load_entries(k);
+
+    // The replacement of a character the table lacks as an entry, where it
+    // is one byte that reads as a one-byte character.
+    const bool replace_here = r.other_form == unmappable_writer::form::one_byte && r.other->byte < 0x80;
+    const __m256i replacement = _mm256_set1_epi16(static_cast<short>(r.other->byte));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i above_16_bits = _mm256_set1_epi32(static_cast<int>(0xFFFF0000u));
+    const __m256i lane_bits = _mm256_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384,
+                                                static_cast<short>(0x8000));
+
+    squeezed pending{zero}; // the bytes of the last block, not stored yet
+    stopped why = stopped::other;
+    size_t k = 0;
+    for (; k < blocks; ++k) {
+        if (static_cast<size_t>(out_end - o) - pending.len < BLOCK_ROOM) break;
+        if (k + AHEAD < blocks) load_entries(k + AHEAD);
+        const unsigned char *q = p0 + k * BLOCK_BYTES;
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(q));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(q + 32));
+        __m256i e = _mm256_load_si256(reinterpret_cast<const __m256i *>(ring[k & (RING - 1)]));
+        // Per 16-bit lane: -1 where the entry is a two-byte code (the top
+        // bit of its first byte), where it is 0 (no character). Packed to
+        // bytes and masked, within halves: bits 0-7 missing and 8-15
+        // two-byte among characters 0-7, bits 16-31 the same for 8-15.
+        __m256i two = _mm256_srai_epi16(_mm256_slli_epi16(e, 8), 15);
+        unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_packs_epi16(_mm256_cmpeq_epi16(e, zero), two)));
+        const bool wide = !_mm256_testz_si256(_mm256_or_si256(a, b), above_16_bits);
+        if ((mask & 0x00FF00FFu) != 0 || wide) {
+            // Characters that are not in the table. NUL outside string mode
+            // is written as the byte 0, its entry; a replacement of one
+            // byte takes the place of the entry; any other character is
+            // set apart: the block is written around it, and it by the
+            // scalar rules, which may end the turn in front of it.
+            unsigned special = (mask & 0xFF) | (mask >> 8 & 0xFF00);
+            if (wide) special |= ~(below_16_bits(a) | below_16_bits(b) << 8) & 0xFFFF;
+            unsigned replaced = 0, apart = 0;
+            for (unsigned s = special; s != 0; s &= s - 1) {
+                const unsigned i = static_cast<unsigned>(__builtin_ctz(s));
+                const uint32_t v = load_le32(q + 4 * i);
+                if (v == 0 && r.nul_is_text) continue;
+                const bool replace = replace_here && v != 0 && v != UCS_BYTE_ORDER_MARK && ucs4_legal(v);
+                (replace ? replaced : apart) |= 1u << i;
+            }
+            const __m256i by_replacement = lanes_of(replaced, lane_bits);
+            e = _mm256_blendv_epi8(e, replacement, by_replacement);
+            if (apart != 0) {
+                // One byte for each character set apart, skipped.
+                e = _mm256_andnot_si256(lanes_of(apart, lane_bits), e);
+                two = _mm256_srai_epi16(_mm256_slli_epi16(e, 8), 15);
+                mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_packs_epi16(two, two)));
+                put_exact(o, pending);
+                o += pending.len;
+                pending = squeezed{zero}; // its wide store stays inside the next block's bytes
+                const squeezed block = squeeze_block(e, mask);
+                const size_t left = in_left - k * BLOCK_BYTES;
+                size_t o_left = static_cast<size_t>(out_end - o);
+                unsigned done = 0;
+                if (o_left >= block.len + MOST_SUBSTITUTE * static_cast<size_t>(__builtin_popcount(apart))) {
+                    done = write_apart(block, (mask >> 8 & 0xFF) | (mask >> 16 & 0xFF00), apart, r, q, left, o,
+                                       o_left, irrev);
+                    irrev += 4 * static_cast<size_t>(__builtin_popcount(replaced & ((1u << done) - 1)));
+                } else {
+                    // Near the end of the room: character by character.
+                    const unsigned char *c = q;
+                    size_t c_left = left;
+                    while (done < BLOCK_CHARS && o_left != 0 && convert_char(r, c, c_left, o, o_left, irrev)) ++done;
+                }
+                if (done < BLOCK_CHARS) {
+                    // Stopped in front of the step's character, or of the
+                    // end of the room: the turn ends there.
+                    in = q + 4 * done;
+                    in_left = left - 4 * done;
+                    out_left = static_cast<size_t>(out_end - o);
+                    out = o;
+                    return stopped::other;
+                }
+                continue;
+            }
+            irrev += 4 * static_cast<size_t>(__builtin_popcount(replaced));
+            two = _mm256_srai_epi16(_mm256_slli_epi16(e, 8), 15);
+            mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_packs_epi16(two, two)));
+        }
+        put_wide(o, pending);
+        o += pending.len;
+        pending = squeeze_block(e, mask);
+        if ((mask & 0xFF00FF00u) == 0) {
+            // Sixteen one-byte characters: ASCII, most likely a run of it.
+            why = stopped::at_ascii;
+            ++k;
+            break;
+        }
+    }
+    put_exact(o, pending);
+    o += pending.len;
+    in = p0 + k * BLOCK_BYTES;
+    in_left -= k * BLOCK_BYTES;
+    out_left = static_cast<size_t>(out_end - o);
+    out = o;
+    return why;
+}
+
+struct avx2 {
+    static constexpr bool has_ascii_blocks = false;
+    static void ascii_blocks(const unsigned char *&, size_t &, unsigned char *&, size_t &) {}
+
+    // Runs of ASCII, then blocks of any characters that need no step, for
+    // as long as they follow each other.
+    static constexpr bool has_table_blocks = true;
+    static void table_blocks(const uint16_t *index, const char_rules &r, const unsigned char *&in, size_t &in_left,
+                             unsigned char *&out, size_t &out_left, size_t &irrev)
+    {
+        do {
+            ascii_run(r.nul_is_text, in, in_left, out, out_left);
+        } while (mixed_blocks(index, r, in, in_left, out, out_left, irrev) == stopped::at_ascii);
+    }
+};
+
+} // namespace
+
+bool avx2_supported() { return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("popcnt") != 0; }
+
+const gi_accelerator avx2_kernel = {"avx2", nullptr, convert<avx2>};
+
+} // namespace ucs4le_big5
+
+#endif
