@@ -46,7 +46,7 @@ struct pair_copies {
 const std::vector<pair_copies> &pairs()
 {
     static const std::vector<pair_copies> p = {
-        {"UCS-4LE%BIG5", test::source::ucs4le, {"chosen", "scalar", "sse2"}},
+        {"UCS-4LE%BIG5", test::source::ucs4le, {"chosen", "scalar", "sse2", "avx2"}},
         {"UTF-8%BIG5", test::source::utf8, {"chosen", "scalar", "sse2", "avx2"}},
         {"BIG5%UCS-4LE", test::source::big5, {"chosen", "scalar", "sse2", "avx2"}},
         {"BIG5%UTF-8", test::source::big5, {"chosen", "scalar", "sse2", "avx2"}},

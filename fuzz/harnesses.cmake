@@ -34,7 +34,7 @@ function(gi_fuzz_add_harnesses prefix dir)
   # loadable module side by side, <dir>/<copy>/<FROM%TO>.so (the kernel the
   # CPU chooses, each kernel forced, none).
   set(diff_copies)
-  foreach(pair_kernels "ucs4le_big5;scalar;sse2" "utf8_big5;scalar;sse2;avx2" "big5_ucs4le;scalar;sse2;avx2"
+  foreach(pair_kernels "ucs4le_big5;scalar;sse2;avx2" "utf8_big5;scalar;sse2;avx2" "big5_ucs4le;scalar;sse2;avx2"
                        "big5_utf8;scalar;sse2;avx2")
     list(POP_FRONT pair_kernels pair)
     gi_add_module_copy(${prefix}_diff_${pair}_chosen OF ${pair} DIRECTORY "${dir}/chosen" TRANSLIT_PATH "${translit}")
