@@ -12,6 +12,22 @@
 # no source name may contain '%': the Makefile generators read it as a
 # pattern. A module's file name carries the '%' (NAME).
 
+# GI_FORCE_KERNEL: empty (the default), each module chooses its kernel once
+# at run time, the best its CPU runs. A kernel's name (scalar, sse2, avx2:
+# any name in a KERNELS list of gi_add_module) makes every module that has a
+# kernel of that name take it, in the module as built and installed, in
+# every copy the tests build and in every static core that links a module's
+# kernels; a module whose pair has no kernel of that name keeps its run-time
+# choice. On a CPU that lacks the forced kernel, the first conversion stops
+# the process with an assertion ("kernel <name>, forced by GI_FORCE_KERNEL,
+# runs on this CPU"): such a build tests nothing it claims to. "general"
+# builds every module without kernels (the general per-character path). The
+# copies that the differential tests build with KERNEL or GENERAL_PATH keep
+# their own choice. So each kernel runs the whole suite in a build of its own
+# (.ci/checks.d/60-forced-kernels).
+set(GI_FORCE_KERNEL "" CACHE STRING
+    "Kernel every module takes (scalar, sse2, avx2, ... or general); empty: chosen at run time")
+
 # Public headers: the repository root is the include root
 # ("generic_iconv/generic_iconv.h", "encodings/UCS-4.h", ...).
 add_library(gi_headers INTERFACE)
@@ -282,17 +298,22 @@ endfunction()
 set(GI_BUILD_MODULE_DIR "${CMAKE_BINARY_DIR}/modules")
 
 # gi_add_module(<target> NAME <FROM%TO> SOURCES <file>... ENCODINGS <encoding>...
-#               [ACCEL <file>...] [DIRECTORY <dir>] [TRANSLIT_PATH <path>]):
+#               [ACCEL <file>... KERNELS <name>...] [DIRECTORY <dir>]
+#               [TRANSLIT_PATH <path>]):
 # the module that converts FROM to TO, as shipped: <dir>/<FROM%TO>.so
 # (default: the build tree's module directory), whose engine loads its
 # transliteration module from <path> (default: GI_TRANSLIT_PATH). SOURCES
 # hold its _icv_open, ENCODINGS the encodings it pairs, ACCEL the bulk kernels
 # of its pair, one of which defines gi_module_accelerator
-# (generic_iconv/accelerator.h); without ACCEL the module has none. It exports the entry points, the engine's and those of its
-# encodings, nothing else. The sources are compiled once for the module and
-# every copy of it (gi_add_module_copy).
+# (generic_iconv/accelerator.h); without ACCEL the module has none. KERNELS
+# names the kernels its dispatcher chooses from (the gi_accelerator names),
+# each in an ACCEL source of that name (<name>.cpp): the differential tests,
+# the fuzz harness, the benchmark and GI_FORCE_KERNEL take the list from
+# here (gi_kernel_modules, gi_module_kernels). It exports the entry points,
+# the engine's and those of its encodings, nothing else. The sources are
+# compiled once for the module and every copy of it (gi_add_module_copy).
 function(gi_add_module target)
-  cmake_parse_arguments(ARG "" "NAME;DIRECTORY;TRANSLIT_PATH" "SOURCES;ENCODINGS;ACCEL" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;DIRECTORY;TRANSLIT_PATH" "SOURCES;ENCODINGS;ACCEL;KERNELS" ${ARGN})
   if(NOT ARG_NAME MATCHES "^[^%/]+%[^%/]+$")
     message(FATAL_ERROR "gi_add_module(${target}): NAME must be FROM%TO, not \"${ARG_NAME}\"")
   endif()
@@ -302,17 +323,46 @@ function(gi_add_module target)
   gi_sources(sources ${ARG_SOURCES})
   add_library(${target}_objects OBJECT ${sources})
   target_link_libraries(${target}_objects PUBLIC gi_headers)
+  if(NOT ARG_ACCEL STREQUAL "" AND ARG_KERNELS STREQUAL "")
+    message(FATAL_ERROR "gi_add_module(${target}): ACCEL needs KERNELS, the names of its kernels")
+  endif()
   set(accel)
   set(accel_sources)
   if(ARG_ACCEL)
     gi_sources(accel_sources ${ARG_ACCEL})
+    foreach(kernel IN LISTS ARG_KERNELS)
+      set(found OFF)
+      foreach(f IN LISTS accel_sources)
+        get_filename_component(stem "${f}" NAME_WE)
+        if(stem STREQUAL kernel)
+          set(found ON)
+        endif()
+      endforeach()
+      if(kernel STREQUAL "general" OR NOT found)
+        message(FATAL_ERROR "gi_add_module(${target}): kernel \"${kernel}\" has no ACCEL source ${kernel}.cpp"
+                            " (and \"general\" names the path without kernels)")
+      endif()
+    endforeach()
     add_library(${target}_accel OBJECT ${accel_sources})
     target_link_libraries(${target}_accel PUBLIC gi_headers)
     set(accel ${target}_accel)
+    set_property(GLOBAL APPEND PROPERTY GI_KERNEL_MODULES ${target})
+    # GI_FORCE_KERNEL: every copy that links these objects takes that kernel,
+    # if the pair has it; "general": they are linked nowhere.
+    if(GI_FORCE_KERNEL STREQUAL "general")
+      set(accel)
+    elseif(GI_FORCE_KERNEL AND GI_FORCE_KERNEL IN_LIST ARG_KERNELS)
+      target_compile_definitions(${target}_accel PRIVATE
+        "GI_ACCEL_KERNEL=\"${GI_FORCE_KERNEL}\"" GI_ACCEL_KERNEL_REQUIRED=1)
+    elseif(GI_FORCE_KERNEL)
+      message(STATUS "${ARG_NAME}: no kernel ${GI_FORCE_KERNEL} (GI_FORCE_KERNEL); it chooses at run time "
+                     "from ${ARG_KERNELS}")
+    endif()
   endif()
   add_custom_target(${target}_data)
   set_target_properties(${target}_data PROPERTIES
-    GI_NAME "${ARG_NAME}" GI_ENCODINGS "${ARG_ENCODINGS}" GI_ACCEL "${accel}" GI_ACCEL_SOURCES "${accel_sources}")
+    GI_NAME "${ARG_NAME}" GI_ENCODINGS "${ARG_ENCODINGS}" GI_ACCEL "${accel}" GI_ACCEL_SOURCES "${accel_sources}"
+    GI_KERNELS "${ARG_KERNELS}")
   if(NOT DEFINED ARG_DIRECTORY)
     set(ARG_DIRECTORY "${GI_BUILD_MODULE_DIR}")
   endif()
@@ -342,8 +392,10 @@ function(gi_add_module_copy target)
   get_target_property(encodings ${ARG_OF}_data GI_ENCODINGS)
   get_target_property(accel ${ARG_OF}_data GI_ACCEL)
   get_target_property(accel_sources ${ARG_OF}_data GI_ACCEL_SOURCES)
-  if(ARG_KERNEL AND (ARG_GENERAL_PATH OR NOT accel))
-    message(FATAL_ERROR "gi_add_module_copy(${target}): KERNEL needs a module with ACCEL and no GENERAL_PATH")
+  get_target_property(kernels ${ARG_OF}_data GI_KERNELS)
+  if(ARG_KERNEL AND (ARG_GENERAL_PATH OR NOT ARG_KERNEL IN_LIST kernels))
+    message(FATAL_ERROR "gi_add_module_copy(${target}): KERNEL ${ARG_KERNEL} needs a module with that kernel "
+                        "(KERNELS of gi_add_module) and no GENERAL_PATH")
   endif()
   if(NOT DEFINED ARG_TRANSLIT_PATH)
     set(ARG_TRANSLIT_PATH "${GI_TRANSLIT_PATH}")
@@ -401,8 +453,61 @@ function(gi_add_module_copy target)
   gi_place_module(${target} NAME "${name}" DIRECTORY "${ARG_DIRECTORY}")
 endfunction()
 
+# gi_kernel_modules(<var>): the modules (gi_add_module targets) that have
+# kernels, in the order they were added.
+function(gi_kernel_modules var)
+  get_property(modules GLOBAL PROPERTY GI_KERNEL_MODULES)
+  set(${var} "${modules}" PARENT_SCOPE)
+endfunction()
+
+# gi_module_kernels(<var> <module>): the names of the module's kernels
+# (KERNELS of gi_add_module), empty for a module without.
+function(gi_module_kernels var module)
+  get_target_property(kernels ${module}_data GI_KERNELS)
+  set(${var} "${kernels}" PARENT_SCOPE)
+endfunction()
+
+# gi_write_pair_kernels(<file>): writes, for C++, one line
+# GI_PAIR_KERNEL("FROM%TO", "<kernel>") per kernel of every module with
+# kernels, for the programs that prove each against the general path.
+function(gi_write_pair_kernels file)
+  gi_kernel_modules(modules)
+  set(lines "// Written by the configure (gi_write_pair_kernels) from the KERNELS of\n"
+            "// gi_add_module: each kernel of each module's pair.\n")
+  foreach(m IN LISTS modules)
+    get_target_property(name ${m}_data GI_NAME)
+    gi_module_kernels(kernels ${m})
+    foreach(k IN LISTS kernels)
+      list(APPEND lines "GI_PAIR_KERNEL(\"${name}\", \"${k}\")\n")
+    endforeach()
+  endforeach()
+  list(JOIN lines "" content)
+  file(CONFIGURE OUTPUT "${file}" CONTENT "${content}" @ONLY)
+endfunction()
+
 add_subdirectory(${CMAKE_SOURCE_DIR}/encodings)
 add_subdirectory(${CMAKE_SOURCE_DIR}/module)
+
+# The kernels of every pair, for programs (GI_PAIR_KERNELS_INCLUDE_DIR/
+# gi_pair_kernels.inc) and for scripts (gi_kernel_names.txt in the build
+# tree: every kernel name of any pair, one a line, then "general").
+set(GI_PAIR_KERNELS_INCLUDE_DIR "${CMAKE_BINARY_DIR}/pair_kernels")
+gi_write_pair_kernels("${GI_PAIR_KERNELS_INCLUDE_DIR}/gi_pair_kernels.inc")
+set(GI_ALL_KERNELS)
+gi_kernel_modules(GI_KERNEL_MODULE_LIST)
+foreach(m IN LISTS GI_KERNEL_MODULE_LIST)
+  gi_module_kernels(kernels ${m})
+  list(APPEND GI_ALL_KERNELS ${kernels})
+endforeach()
+list(REMOVE_DUPLICATES GI_ALL_KERNELS)
+list(JOIN GI_ALL_KERNELS "\n" names)
+file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/gi_kernel_names.txt" CONTENT "${names}\ngeneral\n" @ONLY)
+if(GI_FORCE_KERNEL AND NOT GI_FORCE_KERNEL STREQUAL "general" AND NOT GI_FORCE_KERNEL IN_LIST GI_ALL_KERNELS)
+  message(FATAL_ERROR "GI_FORCE_KERNEL=${GI_FORCE_KERNEL}: no pair has a kernel of that name "
+                      "(kernels: ${GI_ALL_KERNELS}; or general, or empty)")
+elseif(GI_FORCE_KERNEL)
+  message(STATUS "GI_FORCE_KERNEL=${GI_FORCE_KERNEL}: the modules take that kernel, not the CPU's choice")
+endif()
 
 # The engine and encodings as shipped, for programs that call the engine.
 gi_add_core(gi_core KERNELS_OF ucs4le_big5)

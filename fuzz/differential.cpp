@@ -43,14 +43,26 @@ struct pair_copies {
     std::vector<std::string> kernels; // copies with kernels, by directory
 };
 
+// Every module with kernels, with the copy the CPU chooses for and each of
+// its kernels (the build's KERNELS lists).
 const std::vector<pair_copies> &pairs()
 {
-    static const std::vector<pair_copies> p = {
-        {"UCS-4LE%BIG5", test::source::ucs4le, {"chosen", "scalar", "sse2", "avx2"}},
-        {"UTF-8%BIG5", test::source::utf8, {"chosen", "scalar", "sse2", "avx2"}},
-        {"BIG5%UCS-4LE", test::source::big5, {"chosen", "scalar", "sse2", "avx2"}},
-        {"BIG5%UTF-8", test::source::big5, {"chosen", "scalar", "sse2", "avx2"}},
-    };
+    static const std::vector<pair_copies> p = [] {
+        static const struct {
+            const char *module, *kernel;
+        } listed[] = {
+#define GI_PAIR_KERNEL(module, kernel) {module, kernel},
+#include "gi_pair_kernels.inc"
+#undef GI_PAIR_KERNEL
+        };
+        std::vector<pair_copies> v;
+        for (const auto &l : listed) {
+            if (v.empty() || std::string(v.back().module) != l.module)
+                v.push_back({l.module, test::source_of(l.module), {"chosen"}});
+            v.back().kernels.push_back(l.kernel);
+        }
+        return v;
+    }();
     return p;
 }
 

@@ -31,12 +31,13 @@ function(gi_fuzz_add_harnesses prefix dir)
   endforeach()
 
   # The kernels of every module against its general path: copies of each
-  # loadable module side by side, <dir>/<copy>/<FROM%TO>.so (the kernel the
-  # CPU chooses, each kernel forced, none).
+  # loadable module with kernels side by side, <dir>/<copy>/<FROM%TO>.so (the
+  # kernel the CPU chooses, each kernel of its KERNELS forced, none); the
+  # harness reads the same list (gi_pair_kernels.inc).
   set(diff_copies)
-  foreach(pair_kernels "ucs4le_big5;scalar;sse2;avx2" "utf8_big5;scalar;sse2;avx2" "big5_ucs4le;scalar;sse2;avx2"
-                       "big5_utf8;scalar;sse2;avx2")
-    list(POP_FRONT pair_kernels pair)
+  gi_kernel_modules(kernel_modules)
+  foreach(pair IN LISTS kernel_modules)
+    gi_module_kernels(pair_kernels ${pair})
     gi_add_module_copy(${prefix}_diff_${pair}_chosen OF ${pair} DIRECTORY "${dir}/chosen" TRANSLIT_PATH "${translit}")
     gi_add_module_copy(${prefix}_diff_${pair}_general OF ${pair} DIRECTORY "${dir}/general"
                        TRANSLIT_PATH "${translit}" GENERAL_PATH)
@@ -48,7 +49,7 @@ function(gi_fuzz_add_harnesses prefix dir)
     endforeach()
   endforeach()
   add_library(${prefix}_differential STATIC ${GI_FUZZ_DIR}/differential.cpp)
-  target_include_directories(${prefix}_differential PUBLIC ${CMAKE_SOURCE_DIR})
+  target_include_directories(${prefix}_differential PUBLIC ${CMAKE_SOURCE_DIR} ${GI_PAIR_KERNELS_INCLUDE_DIR})
   target_link_libraries(${prefix}_differential PUBLIC gi_headers ${CMAKE_DL_LIBS})
   target_compile_definitions(${prefix}_differential PRIVATE
     "GI_FUZZ_DIFF_DIR=\"${dir}\"" "GI_FUZZ_TRANSLIT_PATH=\"${translit}\"")

@@ -2,7 +2,9 @@
 // first, that the CPU runs; or, in a copy built with GI_ACCEL_KERNEL, the
 // candidate of that name only (none where the CPU lacks it, so that copy
 // takes the general path), so that tests prove each kernel whichever the CPU
-// would choose.
+// would choose. A build forced to one kernel (GI_FORCE_KERNEL, which also
+// defines GI_ACCEL_KERNEL_REQUIRED) stops instead where the CPU lacks it: it
+// would test the general path while claiming to test that kernel.
 #ifndef MODULE_ACCEL_KERNEL_CHOICE_H
 #define MODULE_ACCEL_KERNEL_CHOICE_H
 
@@ -25,7 +27,12 @@ inline const gi_accelerator *choose_kernel(std::span<const candidate> best_first
 {
 #ifdef GI_ACCEL_KERNEL
     for (const candidate &k : best_first)
-        if (std::strcmp(k.kernel->name, GI_ACCEL_KERNEL) == 0) return runs_here(k) ? k.kernel : nullptr;
+        if (std::strcmp(k.kernel->name, GI_ACCEL_KERNEL) == 0) {
+#ifdef GI_ACCEL_KERNEL_REQUIRED
+            GI_ASSERT_TEXT(runs_here(k), "kernel " GI_ACCEL_KERNEL ", forced by GI_FORCE_KERNEL, runs on this CPU");
+#endif
+            return runs_here(k) ? k.kernel : nullptr;
+        }
     GI_ASSERT_TEXT(false, "no kernel " GI_ACCEL_KERNEL " for this pair");
 #else
     for (const candidate &k : best_first)

@@ -21,15 +21,40 @@ using test::source;
 
 // A copy of a module with its kernels and the same module without.
 struct pair_kernel {
-    const char *name;   // the test's name: pair and kernel
-    const char *module; // FROM%TO
-    const char *copy;   // the directory of the copy with the kernels
+    std::string name;   // the test's name: pair and kernel
+    std::string module; // FROM%TO
+    std::string copy;   // the directory of the copy with the kernels
     source from;
 };
 
 void PrintTo(const pair_kernel &p, std::ostream *os) { *os << p.name; }
 
-std::string module_path(const char *copy, const char *module)
+// Every kernel of every module with kernels (the build's KERNELS lists), and
+// each module's copy with the kernel the CPU chooses.
+std::vector<pair_kernel> pair_kernels()
+{
+    static const struct {
+        const char *module, *kernel;
+    } listed[] = {
+#define GI_PAIR_KERNEL(module, kernel) {module, kernel},
+#include "gi_pair_kernels.inc"
+#undef GI_PAIR_KERNEL
+    };
+    std::vector<pair_kernel> v;
+    auto add = [&v](const std::string &module, const std::string &copy) {
+        std::string name; // UTF-8%BIG5 -> UTF8_BIG5
+        for (char c : module)
+            if (c != '-') name += c == '%' ? '_' : c;
+        v.push_back({name + "_" + copy, module, copy, test::source_of(module)});
+    };
+    for (size_t i = 0; i < std::size(listed); ++i) {
+        if (i == 0 || std::string(listed[i].module) != listed[i - 1].module) add(listed[i].module, "chosen");
+        add(listed[i].module, listed[i].kernel);
+    }
+    return v;
+}
+
+std::string module_path(const std::string &copy, const std::string &module)
 {
     return std::string(GI_TEST_PAIR_COPIES) + "/" + copy + "/" + module + ".so";
 }
@@ -37,11 +62,15 @@ std::string module_path(const char *copy, const char *module)
 // The clean characters of a source: ASCII, and characters of the table in
 // their source form.
 struct clean_text {
+    source from = source::utf8;
     std::vector<byte_string> table; // characters of the Big5 table
     byte_string ascii(std::mt19937 &rng, size_t n) const
     {
         byte_string s;
-        for (size_t i = 0; i < n; ++i) s += static_cast<unsigned char>(std::uniform_int_distribution<int>(0x20, 0x7E)(rng));
+        for (size_t i = 0; i < n; ++i) {
+            const auto c = static_cast<uint32_t>(std::uniform_int_distribution<int>(0x20, 0x7E)(rng));
+            s += test::source_char(from, c, c);
+        }
         return s;
     }
     byte_string chars(std::mt19937 &rng, size_t n) const
@@ -61,12 +90,11 @@ protected:
         general_ = std::make_unique<test::module>(module_path("general", p.module));
         const auto *rows = static_cast<const big5_map_entry *>(dlsym(fast_->lib, "unicode_big5_tab"));
         ASSERT_NE(rows, nullptr);
-        for (size_t i = 0; i < UNICODE_BIG5_TAB_ROWS; ++i) {
-            // Three-byte UTF-8 most of all, as in Chinese text; the table's
-            // two-byte UTF-8 characters among them.
-            if (p.from == source::utf8) clean_.table.push_back(test::utf8_bytes(rows[i].from_code));
-            if (p.from == source::big5) clean_.table.push_back(test::big5_bytes(rows[i].to_code));
-        }
+        // Three-byte UTF-8 most of all, as in Chinese text; the table's
+        // two-byte UTF-8 characters among them.
+        clean_.from = p.from;
+        for (size_t i = 0; i < UNICODE_BIG5_TAB_ROWS; ++i)
+            clean_.table.push_back(test::source_char(p.from, rows[i].from_code, rows[i].to_code));
         specials_ = &test::source_specials(p.from);
     }
 
@@ -136,19 +164,7 @@ TEST_P(EachPairKernel, GivesWhatTheGeneralPathGivesAroundEveryBlockPosition)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pairs, EachPairKernel,
-                         testing::Values(pair_kernel{"UTF8_BIG5_chosen", "UTF-8%BIG5", "chosen", source::utf8},
-                                         pair_kernel{"UTF8_BIG5_scalar", "UTF-8%BIG5", "scalar", source::utf8},
-                                         pair_kernel{"UTF8_BIG5_sse2", "UTF-8%BIG5", "sse2", source::utf8},
-                                         pair_kernel{"UTF8_BIG5_avx2", "UTF-8%BIG5", "avx2", source::utf8},
-                                         pair_kernel{"BIG5_UCS4LE_chosen", "BIG5%UCS-4LE", "chosen", source::big5},
-                                         pair_kernel{"BIG5_UCS4LE_scalar", "BIG5%UCS-4LE", "scalar", source::big5},
-                                         pair_kernel{"BIG5_UCS4LE_sse2", "BIG5%UCS-4LE", "sse2", source::big5},
-                                         pair_kernel{"BIG5_UCS4LE_avx2", "BIG5%UCS-4LE", "avx2", source::big5},
-                                         pair_kernel{"BIG5_UTF8_chosen", "BIG5%UTF-8", "chosen", source::big5},
-                                         pair_kernel{"BIG5_UTF8_scalar", "BIG5%UTF-8", "scalar", source::big5},
-                                         pair_kernel{"BIG5_UTF8_sse2", "BIG5%UTF-8", "sse2", source::big5},
-                                         pair_kernel{"BIG5_UTF8_avx2", "BIG5%UTF-8", "avx2", source::big5}),
-                         [](const testing::TestParamInfo<pair_kernel> &p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pairs, EachPairKernel, testing::ValuesIn(pair_kernels()),
+                         [](const testing::TestParamInfo<pair_kernel> &p) { return p.param.name; });
 
 } // namespace

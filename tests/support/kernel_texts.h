@@ -110,6 +110,21 @@ inline const std::vector<byte_string> &ucs4le_specials()
 // The source encodings of the modules' pairs.
 enum class source { ucs4le, utf8, big5 };
 
+// The source encoding of a module "FROM%TO".
+inline source source_of(const std::string &module)
+{
+    const std::string from = module.substr(0, module.find('%'));
+    return from == "UTF-8" ? source::utf8 : from == "BIG5" ? source::big5 : source::ucs4le;
+}
+
+// A character in the form of a source: the code point for UCS-4LE and UTF-8,
+// the Big5 code of the same table row for Big5.
+inline byte_string source_char(source from, uint32_t code_point, uint32_t big5_code)
+{
+    return from == source::utf8 ? utf8_bytes(code_point) : from == source::big5 ? big5_bytes(big5_code)
+                                                                                : ucs4le_bytes(code_point);
+}
+
 inline const std::vector<byte_string> &source_specials(source from)
 {
     return from == source::utf8 ? utf8_specials() : from == source::big5 ? big5_specials() : ucs4le_specials();
