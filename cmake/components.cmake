@@ -21,7 +21,7 @@
 # choice. On a CPU that lacks the forced kernel, the first conversion stops
 # the process with an assertion ("kernel <name>, forced by GI_FORCE_KERNEL,
 # runs on this CPU"): such a build tests nothing it claims to. "general"
-# builds every module without kernels (the general per-character path). The
+# makes every module take the general per-character path. The
 # copies that the differential tests build with KERNEL or GENERAL_PATH keep
 # their own choice. So each kernel runs the whole suite in a build of its own
 # (.ci/checks.d/60-forced-kernels).
@@ -348,9 +348,10 @@ function(gi_add_module target)
     set(accel ${target}_accel)
     set_property(GLOBAL APPEND PROPERTY GI_KERNEL_MODULES ${target})
     # GI_FORCE_KERNEL: every copy that links these objects takes that kernel,
-    # if the pair has it; "general": they are linked nowhere.
+    # if the pair has it; "general": none (they stay linked, for the tables
+    # the kernels share with tests, and the dispatcher answers none).
     if(GI_FORCE_KERNEL STREQUAL "general")
-      set(accel)
+      target_compile_definitions(${target}_accel PRIVATE "GI_ACCEL_KERNEL=\"general\"")
     elseif(GI_FORCE_KERNEL AND GI_FORCE_KERNEL IN_LIST ARG_KERNELS)
       target_compile_definitions(${target}_accel PRIVATE
         "GI_ACCEL_KERNEL=\"${GI_FORCE_KERNEL}\"" GI_ACCEL_KERNEL_REQUIRED=1)

@@ -22,6 +22,7 @@
 #include "module/zh_TW.BIG5.h"
 #include "tests/support/differential.h"
 #include "tests/support/kernel_texts.h"
+#include "tests/support/pair_kernels.h"
 
 namespace fuzz {
 
@@ -48,15 +49,8 @@ struct pair_copies {
 const std::vector<pair_copies> &pairs()
 {
     static const std::vector<pair_copies> p = [] {
-        static const struct {
-            const char *module, *kernel;
-        } listed[] = {
-#define GI_PAIR_KERNEL(module, kernel) {module, kernel},
-#include "gi_pair_kernels.inc"
-#undef GI_PAIR_KERNEL
-        };
         std::vector<pair_copies> v;
-        for (const auto &l : listed) {
+        for (const test::listed_kernel &l : test::listed_pair_kernels()) {
             if (v.empty() || std::string(v.back().module) != l.module)
                 v.push_back({l.module, test::source_of(l.module), {"chosen"}});
             v.back().kernels.push_back(l.kernel);

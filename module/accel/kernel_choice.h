@@ -2,7 +2,8 @@
 // first, that the CPU runs; or, in a copy built with GI_ACCEL_KERNEL, the
 // candidate of that name only (none where the CPU lacks it, so that copy
 // takes the general path), so that tests prove each kernel whichever the CPU
-// would choose. A build forced to one kernel (GI_FORCE_KERNEL, which also
+// would choose; "general" is none of them, the general path. A build forced
+// to one kernel (GI_FORCE_KERNEL, which also
 // defines GI_ACCEL_KERNEL_REQUIRED) stops instead where the CPU lacks it: it
 // would test the general path while claiming to test that kernel.
 #ifndef MODULE_ACCEL_KERNEL_CHOICE_H
@@ -26,6 +27,7 @@ inline bool runs_here(const candidate &k) { return k.supported == nullptr || k.s
 inline const gi_accelerator *choose_kernel(std::span<const candidate> best_first)
 {
 #ifdef GI_ACCEL_KERNEL
+    if (std::strcmp(GI_ACCEL_KERNEL, "general") == 0) return nullptr;
     for (const candidate &k : best_first)
         if (std::strcmp(k.kernel->name, GI_ACCEL_KERNEL) == 0) {
 #ifdef GI_ACCEL_KERNEL_REQUIRED

@@ -13,6 +13,7 @@
 
 #include "tests/support/differential.h"
 #include "tests/support/kernel_texts.h"
+#include "tests/support/pair_kernels.h"
 
 namespace {
 
@@ -33,13 +34,6 @@ void PrintTo(const pair_kernel &p, std::ostream *os) { *os << p.name; }
 // each module's copy with the kernel the CPU chooses.
 std::vector<pair_kernel> pair_kernels()
 {
-    static const struct {
-        const char *module, *kernel;
-    } listed[] = {
-#define GI_PAIR_KERNEL(module, kernel) {module, kernel},
-#include "gi_pair_kernels.inc"
-#undef GI_PAIR_KERNEL
-    };
     std::vector<pair_kernel> v;
     auto add = [&v](const std::string &module, const std::string &copy) {
         std::string name; // UTF-8%BIG5 -> UTF8_BIG5
@@ -47,9 +41,9 @@ std::vector<pair_kernel> pair_kernels()
             if (c != '-') name += c == '%' ? '_' : c;
         v.push_back({name + "_" + copy, module, copy, test::source_of(module)});
     };
-    for (size_t i = 0; i < std::size(listed); ++i) {
-        if (i == 0 || std::string(listed[i].module) != listed[i - 1].module) add(listed[i].module, "chosen");
-        add(listed[i].module, listed[i].kernel);
+    for (const test::listed_kernel &l : test::listed_pair_kernels()) {
+        if (v.empty() || v.back().module != l.module) add(l.module, "chosen");
+        add(l.module, l.kernel);
     }
     return v;
 }
