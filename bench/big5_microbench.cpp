@@ -23,8 +23,8 @@ using namespace bench;
 // What every benchmark shares, made once.
 struct fixture {
     std::unique_ptr<module_converter> module = open_module(BIG5BENCH_MODULE, "module");
-    std::unique_ptr<converter> libc = open_iconv();
-    std::unique_ptr<converter> icu = open_icu();
+    std::unique_ptr<converter> libc = open_iconv("UCS-4LE", "BIG5", "iconv");
+    std::unique_ptr<converter> icu = open_icu("UTF-32LE", "Big5");
     text chinese;
     std::vector<uint32_t> code_points;
 

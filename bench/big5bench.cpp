@@ -1,17 +1,21 @@
-// big5bench: how fast the module converts UCS-4LE to Big5, side by side with
-// the C library's iconv(3) (its own BIG5, and our plug-in for it, BIG5-GI),
-// ICU and the floors of what the machine allows, in one process; and how
-// fast big5conv -j converts a large file.
+// big5bench: how fast the modules convert, side by side with the C
+// library's iconv(3) (its own BIG5, and our plug-in for it, BIG5-GI), ICU
+// and the floors of what the machine allows, in one process; and how fast
+// big5conv -j converts a large file.
 //
-// Every converter converts the same inputs (Chinese prose, the translations
-// of the machine's zh_TW message catalogues, ASCII prose, Chinese prose with
-// one unmappable character in 50 written as "?" or as a hex escape), in
-// cache (4 MiB) in one call and in calls of 4 KiB of output room, and the
-// module's fast kernels also from memory (256 MiB). After a warm-up run that
-// also checks that all converters wrote the same bytes, the cases take
-// turns for the given number of runs; the table gives the median and best
-// throughput of each and the module's ratio to each, and the targets of the
-// speed issue are checked as ratios of medians of this one run.
+// Each pair of the modules (UCS-4LE to Big5, UTF-8 to Big5, Big5 to UTF-8,
+// Big5 to UCS-4LE) converts the same texts (Chinese prose, the translations
+// of the machine's zh_TW message catalogues, ASCII prose; for UCS-4LE to
+// Big5 also Chinese prose with one unmappable character in 50 written as "?"
+// or as a hex escape), each in the pair's source code set, in cache (4 MiB
+// of UCS-4LE) in one call and in calls of 4 KiB of output room, and through
+// the module's fast kernels also from memory (256 MiB). A row per kernel:
+// the one the module chooses, each one it can be forced to, its general
+// path. After a warm-up run that also checks that all converters wrote the
+// same bytes, the cases take turns for the given number of runs; the table
+// gives the median and best throughput of each and the chosen kernel's
+// ratio to each, and the targets are checked as ratios of medians of this
+// one run.
 //
 // Usage: see usage() below.
 
@@ -24,7 +28,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -37,6 +44,7 @@
 #include "bench/converters.h"
 #include "bench/floors.h"
 #include "bench/jobs.h"
+#include "bench/module_file.h"
 #include "bench/targets.h"
 #include "bench/texts.h"
 
@@ -49,14 +57,13 @@ struct options {
     double size_mib = 4;      // inputs in cache
     double large_mib = 256;   // inputs from memory; 0: none
     double jobs_mib = 1024;   // the file for big5conv -j; 0: none
-    std::string module_path = BIG5BENCH_MODULE;
-    std::string general_path = BIG5BENCH_GENERAL_MODULE; // empty: none
-    std::string scalar_path = BIG5BENCH_SCALAR_MODULE;   // empty: none
-    std::string utf8_path = BIG5BENCH_UTF8_MODULE;       // empty: none
-    std::string converter = BIG5BENCH_CONVERTER;         // empty: none
-    std::string gconv_dir = BIG5BENCH_GCONV_DIR;         // empty: none
-    std::string catalogues = DEFAULT_CATALOGUE_DIR;      // empty: the generated text
-    int cpu = -1;                                        // -1: not pinned
+    std::string modules = BIG5BENCH_MODULE_DIR;     // the modules measured, FROM%TO.so
+    std::string kernels = BIG5BENCH_KERNEL_DIR;     // KERNEL/FROM%TO.so and general/FROM%TO.so; empty: none
+    std::vector<std::string> pairs;                 // FROM%TO of the pairs to run; empty: all
+    std::string converter = BIG5BENCH_CONVERTER;    // empty: none
+    std::string gconv_dir = BIG5BENCH_GCONV_DIR;    // empty: none
+    std::string catalogues = DEFAULT_CATALOGUE_DIR; // empty: the generated text
+    int cpu = -1;                                   // -1: not pinned
 };
 
 // Prints the usage after why, to stderr and exiting 2 for a mistake, to
@@ -66,28 +73,26 @@ struct options {
     std::fprintf(asked ? stdout : stderr,
                  "big5bench: %s\n"
                  "usage: big5bench [--quick] [--runs N] [--size MiB] [--large MiB] [--jobs-file MiB]\n"
-                 "                 [--module PATH] [--general PATH|none] [--scalar PATH|none]\n"
-                 "                 [--utf8-module PATH|none]\n"
-                 "                 [--converter PATH|none]\n"
-                 "                 [--gconv DIR|none] [--catalogues DIR|none] [--cpu N]\n"
+                 "                 [--modules DIR] [--kernels DIR|none] [--pairs FROM%%TO,...]\n"
+                 "                 [--converter PATH|none] [--gconv DIR|none] [--catalogues DIR|none] [--cpu N]\n"
                  "  --quick           small inputs and 3 runs: checks that it works\n"
                  "  --runs N          timed runs of each case after the warm-up (default 11)\n"
                  "  --size MiB        UCS-4LE bytes of each input in cache (default 4)\n"
                  "  --large MiB       UCS-4LE bytes of the inputs from memory (default 256; 0: none)\n"
                  "  --jobs-file MiB   the file that big5conv -j converts (default 1024; 0: none)\n"
-                 "  --module PATH     the module to measure (default: the one this build made)\n"
-                 "  --general PATH    the same module built with the general path only, for comparison\n"
-                 "                    (default: the copy this build made; none: leave it out)\n"
-                 "  --scalar PATH     the same module forced to its scalar kernel (default: the copy this\n"
-                 "                    build made; none: leave it out)\n"
-                 "  --utf8-module PATH  the module of UTF-8 to Big5 (default: this build's; none: leave it out)\n"
+                 "  --modules DIR     where the modules to measure are, as FROM%%TO.so (default: %s);\n"
+                 "                    UCS-4LE%%BIG5.so must be there, a pair without its module is left out\n"
+                 "  --kernels DIR     copies of the modules forced to each kernel, KERNEL/FROM%%TO.so, and built\n"
+                 "                    with the general path only, general/FROM%%TO.so (default: this build's;\n"
+                 "                    none: the modules only)\n"
+                 "  --pairs LIST      only these pairs, for example UCS-4LE%%BIG5,UTF-8%%BIG5 (default: all)\n"
                  "  --converter PATH  the big5conv whose -j to measure (default: this build's; none: no -j)\n"
                  "  --gconv DIR       the directory of the iconv(3) plug-in BIG5-GI.so and its gconv-modules\n"
                  "                    (default: the one this build made; none: leave it out)\n"
                  "  --catalogues DIR  the zh_TW message catalogues (default %s;\n"
                  "                    none: the generated catalogue-like text)\n"
                  "  --cpu N           run the single-threaded cases on CPU N only\n",
-                 why, DEFAULT_CATALOGUE_DIR);
+                 why, BIG5BENCH_MODULE_DIR, DEFAULT_CATALOGUE_DIR);
     std::exit(asked ? 0 : 2);
 }
 
@@ -96,6 +101,18 @@ double mib_value(const std::string &a, const std::string &v, double least)
     const double x = std::atof(v.c_str());
     if (!(x >= least && x <= 4096)) usage((a + " wants MiB from " + std::to_string(least) + " to 4096").c_str());
     return x;
+}
+
+std::vector<std::string> split(const std::string &s, char sep)
+{
+    std::vector<std::string> parts;
+    for (size_t at = 0; at <= s.size();) {
+        size_t end = s.find(sep, at);
+        if (end == std::string::npos) end = s.size();
+        if (end > at) parts.push_back(s.substr(at, end - at));
+        at = end + 1;
+    }
+    return parts;
 }
 
 options parse(int argc, char **argv)
@@ -126,14 +143,12 @@ options parse(int argc, char **argv)
             o.large_mib = mib_value(a, value(), 0);
         } else if (a == "--jobs-file") {
             o.jobs_mib = mib_value(a, value(), 0);
-        } else if (a == "--module") {
-            o.module_path = value();
-        } else if (a == "--general") {
-            o.general_path = path();
-        } else if (a == "--scalar") {
-            o.scalar_path = path();
-        } else if (a == "--utf8-module") {
-            o.utf8_path = path();
+        } else if (a == "--modules") {
+            o.modules = value();
+        } else if (a == "--kernels") {
+            o.kernels = path();
+        } else if (a == "--pairs") {
+            o.pairs = split(value(), ',');
         } else if (a == "--converter") {
             o.converter = path();
         } else if (a == "--gconv") {
@@ -144,7 +159,7 @@ options parse(int argc, char **argv)
             o.cpu = std::atoi(value().c_str());
             if (o.cpu < 0 || o.cpu >= CPU_SETSIZE) usage("--cpu wants a CPU number");
         } else if (a == "--help" || a == "-h") {
-            usage("converts the same inputs through the module, iconv(3) and ICU and prints a table", true);
+            usage("converts the same inputs through the modules, iconv(3) and ICU and prints a table", true);
         } else {
             usage(("unknown argument " + a).c_str());
         }
@@ -163,27 +178,59 @@ std::string cpu_model()
 // Who a converter is for the ratios: one of the module's kernels, or a peer.
 enum class role { kernel, iconv, iconv_translit, plugin, icu };
 
-// What a converter reads.
-// What a converter reads (and, for Big5, what it writes).
-enum class code_set { ucs4le, utf8, big5_utf8, big5_ucs4le };
+enum class code_set { ucs4le, utf8, big5 };
+
+// A pair the modules convert, and the names its peers know the two code
+// sets by.
+struct pair_spec {
+    const char *name;   // FROM%TO: the module is FROM%TO.so
+    code_set from, to;
+    const char *suffix; // after the text's name in the labels of its inputs
+    const char *iconv_from, *iconv_to;   // the C library's own converter
+    const char *plugin_from, *plugin_to; // through our plug-in BIG5-GI
+    const char *icu_from, *icu_to;
+};
+
+// The first is the pair whose module every run needs: it makes the Big5
+// text that the pairs reading Big5 read.
+const pair_spec PAIRS[] = {
+    {"UCS-4LE%BIG5", code_set::ucs4le, code_set::big5, "", "UCS-4LE", "BIG5", "UCS-4LE", "BIG5-GI", "UTF-32LE", "Big5"},
+    {"UTF-8%BIG5", code_set::utf8, code_set::big5, " UTF-8>Big5", "UTF-8", "BIG5", "UTF-8", "BIG5-GI", "UTF-8", "Big5"},
+    {"BIG5%UTF-8", code_set::big5, code_set::utf8, " Big5>UTF-8", "BIG5", "UTF-8", "BIG5-GI", "UTF-8", "Big5", "UTF-8"},
+    {"BIG5%UCS-4LE", code_set::big5, code_set::ucs4le, " Big5>UCS-4LE", "BIG5", "UCS-4LE", "BIG5-GI", "UCS-4LE", "Big5",
+     "UTF-32LE"},
+};
+constexpr size_t PAIR_COUNT = std::size(PAIRS);
+
+// The kernels of each pair as this build made copies of them, best first:
+// "FROM%TO:kernel,kernel;FROM%TO:...".
+std::vector<std::string> kernels_of(const std::string &pair)
+{
+    for (const std::string &entry : split(BIG5BENCH_PAIR_KERNELS, ';')) {
+        const size_t colon = entry.find(':');
+        if (entry.substr(0, colon) == pair) return colon == std::string::npos ? std::vector<std::string>{} : split(entry.substr(colon + 1), ',');
+    }
+    return {};
+}
 
 struct entrant {
     converter *conv;
     role what;
-    bool fast;            // measured from memory too
-    code_set from = code_set::ucs4le;
+    bool fast;   // measured from memory too
+    size_t pair; // index into PAIRS
 };
 
-// One input and what its unmappable characters become.
+// One input of one pair and what its unmappable characters become.
 struct input {
     std::string label;
     const char *size; // "cache" or "memory"
     const text *t;
     unmappable how;
     bool everyone; // peers and slow kernels too, in calls of both kinds; else fast kernels in one call
-    code_set from = code_set::ucs4le;
-    const std::vector<unsigned char> *bytes = nullptr; // what is converted: t in UTF-8, or t->ucs4le
-    const std::vector<unsigned char> &data() const { return bytes != nullptr ? *bytes : t->ucs4le; }
+    size_t pair;
+    const std::vector<unsigned char> *bytes;    // t in the pair's source code set
+    const std::vector<unsigned char> *expected; // t in its target code set, or null (it has unmappable characters)
+    const std::vector<unsigned char> &data() const { return *bytes; }
 };
 
 // One converter (or a floor) on one input in one way.
@@ -226,12 +273,12 @@ public:
         out_.assign(std::max(out_max, in_max), 0);
         for (const input &in : inputs_) {
             for (const entrant &e : entrants_) {
-                if (e.from != in.from || !e.conv->does(in.how, in.t->mix.unmappable != 0) || (!in.everyone && !e.fast))
+                if (e.pair != in.pair || !e.conv->does(in.how, in.t->mix.unmappable != 0) || (!in.everyone && !e.fast))
                     continue;
                 cases_.push_back({&in, &e, floor_kind::copy, calls::one, {}});
                 if (in.everyone) cases_.push_back({&in, &e, floor_kind::copy, calls::small, {}});
             }
-            if (in.how == unmappable::question && in.from == code_set::ucs4le)
+            if (in.how == unmappable::question && in.pair == 0)
                 for (floor_kind f : {floor_kind::copy, floor_kind::pack, floor_kind::lookups})
                     cases_.push_back({&in, nullptr, f, calls::one, {}});
         }
@@ -252,6 +299,10 @@ public:
             if (c.in != last) {
                 last = c.in;
                 reference = got;
+                if (c.in->expected != nullptr &&
+                    got != std::string(c.in->expected->begin(), c.in->expected->end()))
+                    throw std::runtime_error(std::string(c.who->conv->name()) + " on " + c.in->label +
+                                             " did not write the text it was made from");
             } else if (got != reference) {
                 size_t at = std::mismatch(got.begin(), got.end(), reference.begin(), reference.end()).first - got.begin();
                 throw std::runtime_error(std::string(c.who->conv->name()) + " (" + mode_name(c) + ") on " +
@@ -282,7 +333,7 @@ public:
 
     void print_table() const
     {
-        std::printf("%-20s %-6s %-15s %-11s %9s %9s %8s %9s\n", "input", "size", "converter", "calls", "Mchar/s",
+        std::printf("%-24s %-6s %-15s %-11s %9s %9s %8s %9s\n", "input", "size", "converter", "calls", "Mchar/s",
                     "best", "ns/char", "module ×");
         const input *last = nullptr;
         for (const bench_case &c : cases_) {
@@ -291,7 +342,7 @@ public:
             double chars = static_cast<double>(c.in->t->chars());
             double med = median(c.ns);
             double ours = module_median(*c.in, c.who == nullptr ? calls::one : c.mode);
-            std::printf("%-20s %-6s %-15s %-11s %9.1f %9.1f %8.2f %9.2f\n", c.in->label.c_str(), c.in->size,
+            std::printf("%-24s %-6s %-15s %-11s %9.1f %9.1f %8.2f %9.2f\n", c.in->label.c_str(), c.in->size,
                         c.who ? c.who->conv->name() : floor_name(c.floor), mode_name(c), chars / med * 1e3,
                         chars / min_of(c.ns) * 1e3, med / chars, med / ours);
         }
@@ -388,8 +439,8 @@ struct real_text {
     std::string source; // what the run used, for the report
 };
 
-real_text catalogue_input(const options &o, const char_pools &pools, converter &module,
-                          const std::vector<converter *> &all, size_t chars)
+real_text catalogue_input(const options &o, const char_pools &pools, const std::function<bool(uint32_t)> &agrees,
+                          size_t chars)
 {
     if (!o.catalogues.empty()) {
         const catalogue_text cat = read_catalogues(o.catalogues);
@@ -399,11 +450,7 @@ real_text catalogue_input(const options &o, const char_pools &pools, converter &
             size_t left_out = 0;
             for (uint32_t c : cat.code_points) {
                 auto [it, fresh] = agreed.try_emplace(c, false);
-                if (fresh) {
-                    const std::optional<std::string> want = module.map_one(c);
-                    it->second = want && std::all_of(all.begin(), all.end(),
-                                                     [&](converter *conv) { return conv->map_one(c) == want; });
-                }
+                if (fresh) it->second = agrees(c);
                 if (it->second) kept.push_back(c);
                 else ++left_out;
             }
@@ -448,152 +495,330 @@ void print_jobs(const jobs_report &r, const text &tile)
                 "  its threads started before the clock)\n");
 }
 
+// The commit of the source tree this benchmark was built from, as git tells
+// it now, or "unknown".
+std::string source_commit()
+{
+    auto run = [](const std::string &command) {
+        std::string got;
+        if (FILE *p = popen(command.c_str(), "r")) {
+            char buf[256];
+            while (std::fgets(buf, sizeof buf, p) != nullptr) got += buf;
+            if (pclose(p) != 0) return std::string();
+        }
+        while (!got.empty() && got.back() == '\n') got.pop_back();
+        return got;
+    };
+    const std::string git = "git -C '" + std::string(BIG5BENCH_SOURCE_DIR) + "' ";
+    std::string commit = run(git + "log -1 --format='%h %cd' --date=format:%Y-%m-%d 2>/dev/null");
+    if (commit.empty()) return "unknown";
+    if (!run(git + "status --porcelain --untracked-files=no 2>/dev/null").empty()) commit += ", with uncommitted changes";
+    return commit;
+}
+
+std::string kib(size_t bytes)
+{
+    char s[32];
+    std::snprintf(s, sizeof s, "%.1f KiB", static_cast<double>(bytes) / 1024);
+    return s;
+}
+
+// The bytes of one character in a code set other than Big5.
+std::vector<unsigned char> encoded(uint32_t c, code_set set)
+{
+    const text t = text_of("", {c});
+    return set == code_set::utf8 ? utf8_of(t) : t.ucs4le;
+}
+
+// What the modules of one pair are in this run: the module, then a copy per
+// kernel that this CPU runs, then the general path.
+struct pair_modules {
+    const pair_spec *spec;
+    size_t index;
+    std::vector<std::unique_ptr<module_converter>> rows;
+    std::vector<std::string> not_run;    // kernels of copies that this CPU lacks
+    std::optional<allocation_tally> state; // what the module's state took from the heap
+    module_converter &module() const { return *rows.front(); }
+};
+
+// The sample that a state converts to make its choice: one ASCII letter.
+std::vector<unsigned char> sample_in(code_set set) { return set == code_set::ucs4le ? std::vector<unsigned char>{'a', 0, 0, 0} : std::vector<unsigned char>{'a'}; }
+
+std::optional<pair_modules> open_pair(const options &o, size_t index)
+{
+    const pair_spec &p = PAIRS[index];
+    const std::string file = std::string(p.name) + ".so";
+    if (!o.pairs.empty() && std::find(o.pairs.begin(), o.pairs.end(), p.name) == o.pairs.end() && index != 0)
+        return std::nullopt;
+    const std::string main_path = o.modules + "/" + file;
+    if (!std::filesystem::exists(main_path)) {
+        if (index == 0) throw std::runtime_error("no module " + main_path);
+        return std::nullopt;
+    }
+    pair_modules m{&p, index, {}, {}, {}};
+    m.rows.push_back(open_module(main_path, "kernel chosen"));
+    m.state = m.rows.back()->state_allocation(sample_in(p.from));
+    if (!o.kernels.empty()) {
+        std::vector<std::string> copies = kernels_of(p.name);
+        copies.push_back("general");
+        for (const std::string &k : copies) {
+            const std::string path = o.kernels + "/" + k + "/" + file;
+            if (!std::filesystem::exists(path)) continue;
+            auto copy = open_module(path, "kernel " + k);
+            copy->state_allocation(sample_in(p.from));
+            // A copy forced to a kernel that this CPU lacks runs the general
+            // path: no row of its own.
+            if (k != "general" && copy->kernel() == std::string("general path")) {
+                m.not_run.push_back(k);
+                continue;
+            }
+            m.rows.push_back(std::move(copy));
+        }
+    }
+    return m;
+}
+
+// Every target that this run can measure, as ratios of medians of the run,
+// by the issue that set it.
+std::vector<target> collect_targets(const bench_run &b, const std::vector<pair_modules> &pairs, const std::string &real,
+                                    const std::optional<jobs_report> &jobs,
+                                    const std::vector<std::pair<const pair_modules *, std::optional<allocation_tally>>> &converting)
+{
+    std::vector<target> targets;
+    std::string group;
+    auto add = [&](target t) {
+        t.group = group;
+        targets.push_back(std::move(t));
+    };
+    // The chosen kernel's speed on label against the peer's.
+    auto faster = [&](const std::string &label, role peer, const char *peer_name, double want) {
+        const std::string what = label + ", one call: module speed / " + peer_name + " speed";
+        const input *in = b.find_input(label, "cache");
+        const double p = in ? b.peer_median(*in, peer) : 0;
+        add(p > 0 ? target::at_least(what, p / b.module_median(*in, calls::one), want)
+                  : target::not_measured(what, want, true, "no such case"));
+    };
+    auto within = [&](const std::string &label, const char *size, floor_kind f, const std::string &what, double want) {
+        const input *in = b.find_input(label, size);
+        const double floor = in ? b.floor_median(*in, f) : 0;
+        add(floor > 0 ? target::at_most(what, b.module_median(*in, calls::one) / floor, want)
+                      : target::not_measured(what, want, false, "no such case"));
+    };
+
+    group = "issue 15: both directions and UTF-8";
+    for (const char *label : {"chinese UTF-8>Big5", "ascii UTF-8>Big5"}) faster(label, role::iconv, "iconv", 5);
+    for (const char *label : {"chinese Big5>UTF-8", "ascii Big5>UTF-8"}) faster(label, role::iconv, "iconv", 3);
+
+    group = "issue 16: speed close to the machine's limit";
+    faster("chinese", role::iconv, "iconv", 10);
+    faster(real, role::iconv, "iconv", 8);
+    faster("unmappable 1/50 \"?\"", role::iconv_translit, "iconv//TRANSLIT", 6);
+    within("ascii", "cache", floor_kind::pack, "ascii: module time / floor pack time", 1.2);
+    for (const input &in : b.inputs())
+        if (in.everyone)
+            add(target::at_most(in.label + ": module time, 4 KiB calls / one call",
+                                b.module_median(in, calls::small) / b.module_median(in, calls::one), 1.25));
+    within("chinese", "memory", floor_kind::pack, "chinese from memory: module time / floor pack time", 2.5);
+    if (jobs) {
+        const double automatic = median(jobs->rows.back().ns), one = median(jobs->rows.front().ns);
+        add(target::at_most("-j 0, " + std::to_string(jobs->bytes >> 20) +
+                                " MiB: big5conv time / floor pack time, all cores",
+                            automatic / median(jobs->pack_floor_ns), 2));
+        add(target::at_most("-j 0 time / -j 1 time", automatic / one, 1));
+    } else {
+        add(target::not_measured("-j 0: big5conv time / floor pack time, all cores", 2, false,
+                                 "no converter or --jobs-file 0"));
+    }
+    for (const std::string &label : {std::string("chinese"), real, std::string("ascii")})
+        faster(label + " UTF-8>Big5", role::iconv, "iconv", 8);
+    for (const pair_modules &m : pairs) {
+        const std::string name = m.spec->name;
+        const std::optional<size_t> data = static_data_bytes(m.module().path());
+        const std::string what = name + ": static data of the module, KiB";
+        add(data ? target::at_most(what, static_cast<double>(*data) / 1024, 512)
+                 : target::not_measured(what, 512, false, "no ELF sections"));
+        const std::string state = name + ": state on the heap, KiB";
+        add(m.state ? target::at_most(state, static_cast<double>(m.state->bytes) / 1024, 1)
+                    : target::not_measured(state, 1, false, "allocations are not counted in this build"));
+    }
+    for (const auto &[m, tally] : converting) {
+        const std::string what = std::string(m->spec->name) + ": allocations while converting chinese";
+        add(tally ? target::at_most(what, static_cast<double>(tally->calls), 0)
+                  : target::not_measured(what, 0, false, "allocations are not counted in this build"));
+    }
+
+    group = "issue 17: iconv(3) and Python";
+    for (const pair_modules &m : pairs) {
+        const std::string label = "chinese" + std::string(m.spec->suffix);
+        const std::string what = label + ", one call: iconv BIG5-GI speed / iconv speed";
+        const input *in = b.find_input(label, "cache");
+        const double plugin = in ? b.peer_median(*in, role::plugin) : 0;
+        add(plugin > 0 ? target::at_least(what, b.peer_median(*in, role::iconv) / plugin, 3)
+                       : target::not_measured(what, 3, true, "no plug-in (--gconv)"));
+    }
+    add(target::not_measured("Python codec big5-gi speed / Python's big5 speed", 3, true,
+                             "timed by bench/python_codec.py"));
+    return targets;
+}
+
 int run_bench(const options &o)
 {
     cpu_set_t all_cpus;
     sched_getaffinity(0, sizeof all_cpus, &all_cpus);
     if (o.cpu >= 0) pin(o.cpu);
 
-    // The module's kernels, one row each: the one it chooses first, then
-    // those it can be made to take (a kernel forced through the module's
-    // test hook adds a line here), and the general path of a module built
-    // without kernels, for reference.
-    struct kernel {
-        const char *name;
-        std::string path;
-        bool fast;
-    };
-    std::vector<kernel> kernels = {{"kernel chosen", o.module_path, true}};
-    if (!o.scalar_path.empty()) kernels.push_back({"kernel scalar", o.scalar_path, true});
-    if (!o.general_path.empty()) kernels.push_back({"kernel general", o.general_path, false});
-    std::vector<std::unique_ptr<module_converter>> modules;
-    for (const kernel &k : kernels) modules.push_back(open_module(k.path, k.name));
+    std::vector<pair_modules> pairs;
+    for (size_t i = 0; i < PAIR_COUNT; ++i)
+        if (std::optional<pair_modules> m = open_pair(o, i)) pairs.push_back(std::move(*m));
     // The C library reads GCONV_PATH at its first iconv_open.
     if (!o.gconv_dir.empty()) setenv("GCONV_PATH", o.gconv_dir.c_str(), 1);
-    std::unique_ptr<converter> libc = open_iconv();
-    std::unique_ptr<converter> libc_translit = open_iconv_translit();
-    std::unique_ptr<converter> plugin;
-    if (!o.gconv_dir.empty()) plugin = open_iconv_plugin();
-    std::unique_ptr<converter> icu = open_icu();
-    std::unique_ptr<module_converter> utf8_module;
-    std::unique_ptr<converter> utf8_libc;
-    if (!o.utf8_path.empty()) {
-        utf8_module = open_module(o.utf8_path, "module");
-        utf8_libc = open_iconv_from_utf8();
-    }
 
+    // Each pair's entrants: its kernels, one row each (the first is the one
+    // the module chooses, whose ratios the table gives), then its peers on
+    // the same bytes.
     std::vector<entrant> entrants;
-    for (size_t i = 0; i < kernels.size(); ++i) entrants.push_back({modules[i].get(), role::kernel, kernels[i].fast});
-    entrants.push_back({libc.get(), role::iconv, false});
-    entrants.push_back({libc_translit.get(), role::iconv_translit, false});
-    if (plugin) entrants.push_back({plugin.get(), role::plugin, false});
-    entrants.push_back({icu.get(), role::icu, false});
-    std::vector<converter *> all;
-    for (const entrant &e : entrants) all.push_back(e.conv);
-    if (utf8_module) {
-        entrants.push_back({utf8_module.get(), role::kernel, true, code_set::utf8});
-        entrants.push_back({utf8_libc.get(), role::iconv, false, code_set::utf8});
-    }
-    // The pairs beside UCS-4LE to Big5: the module (the kernel it chooses),
-    // then each kernel forced, then iconv(3) on the same bytes.
-    struct other_pair {
-        code_set set;
-        const char *module_path;
-        const char *file; // FROM%TO.so
-        const char *to, *from; // iconv's names
+    std::vector<std::unique_ptr<converter>> peers;
+    auto add_peer = [&](std::unique_ptr<converter> c, role what, size_t pair) {
+        peers.push_back(std::move(c));
+        entrants.push_back({peers.back().get(), what, false, pair});
     };
-    const other_pair others[] = {
-        {code_set::utf8, "", "UTF-8%BIG5.so", "", ""},
-        {code_set::big5_utf8, BIG5BENCH_BIG5_UTF8_MODULE, "BIG5%UTF-8.so", "UTF-8", "BIG5"},
-        {code_set::big5_ucs4le, BIG5BENCH_BIG5_UCS4LE_MODULE, "BIG5%UCS-4LE.so", "UCS-4LE", "BIG5"},
-    };
-    std::vector<std::unique_ptr<converter>> other_converters;
-    for (const other_pair &p : others) {
-        if (p.set == code_set::utf8 ? !utf8_module : std::string(p.module_path).empty()) continue;
-        if (p.set != code_set::utf8) {
-            other_converters.push_back(open_module(p.module_path, "module"));
-            entrants.push_back({other_converters.back().get(), role::kernel, false, p.set});
-        }
-        for (const char *k : {"avx2", "sse2", "scalar"}) {
-            static const char *const names[] = {"kernel avx2", "kernel sse2", "kernel scalar"};
-            const char *name = names[std::string(k) == "avx2" ? 0 : std::string(k) == "sse2" ? 1 : 2];
-            other_converters.push_back(open_module(std::string(BIG5BENCH_KERNEL_DIR) + "/" + k + "/" + p.file, name));
-            entrants.push_back({other_converters.back().get(), role::kernel, false, p.set});
-        }
-        if (p.set != code_set::utf8) {
-            other_converters.push_back(open_iconv_between(p.to, p.from));
-            entrants.push_back({other_converters.back().get(), role::iconv, false, p.set});
-        }
+    for (pair_modules &m : pairs) {
+        for (auto &row : m.rows)
+            entrants.push_back({row.get(), role::kernel, row->name() != std::string("kernel general"), m.index});
+        const pair_spec &p = *m.spec;
+        add_peer(open_iconv(p.iconv_from, p.iconv_to, "iconv"), role::iconv, m.index);
+        if (m.index == 0) add_peer(open_iconv_translit(), role::iconv_translit, m.index);
+        if (!o.gconv_dir.empty()) add_peer(open_iconv(p.plugin_from, p.plugin_to, "iconv BIG5-GI"), role::plugin, m.index);
+        add_peer(open_icu(p.icu_from, p.icu_to), role::icu, m.index);
     }
+    module_converter &module = pairs.front().module();
 
-    module_converter &module = *modules[0];
-    char_pools pools = common_pools(module, all);
+    // The characters every converter maps alike: UCS-4LE to Big5 gives the
+    // same bytes in all of them, and every converter that reads Big5 reads
+    // them back as that character.
+    std::vector<converter *> writers;
+    for (const entrant &e : entrants)
+        if (e.pair == 0) writers.push_back(e.conv);
+    std::vector<const entrant *> readers;
+    for (const entrant &e : entrants)
+        if (PAIRS[e.pair].from == code_set::big5) readers.push_back(&e);
+    auto reads_back = [&](uint32_t c, const std::string &big5) {
+        const std::vector<unsigned char> in(big5.begin(), big5.end());
+        std::vector<unsigned char> out(16);
+        return std::all_of(readers.begin(), readers.end(), [&](const entrant *r) {
+            try {
+                const size_t n = r->conv->convert(in, unmappable::question, calls::one, out);
+                const std::vector<unsigned char> want = encoded(c, PAIRS[r->pair].to);
+                return std::equal(out.begin(), out.begin() + static_cast<ptrdiff_t>(n), want.begin(), want.end());
+            } catch (const std::runtime_error &) {
+                return false;
+            }
+        });
+    };
+    char_pools pools = common_pools(module, writers);
+    std::erase_if(pools.hanzi, [&](uint32_t c) { return !reads_back(c, *module.map_one(c)); });
+    for (uint32_t c : pools.punctuation)
+        if (!reads_back(c, *module.map_one(c)))
+            throw std::runtime_error("the converters read the punctuation U+" + std::to_string(c) + " back otherwise");
     shuffle_hanzi(pools, 0xB165);
+    auto agrees = [&](uint32_t c) {
+        const std::optional<std::string> want = module.map_one(c);
+        return want && std::all_of(writers.begin(), writers.end(), [&](converter *w) { return w->map_one(c) == want; }) &&
+               reads_back(c, *want);
+    };
+
     const auto chars = static_cast<size_t>(o.size_mib * 1024 * 1024 / 4);
     const auto large_chars = static_cast<size_t>(o.large_mib * 1024 * 1024 / 4);
     const text chinese = chinese_text(pools, chars, 1);
-    const real_text real = catalogue_input(o, pools, module, all, chars);
+    const real_text real = catalogue_input(o, pools, agrees, chars);
     const text ascii = ascii_text(chars, 2);
     const text mixed = unmappable_text(pools, chars, 3);
-    std::vector<input> inputs = {{"chinese", "cache", &chinese, unmappable::question, true},
-                                 {real.t.name, "cache", &real.t, unmappable::question, true},
-                                 {"ascii", "cache", &ascii, unmappable::question, true},
-                                 {"unmappable 1/50 \"?\"", "cache", &mixed, unmappable::question, true},
-                                 {"unmappable 1/50 hex", "cache", &mixed, unmappable::hex, true}};
-    const std::vector<unsigned char> chinese_utf8 = utf8_of(chinese), ascii_utf8 = utf8_of(ascii),
-                                     real_utf8 = utf8_of(real.t);
-    if (utf8_module) {
-        inputs.push_back(
-            {"chinese UTF-8", "cache", &chinese, unmappable::question, true, code_set::utf8, &chinese_utf8});
-        inputs.push_back({real.t.name + " UTF-8", "cache", &real.t, unmappable::question, true, code_set::utf8, &real_utf8});
-        inputs.push_back({"ascii UTF-8", "cache", &ascii, unmappable::question, true, code_set::utf8, &ascii_utf8});
-    }
-    auto bytes_of = [](const std::string &s) { return std::vector<unsigned char>(s.begin(), s.end()); };
-    const std::vector<unsigned char> chinese_big5 = bytes_of(module_output(module, chinese)),
-                                     real_big5 = bytes_of(module_output(module, real.t)),
-                                     ascii_big5 = bytes_of(module_output(module, ascii));
-    for (const auto &[set, to] : {std::pair{code_set::big5_utf8, "UTF-8"}, std::pair{code_set::big5_ucs4le, "UCS-4LE"}}) {
-        const std::string arrow = std::string(" Big5>") + to;
-        if (set == code_set::big5_utf8 ? std::string(BIG5BENCH_BIG5_UTF8_MODULE).empty()
-                                       : std::string(BIG5BENCH_BIG5_UCS4LE_MODULE).empty())
-            continue;
-        inputs.push_back({"chinese" + arrow, "cache", &chinese, unmappable::question, true, set, &chinese_big5});
-        inputs.push_back({real.t.name + arrow, "cache", &real.t, unmappable::question, true, set, &real_big5});
-        inputs.push_back({"ascii" + arrow, "cache", &ascii, unmappable::question, true, set, &ascii_big5});
-    }
     text large_chinese, large_real;
     if (large_chars > 0) {
         large_chinese = tiled(chinese, large_chars, "chinese");
         large_real = tiled(real.t, large_chars, real.t.name);
-        inputs.push_back({"chinese", "memory", &large_chinese, unmappable::question, false});
-        inputs.push_back({real.t.name, "memory", &large_real, unmappable::question, false});
     }
 
-    std::printf("big5bench: UCS-4LE to Big5; in cache %zu characters (%.2f MiB) per input, from memory %zu "
+    // Each text in each code set, made once (std::map keeps them in place).
+    std::map<std::pair<const text *, code_set>, std::vector<unsigned char>> forms;
+    auto form = [&](const text &t, code_set set) -> const std::vector<unsigned char> * {
+        auto [it, fresh] = forms.try_emplace({&t, set});
+        if (fresh) {
+            if (set == code_set::ucs4le) it->second = t.ucs4le;
+            else if (set == code_set::utf8) it->second = utf8_of(t);
+            else {
+                const std::string b = module_output(module, t);
+                it->second.assign(b.begin(), b.end());
+            }
+        }
+        return &it->second;
+    };
+    std::vector<input> inputs;
+    for (const pair_modules &m : pairs) {
+        const pair_spec &p = *m.spec;
+        auto add = [&](const text &t, const char *size, bool everyone, std::string label = "") {
+            if (label.empty()) label = t.name;
+            inputs.push_back({label + p.suffix, size, &t, unmappable::question, everyone, m.index, form(t, p.from),
+                              form(t, p.to)});
+        };
+        add(chinese, "cache", true);
+        add(real.t, "cache", true);
+        add(ascii, "cache", true);
+        if (m.index == 0) {
+            const std::vector<unsigned char> *bytes = form(mixed, code_set::ucs4le);
+            inputs.push_back({"unmappable 1/50 \"?\"", "cache", &mixed, unmappable::question, true, 0, bytes, nullptr});
+            inputs.push_back({"unmappable 1/50 hex", "cache", &mixed, unmappable::hex, true, 0, bytes, nullptr});
+        }
+    }
+    if (large_chars > 0)
+        for (const pair_modules &m : pairs) {
+            const pair_spec &p = *m.spec;
+            inputs.push_back({"chinese" + std::string(p.suffix), "memory", &large_chinese, unmappable::question, false,
+                              m.index, form(large_chinese, p.from), form(large_chinese, p.to)});
+            if (m.index == 0)
+                inputs.push_back({real.t.name, "memory", &large_real, unmappable::question, false, 0,
+                                  form(large_real, p.from), form(large_real, p.to)});
+        }
+
+    std::printf("big5bench: in cache %zu characters (%.2f MiB of UCS-4LE) per input, from memory %zu "
                 "(%.0f MiB); %d runs after a warm-up\n",
                 chars, o.size_mib, large_chars, o.large_mib, o.runs);
     std::printf("machine: %s, %u cores; %s; %s; build %s\n", cpu_model().c_str(), std::thread::hardware_concurrency(),
                 libc_version().c_str(), icu_version().c_str(), BIG5BENCH_BUILD_TYPE);
+    std::printf("commit: %s\n", source_commit().c_str());
     if (o.cpu >= 0) std::printf("pinned to CPU %d (all but the -j runs)\n", o.cpu);
-    std::printf("module: %s\n", o.module_path.c_str());
-    std::printf("kernels: chosen (the module as it is, with the kernel it chooses for this CPU)");
-    if (!o.scalar_path.empty()) std::printf("; scalar (%s, the module forced to its scalar kernel)", o.scalar_path.c_str());
-    if (!o.general_path.empty()) std::printf("; general (%s, the module built without its fast path)", o.general_path.c_str());
-    if (plugin) std::printf("\niconv BIG5-GI: iconv(3) to BIG5-GI with GCONV_PATH=%s", o.gconv_dir.c_str());
-    std::printf("\ninputs (hanzi pool: %zu characters that every converter maps alike, Zipf-distributed):\n",
+    std::printf("modules (in %s):\n", o.modules.c_str());
+    for (const pair_modules &m : pairs) {
+        const std::optional<std::string> chosen = m.module().kernel();
+        const std::optional<size_t> data = static_data_bytes(m.module().path());
+        std::printf("  %-13s kernel chosen: %-12s static data %s, state %s", m.spec->name,
+                    chosen ? chosen->c_str() : "unknown", data ? kib(*data).c_str() : "unknown",
+                    m.state ? (std::to_string(m.state->bytes) + " bytes in " + std::to_string(m.state->calls) +
+                               " allocations").c_str()
+                            : "not counted in this build");
+        std::printf("; rows:");
+        for (size_t r = 1; r < m.rows.size(); ++r) std::printf(" %s", m.rows[r]->name() + std::strlen("kernel "));
+        for (const std::string &k : m.not_run) std::printf(" (%s: not run by this CPU)", k.c_str());
+        std::printf("\n");
+    }
+    if (!o.kernels.empty())
+        std::printf("  the kernel rows are copies of each module forced to that kernel, and built with the general path "
+                    "only, in %s\n",
+                    o.kernels.c_str());
+    if (!o.gconv_dir.empty()) std::printf("iconv BIG5-GI: iconv(3) through our plug-in, GCONV_PATH=%s\n", o.gconv_dir.c_str());
+    std::printf("inputs (hanzi pool: %zu characters that every converter maps alike, Zipf-distributed):\n",
                 pools.hanzi.size());
     for (const text *t : {&chinese, &real.t, &ascii, &mixed}) describe(*t, pools);
     std::printf("  %s: %s\n", real.t.name.c_str(), real.source.c_str());
-    if (utf8_module)
-        std::printf("  chinese UTF-8: the chinese text in UTF-8 (%.2f bytes per character), through %s\n",
-                    static_cast<double>(chinese_utf8.size()) / static_cast<double>(chinese.chars()),
-                    o.utf8_path.c_str());
+    std::printf("  each pair reads the texts in its source code set (UTF-8: %.2f bytes per character of chinese, "
+                "Big5: what the module writes)\n",
+                static_cast<double>(form(chinese, code_set::utf8)->size()) / static_cast<double>(chinese.chars()));
     if (large_chars > 0) std::printf("  from memory: the same texts repeated to size\n");
     std::printf("unmappable characters:\n");
     for (unmappable how : {unmappable::question, unmappable::hex}) {
         std::printf("  %s:", how == unmappable::hex ? "hex" : "\"?\"");
         for (const entrant &e : entrants)
-            if (e.from == code_set::ucs4le && (e.conv == &module || e.what != role::kernel) && e.conv->does(how, true))
+            if (e.pair == 0 && (e.conv == &module || e.what != role::kernel) && e.conv->does(how, true))
                 std::printf(" %s: %s;", e.conv->name(), e.conv->unmappable_note(how));
         std::printf("\n");
     }
@@ -610,6 +835,17 @@ int run_bench(const options &o)
                 "Floors: copy (memcpy of the input), pack (4 bytes read and 2 written per character, no table),\n"
                 "lookups (the input and one entry of a 64 Ki direct index loaded per character).\n");
 
+    // Whether the modules allocate while they convert: one more call of each
+    // chosen kernel on its chinese text, counted.
+    std::vector<std::pair<const pair_modules *, std::optional<allocation_tally>>> converting;
+    {
+        std::vector<unsigned char> out(chars * 4 + 64);
+        for (const pair_modules &m : pairs) {
+            const input *in = b.find_input("chinese" + std::string(m.spec->suffix), "cache");
+            converting.emplace_back(&m, allocations_of([&] { m.module().convert(in->data(), unmappable::question, calls::one, out); }));
+        }
+    }
+
     std::optional<jobs_report> jobs;
     if (o.jobs_mib > 0 && !o.converter.empty()) {
         sched_setaffinity(0, sizeof all_cpus, &all_cpus);
@@ -623,61 +859,8 @@ int run_bench(const options &o)
         print_jobs(*jobs, chinese);
     }
 
-    // The targets of the speed issue, as ratios of medians of this run.
-    std::vector<target> targets;
-    auto faster = [&](const char *label, const char *size, role peer, const char *what, double want) {
-        const input *in = b.find_input(label, size);
-        const double p = in ? b.peer_median(*in, peer) : 0;
-        targets.push_back(p > 0 ? target::at_least(what, p / b.module_median(*in, calls::one), want)
-                                : target::not_measured(what, want, true, "no such case"));
-    };
-    auto within = [&](const input *in, double reference, const char *what, double want) {
-        targets.push_back(in && reference > 0 ? target::at_most(what, b.module_median(*in, calls::one) / reference, want)
-                                              : target::not_measured(what, want, false, "no such case"));
-    };
-    faster("chinese", "cache", role::iconv, "chinese, one call: module speed / iconv speed", 10);
-    faster(real.t.name.c_str(), "cache", role::iconv, (real.t.name + ", one call: module speed / iconv speed").c_str(), 8);
-    faster("unmappable 1/50 \"?\"", "cache", role::iconv_translit,
-           "unmappable 1/50 \"?\": module speed / iconv//TRANSLIT speed", 6);
-    if (plugin) {
-        const input *in = b.find_input("chinese", "cache");
-        targets.push_back(target::at_least("chinese, one call: iconv BIG5-GI speed / iconv speed",
-                                           b.peer_median(*in, role::iconv) / b.peer_median(*in, role::plugin), 3));
-    }
-    const input *ascii_in = b.find_input("ascii", "cache");
-    within(ascii_in, ascii_in ? b.floor_median(*ascii_in, floor_kind::pack) : 0, "ascii: module time / floor pack time", 1.2);
-    for (const input &in : b.inputs())
-        if (in.everyone)
-            targets.push_back(target::at_most(in.label + ": module time, 4 KiB calls / one call",
-                                              b.module_median(in, calls::small) / b.module_median(in, calls::one),
-                                              1.25));
-    const input *large = b.find_input("chinese", "memory");
-    within(large, large ? b.floor_median(*large, floor_kind::pack) : 0, "chinese from memory: module time / floor pack time",
-           2.5);
-    if (jobs) {
-        const double automatic = median(jobs->rows.back().ns), one = median(jobs->rows.front().ns);
-        targets.push_back(target::at_most("-j 0, " + std::to_string(jobs->bytes >> 20) +
-                                              " MiB: big5conv time / floor pack time, all cores",
-                                          automatic / median(jobs->pack_floor_ns), 2));
-        targets.push_back(target::at_most("-j 0 time / -j 1 time", automatic / one, 1));
-    } else {
-        targets.push_back(target::not_measured("-j 0: big5conv time / floor pack time, all cores", 2, false,
-                                               "no converter or --jobs-file 0"));
-    }
-    if (utf8_module) {
-        for (const std::string &label : {std::string("chinese UTF-8"), real.t.name + " UTF-8", std::string("ascii UTF-8")})
-            faster(label.c_str(), "cache", role::iconv, (label + ", one call: module speed / iconv speed").c_str(), 8);
-        for (const char *to : {"UTF-8", "UCS-4LE"})
-            for (const std::string &label : {std::string("chinese"), std::string("ascii")}) {
-                const std::string l = label + " Big5>" + to;
-                faster(l.c_str(), "cache", role::iconv, (l + ", one call: module speed / iconv speed").c_str(), 3);
-            }
-    } else {
-        targets.push_back(target::not_measured("UTF-8 to Big5, one call: module speed / iconv speed", 8, true,
-                                               "no UTF-8 to Big5 module"));
-    }
     std::printf("\n");
-    print_targets(targets);
+    print_targets(collect_targets(b, pairs, real.t.name, jobs, converting));
     return 0;
 }
 

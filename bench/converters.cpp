@@ -13,6 +13,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "bench/module_file.h"
 #include "generic_iconv/iconv_common.h"
 #include "tests/support/module_loader.h"
 
@@ -60,7 +61,7 @@ struct output_cursor {
 
 class module_impl final : public module_converter {
 public:
-    module_impl(const std::string &path, const char *label) : m_(path), name_(label)
+    module_impl(const std::string &path, std::string label) : m_(path), path_(path), name_(std::move(label))
     {
         cd_[0] = m_.open_attr(0, nullptr);
         cd_[1] = m_.open_attr(NONID_TO_HEX, nullptr);
@@ -76,12 +77,32 @@ public:
             if (cd != ICV_FAILED_HANDLE) m_.close(cd);
     }
 
-    const char *name() const override { return name_; }
+    const char *name() const override { return name_.c_str(); }
     const char *unmappable_note(unmappable how) const override
     {
         return how == unmappable::hex ? "flag NONID_TO_HEX" : "default flags";
     }
     std::span<const big5_map_entry> table() const override { return table_; }
+    const std::string &path() const override { return path_; }
+    std::optional<std::string> kernel() const override { return chosen_kernel(path_, m_.lib); }
+
+    std::optional<allocation_tally> state_allocation(std::span<const unsigned char> sample) override
+    {
+        void *cd = ICV_FAILED_HANDLE;
+        std::vector<unsigned char> out(sample.size() * 4 + 64);
+        std::optional<allocation_tally> t = allocations_of([&] {
+            cd = m_.open_attr(0, nullptr);
+            if (cd == ICV_FAILED_HANDLE) return;
+            auto *ip = reinterpret_cast<const char *>(sample.data());
+            size_t il = sample.size(), ol = out.size();
+            char *op = reinterpret_cast<char *>(out.data());
+            m_.iconv(cd, &ip, &il, &op, &ol);
+            m_.iconv(cd, nullptr, nullptr, &op, &ol);
+        });
+        if (cd == ICV_FAILED_HANDLE) fail(name(), "_icv_open_attr: " + errno_text(errno));
+        m_.close(cd);
+        return t;
+    }
 
     size_t convert(std::span<const unsigned char> in, unmappable how, calls mode,
                    std::span<unsigned char> out) override
@@ -121,15 +142,19 @@ public:
 
 private:
     test::module m_;
-    const char *name_;
+    std::string path_;
+    std::string name_;
     void *cd_[2] = {ICV_FAILED_HANDLE, ICV_FAILED_HANDLE};
     std::span<const big5_map_entry> table_;
 };
 
 class iconv_impl final : public converter {
 public:
-    iconv_impl(const char *to, const char *label, bool translit, const char *from = "UCS-4LE")
-        : name_(label), translit_(translit), cd_(iconv_open(to, from))
+    // unmappable_width: the input bytes of a character that the target
+    // lacks, which the caller's loop skips (4 for UCS-4LE); 0: the input
+    // has none, and EILSEQ is a failure.
+    iconv_impl(const char *to, const char *from, const char *label, bool translit, size_t unmappable_width)
+        : name_(label), translit_(translit), width_(unmappable_width), cd_(iconv_open(to, from))
     {
         if (cd_ == reinterpret_cast<iconv_t>(-1)) fail(name(), "iconv_open: " + errno_text(errno));
     }
@@ -166,7 +191,7 @@ public:
             int e = errno;
             bool progress = ip != before || !fresh;
             fresh = false;
-            if (e == EILSEQ && il >= 4) {
+            if (e == EILSEQ && width_ > 0 && il >= width_) {
                 size_t n = how == unmappable::hex ? HEX_ESCAPE_BYTES : 1;
                 if (room < n) {
                     if (mode != calls::small) fail(name(), "no room for the replacement");
@@ -177,8 +202,8 @@ public:
                 else *o.pos = '?';
                 o.pos += n;
                 room -= n;
-                ip += 4;
-                il -= 4;
+                ip += width_;
+                il -= width_;
             } else if (e == E2BIG && mode == calls::small && progress) {
                 room = o.room_of_next_call();
                 fresh = true;
@@ -216,6 +241,7 @@ public:
 private:
     const char *name_;
     bool translit_;
+    size_t width_;
     iconv_t cd_;
 };
 
@@ -235,26 +261,33 @@ void U_CALLCONV hex_escape_callback(const void *, UConverterFromUnicodeArgs *arg
 
 class icu_impl final : public converter {
 public:
-    icu_impl()
+    // From the ICU converter called from to the one called to, one of them
+    // "Big5"; unmappable characters (only when writing Big5) by the
+    // substitution string or the escape callback, bytes that are not the
+    // source's stop the conversion.
+    icu_impl(const char *from, const char *to, const char *label) : name_(label), writes_big5_(std::strcmp(to, "Big5") == 0)
     {
         UErrorCode err = U_ZERO_ERROR;
-        utf32_ = ucnv_open("UTF-32LE", &err);
-        for (auto &c : big5_) c = ucnv_open("Big5", &err);
-        probe_ = ucnv_open("Big5", &err);
+        from_ = ucnv_open(from, &err);
+        for (auto &c : to_) c = ucnv_open(to, &err);
+        probe_ = ucnv_open(to, &err);
         check(err, "ucnv_open");
-        ucnv_setSubstChars(big5_[0], "?", 1, &err);
-        ucnv_setFromUCallBack(big5_[1], hex_escape_callback, nullptr, nullptr, nullptr, &err);
+        ucnv_setToUCallBack(from_, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+        if (writes_big5_) {
+            ucnv_setSubstChars(to_[0], "?", 1, &err);
+            ucnv_setFromUCallBack(to_[1], hex_escape_callback, nullptr, nullptr, nullptr, &err);
+        }
         ucnv_setFromUCallBack(probe_, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
         check(err, "setting up the converters");
     }
     ~icu_impl() override
     {
-        ucnv_close(utf32_);
-        for (auto *c : big5_) ucnv_close(c);
+        ucnv_close(from_);
+        for (auto *c : to_) ucnv_close(c);
         ucnv_close(probe_);
     }
 
-    const char *name() const override { return "ICU"; }
+    const char *name() const override { return name_; }
     const char *unmappable_note(unmappable how) const override
     {
         return how == unmappable::hex ? "from-Unicode callback writes the escape" : "substitution string \"?\"";
@@ -263,7 +296,7 @@ public:
     size_t convert(std::span<const unsigned char> in, unmappable how, calls mode,
                    std::span<unsigned char> out) override
     {
-        return run(big5_[how == unmappable::hex ? 1 : 0], in, mode, out);
+        return run(to_[how == unmappable::hex ? 1 : 0], in, mode, out);
     }
 
     std::optional<std::string> map_one(uint32_t c) override
@@ -275,7 +308,7 @@ public:
         const char *src = reinterpret_cast<const char *>(b);
         char *dst = buf;
         UChar *ps = pivot_, *pt = pivot_;
-        ucnv_convertEx(probe_, utf32_, &dst, buf + sizeof buf, &src, src + 4, pivot_, &ps, &pt, pivot_ + PIVOT_UNITS,
+        ucnv_convertEx(probe_, from_, &dst, buf + sizeof buf, &src, src + 4, pivot_, &ps, &pt, pivot_ + PIVOT_UNITS,
                        true, true, &err);
         if (err == U_INVALID_CHAR_FOUND) return std::nullopt;
         check(err, "ucnv_convertEx");
@@ -291,7 +324,7 @@ private:
         if (U_FAILURE(err)) fail(name(), std::string(what) + ": " + u_errorName(err));
     }
 
-    size_t run(UConverter *big5, std::span<const unsigned char> in, calls mode, std::span<unsigned char> out)
+    size_t run(UConverter *to, std::span<const unsigned char> in, calls mode, std::span<unsigned char> out)
     {
         auto *src = reinterpret_cast<const char *>(in.data());
         const char *src_end = src + in.size();
@@ -301,7 +334,7 @@ private:
         for (;;) {
             UErrorCode err = U_ZERO_ERROR;
             char *before = o.pos;
-            ucnv_convertEx(big5, utf32_, &o.pos, o.pos + o.room_of_next_call(), &src, src_end, pivot_, &ps, &pt,
+            ucnv_convertEx(to, from_, &o.pos, o.pos + o.room_of_next_call(), &src, src_end, pivot_, &ps, &pt,
                            pivot_ + PIVOT_UNITS, reset, true, &err);
             reset = false;
             if (err == U_BUFFER_OVERFLOW_ERROR && mode == calls::small && o.pos != before) continue;
@@ -311,33 +344,32 @@ private:
         return static_cast<size_t>(o.pos - reinterpret_cast<char *>(out.data()));
     }
 
-    UConverter *utf32_ = nullptr;
-    UConverter *big5_[2] = {nullptr, nullptr};
+    const char *name_;
+    bool writes_big5_;
+    UConverter *from_ = nullptr;
+    UConverter *to_[2] = {nullptr, nullptr};
     UConverter *probe_ = nullptr;
     UChar pivot_[PIVOT_UNITS];
 };
 
 } // namespace
 
-std::unique_ptr<module_converter> open_module(const std::string &path, const char *name)
+std::unique_ptr<module_converter> open_module(const std::string &path, std::string name)
 {
-    return std::make_unique<module_impl>(path, name);
+    return std::make_unique<module_impl>(path, std::move(name));
 }
-std::unique_ptr<converter> open_iconv() { return std::make_unique<iconv_impl>("BIG5", "iconv", false); }
+std::unique_ptr<converter> open_iconv(const char *from, const char *to, const char *label)
+{
+    return std::make_unique<iconv_impl>(to, from, label, false, std::strcmp(from, "UCS-4LE") == 0 ? 4 : 0);
+}
 std::unique_ptr<converter> open_iconv_translit()
 {
-    return std::make_unique<iconv_impl>("BIG5//TRANSLIT", "iconv//TRANSLIT", true);
+    return std::make_unique<iconv_impl>("BIG5//TRANSLIT", "UCS-4LE", "iconv//TRANSLIT", true, 4);
 }
-std::unique_ptr<converter> open_iconv_from_utf8()
+std::unique_ptr<converter> open_icu(const char *from, const char *to)
 {
-    return std::make_unique<iconv_impl>("BIG5", "iconv", false, "UTF-8");
+    return std::make_unique<icu_impl>(from, to, "ICU");
 }
-std::unique_ptr<converter> open_iconv_between(const char *to, const char *from)
-{
-    return std::make_unique<iconv_impl>(to, "iconv", false, from);
-}
-std::unique_ptr<converter> open_iconv_plugin() { return std::make_unique<iconv_impl>("BIG5-GI", "iconv BIG5-GI", false); }
-std::unique_ptr<converter> open_icu() { return std::make_unique<icu_impl>(); }
 
 char_pools common_pools(module_converter &module, const std::vector<converter *> &all)
 {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/allocations.h"
 #include "bench/texts.h"
 
 #include "module/zh_TW.BIG5.h"
@@ -53,20 +54,23 @@ public:
 class module_converter : public converter {
 public:
     virtual std::span<const big5_map_entry> table() const = 0;
+    virtual const std::string &path() const = 0;
+    // The kernel it runs (see chosen_kernel()), known after a conversion.
+    virtual std::optional<std::string> kernel() const = 0;
+    // What a state takes from the heap: a state opened with default flags,
+    // sample converted in one call, ended, counted while still open. Nothing
+    // where allocations are not counted.
+    virtual std::optional<allocation_tally> state_allocation(std::span<const unsigned char> sample) = 0;
 };
-std::unique_ptr<module_converter> open_module(const std::string &path, const char *name);
+std::unique_ptr<module_converter> open_module(const std::string &path, std::string name);
 
-// iconv(3) from "UCS-4LE" to "BIG5"; unmappable characters by the caller's
-// loop that writes the replacement on EILSEQ, skips the character and calls
-// again.
-std::unique_ptr<converter> open_iconv();
-
-// iconv(3) from "UTF-8" to "BIG5", for text that Big5 can write in full.
-std::unique_ptr<converter> open_iconv_from_utf8();
-
-// iconv(3) from one code set to another (no character of the inputs is
-// unmappable there).
-std::unique_ptr<converter> open_iconv_between(const char *to, const char *from);
+// iconv(3) from one code set to another under the given name ("iconv",
+// "iconv BIG5-GI"). From UCS-4LE, unmappable characters are handled by the
+// caller's loop that writes the replacement on EILSEQ, skips the character
+// and calls again; from any other code set the input has none. BIG5-GI, our
+// plug-in for the C library's iconv, needs GCONV_PATH to name its directory
+// before the first iconv_open.
+std::unique_ptr<converter> open_iconv(const char *from, const char *to, const char *label);
 
 // iconv(3) from "UCS-4LE" to "BIG5//TRANSLIT", only for unmappable
 // characters that become "?": in the C locale its transliteration writes
@@ -74,14 +78,10 @@ std::unique_ptr<converter> open_iconv_between(const char *to, const char *from);
 // module's default, without returning to the caller.
 std::unique_ptr<converter> open_iconv_translit();
 
-// iconv(3) from "UCS-4LE" to "BIG5-GI": our plug-in for the C library's
-// iconv (GCONV_PATH must name its directory before the first iconv_open),
-// driven as open_iconv() is.
-std::unique_ptr<converter> open_iconv_plugin();
-
-// ICU: a "UTF-32LE" converter into a "Big5" converter through a pivot
-// buffer (ucnv_convertEx), unmappable characters by its callback.
-std::unique_ptr<converter> open_icu();
+// ICU: the converter called from ("UTF-32LE", "UTF-8" or "Big5") into the
+// one called to through a pivot buffer (ucnv_convertEx); unmappable
+// characters, writing Big5, by its substitution string or a callback.
+std::unique_ptr<converter> open_icu(const char *from, const char *to);
 
 // The characters that every converter in all (the module among them) maps
 // to the same bytes: the hanzi of the module's table in the frequently-used

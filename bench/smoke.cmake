@@ -1,14 +1,21 @@
 # Runs `big5bench --quick` and checks that it succeeded and printed its
-# tables, the -j table and the targets; the numbers themselves are not judged.
+# header, tables, the -j table and the targets; the numbers themselves are
+# not judged.
 execute_process(COMMAND ${BENCH} --quick RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 message("${out}${err}")
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "big5bench --quick failed: ${rc}")
 endif()
-foreach(want "converter +calls +Mchar/s" "chinese +cache +kernel chosen +one call" "chinese +cache +kernel scalar +one call"
+foreach(want "commit: " "UCS-4LE%BIG5 +kernel chosen: [a-z0-9]+ +static data [0-9.]+ KiB"
+             "converter +calls +Mchar/s" "chinese +cache +kernel chosen +one call" "chinese +cache +kernel scalar +one call"
+             "chinese +cache +kernel general +4 KiB calls"
              "unmappable 1/50 hex +cache +ICU +4 KiB calls" "ascii +cache +floor pack +floor"
-             "chinese +memory +kernel chosen +one call" "-j +threads +GB/s" "floor pack, all cores"
-             "target +bound +measured +met")
+             "chinese +memory +kernel chosen +one call"
+             "chinese UTF-8>Big5 +cache +kernel chosen +one call" "catalogues UTF-8>Big5 +cache +ICU +one call"
+             "ascii Big5>UTF-8 +cache +iconv +4 KiB calls" "chinese Big5>UCS-4LE +memory +kernel chosen +one call"
+             "-j +threads +GB/s" "floor pack, all cores"
+             "target +bound +measured +met" "issue 15: " "issue 16: " "issue 17: "
+             "UCS-4LE%BIG5: static data of the module, KiB")
   if(NOT out MATCHES "${want}")
     message(FATAL_ERROR "big5bench --quick printed no line matching \"${want}\"")
   endif()

@@ -16,18 +16,19 @@ struct target {
     double bound = 0;
     bool minimum = true;  // the bound is a minimum (measured >= bound), else a maximum
     std::string why_not;  // why it was not measured
+    std::string group;    // where it comes from, a heading of the printout
 
     static target at_least(std::string what, double measured, double bound)
     {
-        return {std::move(what), measured, bound, true, ""};
+        return {std::move(what), measured, bound, true, "", ""};
     }
     static target at_most(std::string what, double measured, double bound)
     {
-        return {std::move(what), measured, bound, false, ""};
+        return {std::move(what), measured, bound, false, "", ""};
     }
     static target not_measured(std::string what, double bound, bool minimum, std::string why)
     {
-        return {std::move(what), std::nullopt, bound, minimum, std::move(why)};
+        return {std::move(what), std::nullopt, bound, minimum, std::move(why), ""};
     }
     bool met() const { return measured && (minimum ? *measured >= bound : *measured <= bound); }
 };
