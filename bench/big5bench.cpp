@@ -203,12 +203,13 @@ const pair_spec PAIRS[] = {
 constexpr size_t PAIR_COUNT = std::size(PAIRS);
 
 // The kernels of each pair as this build made copies of them, best first:
-// "FROM%TO:kernel,kernel;FROM%TO:...".
+// "FROM%TO:kernel,kernel FROM%TO:...".
 std::vector<std::string> kernels_of(const std::string &pair)
 {
-    for (const std::string &entry : split(BIG5BENCH_PAIR_KERNELS, ';')) {
+    for (const std::string &entry : split(BIG5BENCH_PAIR_KERNELS, ' ')) {
         const size_t colon = entry.find(':');
-        if (entry.substr(0, colon) == pair) return colon == std::string::npos ? std::vector<std::string>{} : split(entry.substr(colon + 1), ',');
+        if (entry.substr(0, colon) != pair) continue;
+        return colon == std::string::npos ? std::vector<std::string>{} : split(entry.substr(colon + 1), ',');
     }
     return {};
 }
@@ -512,7 +513,8 @@ std::string source_commit()
     const std::string git = "git -C '" + std::string(BIG5BENCH_SOURCE_DIR) + "' ";
     std::string commit = run(git + "log -1 --format='%h %cd' --date=format:%Y-%m-%d 2>/dev/null");
     if (commit.empty()) return "unknown";
-    if (!run(git + "status --porcelain --untracked-files=no 2>/dev/null").empty()) commit += ", with uncommitted changes";
+    if (!run(git + "status --porcelain --untracked-files=no 2>/dev/null").empty())
+        commit += ", with uncommitted changes";
     return commit;
 }
 
@@ -542,7 +544,17 @@ struct pair_modules {
 };
 
 // The sample that a state converts to make its choice: one ASCII letter.
-std::vector<unsigned char> sample_in(code_set set) { return set == code_set::ucs4le ? std::vector<unsigned char>{'a', 0, 0, 0} : std::vector<unsigned char>{'a'}; }
+std::vector<unsigned char> sample_in(code_set set)
+{
+    return set == code_set::ucs4le ? std::vector<unsigned char>{'a', 0, 0, 0} : std::vector<unsigned char>{'a'};
+}
+
+// What one conversion of the pair's chosen kernel allocated (nothing where
+// allocations are not counted).
+struct conversion_tally {
+    const pair_modules *pair;
+    std::optional<allocation_tally> tally;
+};
 
 std::optional<pair_modules> open_pair(const options &o, size_t index)
 {
@@ -582,7 +594,7 @@ std::optional<pair_modules> open_pair(const options &o, size_t index)
 // by the issue that set it.
 std::vector<target> collect_targets(const bench_run &b, const std::vector<pair_modules> &pairs, const std::string &real,
                                     const std::optional<jobs_report> &jobs,
-                                    const std::vector<std::pair<const pair_modules *, std::optional<allocation_tally>>> &converting)
+                                    const std::vector<conversion_tally> &converting)
 {
     std::vector<target> targets;
     std::string group;
@@ -641,10 +653,10 @@ std::vector<target> collect_targets(const bench_run &b, const std::vector<pair_m
         add(m.state ? target::at_most(state, static_cast<double>(m.state->bytes) / 1024, 1)
                     : target::not_measured(state, 1, false, "allocations are not counted in this build"));
     }
-    for (const auto &[m, tally] : converting) {
-        const std::string what = std::string(m->spec->name) + ": allocations while converting chinese";
-        add(tally ? target::at_most(what, static_cast<double>(tally->calls), 0)
-                  : target::not_measured(what, 0, false, "allocations are not counted in this build"));
+    for (const conversion_tally &c : converting) {
+        const std::string what = std::string(c.pair->spec->name) + ": allocations while converting chinese";
+        add(c.tally ? target::at_most(what, static_cast<double>(c.tally->calls), 0)
+                    : target::not_measured(what, 0, false, "allocations are not counted in this build"));
     }
 
     group = "issue 17: iconv(3) and Python";
@@ -688,7 +700,8 @@ int run_bench(const options &o)
         const pair_spec &p = *m.spec;
         add_peer(open_iconv(p.iconv_from, p.iconv_to, "iconv"), role::iconv, m.index);
         if (m.index == 0) add_peer(open_iconv_translit(), role::iconv_translit, m.index);
-        if (!o.gconv_dir.empty()) add_peer(open_iconv(p.plugin_from, p.plugin_to, "iconv BIG5-GI"), role::plugin, m.index);
+        if (!o.gconv_dir.empty())
+            add_peer(open_iconv(p.plugin_from, p.plugin_to, "iconv BIG5-GI"), role::plugin, m.index);
         add_peer(open_icu(p.icu_from, p.icu_to), role::icu, m.index);
     }
     module_converter &module = pairs.front().module();
@@ -723,7 +736,8 @@ int run_bench(const options &o)
     shuffle_hanzi(pools, 0xB165);
     auto agrees = [&](uint32_t c) {
         const std::optional<std::string> want = module.map_one(c);
-        return want && std::all_of(writers.begin(), writers.end(), [&](converter *w) { return w->map_one(c) == want; }) &&
+        return want &&
+               std::all_of(writers.begin(), writers.end(), [&](converter *w) { return w->map_one(c) == want; }) &&
                reads_back(c, *want);
     };
 
@@ -802,10 +816,11 @@ int run_bench(const options &o)
         std::printf("\n");
     }
     if (!o.kernels.empty())
-        std::printf("  the kernel rows are copies of each module forced to that kernel, and built with the general path "
-                    "only, in %s\n",
+        std::printf("  the kernel rows are copies of each module forced to that kernel, and built with the general "
+                    "path only, in %s\n",
                     o.kernels.c_str());
-    if (!o.gconv_dir.empty()) std::printf("iconv BIG5-GI: iconv(3) through our plug-in, GCONV_PATH=%s\n", o.gconv_dir.c_str());
+    if (!o.gconv_dir.empty())
+        std::printf("iconv BIG5-GI: iconv(3) through our plug-in, GCONV_PATH=%s\n", o.gconv_dir.c_str());
     std::printf("inputs (hanzi pool: %zu characters that every converter maps alike, Zipf-distributed):\n",
                 pools.hanzi.size());
     for (const text *t : {&chinese, &real.t, &ascii, &mixed}) describe(*t, pools);
@@ -837,12 +852,14 @@ int run_bench(const options &o)
 
     // Whether the modules allocate while they convert: one more call of each
     // chosen kernel on its chinese text, counted.
-    std::vector<std::pair<const pair_modules *, std::optional<allocation_tally>>> converting;
+    std::vector<conversion_tally> converting;
     {
         std::vector<unsigned char> out(chars * 4 + 64);
         for (const pair_modules &m : pairs) {
             const input *in = b.find_input("chinese" + std::string(m.spec->suffix), "cache");
-            converting.emplace_back(&m, allocations_of([&] { m.module().convert(in->data(), unmappable::question, calls::one, out); }));
+            converting.push_back({&m, allocations_of([&] {
+                                      m.module().convert(in->data(), unmappable::question, calls::one, out);
+                                  })});
         }
     }
 

@@ -265,7 +265,8 @@ public:
     // "Big5"; unmappable characters (only when writing Big5) by the
     // substitution string or the escape callback, bytes that are not the
     // source's stop the conversion.
-    icu_impl(const char *from, const char *to, const char *label) : name_(label), writes_big5_(std::strcmp(to, "Big5") == 0)
+    icu_impl(const char *from, const char *to, const char *label)
+        : name_(label), writes_big5_(std::strcmp(to, "Big5") == 0)
     {
         UErrorCode err = U_ZERO_ERROR;
         from_ = ucnv_open(from, &err);

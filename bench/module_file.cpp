@@ -64,7 +64,10 @@ public:
     }
 
 private:
-    bool inside(uint64_t offset, uint64_t size) const { return offset <= bytes_.size() && size <= bytes_.size() - offset; }
+    bool inside(uint64_t offset, uint64_t size) const
+    {
+        return offset <= bytes_.size() && size <= bytes_.size() - offset;
+    }
 
     std::vector<char> bytes_;
     Elf64_Ehdr header_{};
