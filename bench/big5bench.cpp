@@ -131,7 +131,7 @@ options parse(int argc, char **argv)
         };
         if (a == "--quick") {
             o.runs = 3;
-            o.size_mib = 0.25;
+            o.size_mib = 0.125;
             o.large_mib = 1;
             o.jobs_mib = 8;
         } else if (a == "--runs") {
@@ -549,6 +549,14 @@ std::vector<unsigned char> sample_in(code_set set)
     return set == code_set::ucs4le ? std::vector<unsigned char>{'a', 0, 0, 0} : std::vector<unsigned char>{'a'};
 }
 
+// The module of PAIRS[index] as it chooses its kernel.
+const converter &pairs_module(const std::vector<pair_modules> &pairs, size_t index)
+{
+    for (const pair_modules &m : pairs)
+        if (m.index == index) return m.module();
+    throw std::logic_error("no such pair");
+}
+
 // What one conversion of the pair's chosen kernel allocated (nothing where
 // allocations are not counted).
 struct conversion_tally {
@@ -707,14 +715,16 @@ int run_bench(const options &o)
     module_converter &module = pairs.front().module();
 
     // The characters every converter maps alike: UCS-4LE to Big5 gives the
-    // same bytes in all of them, and every converter that reads Big5 reads
-    // them back as that character.
+    // same bytes in the module and its peers, and the modules that read Big5
+    // and their peers read them back as that character. (The copies of the
+    // modules are held to the same bytes by the warm-up.)
+    auto asked = [&](const entrant &e) { return e.what != role::kernel || e.conv == &pairs_module(pairs, e.pair); };
     std::vector<converter *> writers;
     for (const entrant &e : entrants)
-        if (e.pair == 0) writers.push_back(e.conv);
+        if (e.pair == 0 && asked(e)) writers.push_back(e.conv);
     std::vector<const entrant *> readers;
     for (const entrant &e : entrants)
-        if (PAIRS[e.pair].from == code_set::big5) readers.push_back(&e);
+        if (PAIRS[e.pair].from == code_set::big5 && asked(e)) readers.push_back(&e);
     auto reads_back = [&](uint32_t c, const std::string &big5) {
         const std::vector<unsigned char> in(big5.begin(), big5.end());
         std::vector<unsigned char> out(16);
@@ -808,7 +818,7 @@ int run_bench(const options &o)
         std::printf("  %-13s kernel chosen: %-12s static data %s, state %s", m.spec->name,
                     chosen ? chosen->c_str() : "unknown", data ? kib(*data).c_str() : "unknown",
                     m.state ? (std::to_string(m.state->bytes) + " bytes in " + std::to_string(m.state->calls) +
-                               " allocations").c_str()
+                               (m.state->calls == 1 ? " allocation" : " allocations")).c_str()
                             : "not counted in this build");
         std::printf("; rows:");
         for (size_t r = 1; r < m.rows.size(); ++r) std::printf(" %s", m.rows[r]->name() + std::strlen("kernel "));
