@@ -202,7 +202,7 @@ const pair_spec PAIRS[] = {
 };
 constexpr size_t PAIR_COUNT = std::size(PAIRS);
 
-// The kernels of each pair as this build made copies of them, best first:
+// The kernels of each pair, as this build made copies of them:
 // "FROM%TO:kernel,kernel FROM%TO:...".
 std::vector<std::string> kernels_of(const std::string &pair)
 {
