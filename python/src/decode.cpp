@@ -1,6 +1,9 @@
 // The engine converts Big5 into UCS-4LE and stops in front of each illegal
 // sequence that errors= leaves to the codec; the codec measures the sequence
 // with the Big5 reader itself, deals with it, and lets the engine go on.
+// Where the str can only hold characters below U+10000 (every errors= but a
+// Python handler), the common characters are decoded straight into UCS-2
+// by the index run (decode_index_run.h), the others by the engine.
 // The engine keeps no state between Big5 characters, so a piece of a stream
 // needs nothing from the last but the bytes of an unfinished character,
 // which the caller hands in again (codecs.BufferedIncrementalDecoder).
@@ -12,6 +15,11 @@
 #include <cerrno>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "python/src/decode_index_run.h"
 #include "python/src/engine_state.h"
 #include "python/src/errors.h"
 #include "python/src/gil.h"
@@ -23,62 +31,153 @@ namespace {
 
 constexpr Py_UCS4 REPLACEMENT_CHARACTER = 0xFFFD;
 
-// The characters decoded so far, as the engine writes them (UCS-4LE), in
-// memory that may grow without the GIL.
-class ucs4_output {
+// Characters the engine converts from one that the index run leaves to it,
+// before the index takes over again (a few, so that it soon does; enough
+// for the longest escape of an illegal sequence).
+constexpr size_t ENGINE_PIECE = 32;
+
+// The characters decoded so far: the engine and the index run write at cur,
+// with room characters of room after it, and the output grows by half as
+// much again when asked for more (output: ucs4_output or ucs2_output).
+template <typename unit_type, class output> class text_output {
+public:
+    using unit = unit_type;
+
+    bool append(Py_UCS4 c)
+    {
+        if (!static_cast<output *>(this)->reserve(1)) return false;
+        *cur++ = static_cast<unit>(c);
+        --room;
+        return true;
+    }
+
+    size_t used() const { return static_cast<size_t>(cur - base_); }
+
+    unit *cur = nullptr;
+    size_t room = 0; // characters
+
+protected:
+    // The size to grow to for at least `more` characters of room.
+    size_t grown_size(size_t more) const
+    {
+        const size_t n = used(), size = n + room;
+        return std::max(size + size / 2, n + more);
+    }
+    // The characters now lie at base, in room for size.
+    void moved_to(unit *base, size_t size)
+    {
+        const size_t n = used();
+        base_ = base;
+        cur = base_ + n;
+        room = size - n;
+    }
+
+    unit *base_ = nullptr;
+};
+
+// UCS-4 as the engine writes it, in memory that may grow without the GIL:
+// the output where a Python handler may answer with any character.
+class ucs4_output : public text_output<uint32_t, ucs4_output> {
 public:
     ucs4_output() = default;
     ~ucs4_output() { PyMem_RawFree(base_); }
     ucs4_output(const ucs4_output &) = delete;
     ucs4_output &operator=(const ucs4_output &) = delete;
 
-    // At least `more` bytes of room; false when memory ran out.
+    // Room for at least `more` characters; false when memory ran out.
     bool reserve(size_t more)
     {
         if (room >= more) return true;
-        const size_t used_bytes = used();
-        size_t size = used_bytes + room;
-        size_t grown = std::max(size + size / 2, used_bytes + more);
-        grown = (grown + 3) & ~size_t{3};
-        void *p = PyMem_RawRealloc(base_, grown);
+        const size_t grown = grown_size(more);
+        void *p = PyMem_RawRealloc(base_, grown * sizeof(unit));
         if (p == nullptr) return false;
-        base_ = static_cast<char *>(p);
-        cur = base_ + used_bytes;
-        room = grown - used_bytes;
+        moved_to(static_cast<unit *>(p), grown);
         return true;
     }
-
-    bool append(Py_UCS4 c)
-    {
-        if (!reserve(4)) return false;
-        const uint32_t v = to_little_endian(c);
-        std::memcpy(cur, &v, 4);
-        cur += 4;
-        room -= 4;
-        return true;
-    }
-
-    size_t used() const { return static_cast<size_t>(cur - base_); }
 
     // The characters as a str, or nullptr with an error set.
     PyObject *finish()
     {
-        const size_t n = used() / 4;
+        const size_t n = used();
         if (n == 0) return PyUnicode_New(0, 0);
-        auto *values = reinterpret_cast<uint32_t *>(base_);
         if constexpr (std::endian::native == std::endian::big)
-            for (size_t i = 0; i < n; ++i) values[i] = to_little_endian(values[i]);
-        return PyUnicode_FromKindAndData(PyUnicode_4BYTE_KIND, values, static_cast<Py_ssize_t>(n));
+            for (size_t i = 0; i < n; ++i) base_[i] = to_little_endian(base_[i]);
+        return PyUnicode_FromKindAndData(PyUnicode_4BYTE_KIND, base_, static_cast<Py_ssize_t>(n));
     }
-
-    char *cur = nullptr;
-    size_t room = 0;
-
-private:
-    char *base_ = nullptr;
 };
 
-class decoder {
+// Every bit set in any of s[0..n): a character at or above 0x100 (0x80)
+// sets one at or above 0x100 (0x80).
+inline uint16_t bits_of(const uint16_t *s, size_t n)
+{
+    uint16_t bits = 0;
+    size_t i = 0;
+#if defined(__SSE2__)
+    __m128i any = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        __m128i v;
+        std::memcpy(&v, s + i, 16);
+        any = _mm_or_si128(any, v);
+    }
+    uint16_t lanes[8];
+    std::memcpy(lanes, &any, 16);
+    for (uint16_t lane : lanes) bits |= lane;
+#endif
+    for (; i < n; ++i) bits |= s[i];
+    return bits;
+}
+
+// UCS-2 written straight into the str that is the result, for every
+// errors= but a Python handler's (the Big5 table, U+FFFD and the escapes
+// are all below U+10000): a str of two bytes a character, made as large as
+// the decoding may need and cut to what was written at the end, so that
+// nothing is copied unless the text is ASCII or Latin-1 alone (which a str
+// holds one byte a character). Growing it needs the GIL.
+class ucs2_output : public text_output<uint16_t, ucs2_output> {
+public:
+    ucs2_output() = default;
+    ~ucs2_output() { Py_XDECREF(str_); }
+    ucs2_output(const ucs2_output &) = delete;
+    ucs2_output &operator=(const ucs2_output &) = delete;
+
+    // Room for at least `more` characters; false with MemoryError set.
+    bool reserve(size_t more)
+    {
+        if (room >= more) return true;
+        const size_t grown = grown_size(more);
+        if (grown > static_cast<size_t>(PY_SSIZE_T_MAX / 2)) {
+            PyErr_NoMemory();
+            return false;
+        }
+        if (str_ == nullptr) {
+            str_ = PyUnicode_New(static_cast<Py_ssize_t>(grown), 0xFFFF);
+            if (str_ == nullptr) return false;
+        } else if (PyUnicode_Resize(&str_, static_cast<Py_ssize_t>(grown)) < 0) {
+            return false;
+        }
+        moved_to(PyUnicode_2BYTE_DATA(str_), grown);
+        return true;
+    }
+
+    PyObject *finish()
+    {
+        const size_t n = used();
+        if (n == 0) return PyUnicode_New(0, 0);
+        if (bits_of(base_, n) < 0x100)
+            return PyUnicode_FromKindAndData(PyUnicode_2BYTE_KIND, base_, static_cast<Py_ssize_t>(n));
+        if (PyUnicode_Resize(&str_, static_cast<Py_ssize_t>(n)) < 0) return nullptr;
+        PyObject *result = str_;
+        str_ = nullptr;
+        return result;
+    }
+
+private:
+    PyObject *str_ = nullptr;
+};
+
+template <class output> class decoder {
+    using unit = typename output::unit;
+
 public:
     decoder(engine_state &es, const char *data, Py_ssize_t length, error_policy &policy, bool final)
         : es_(es), data_(data), length_(length), policy_(policy), final_(final), error_(data, length)
@@ -90,6 +189,7 @@ public:
 private:
     enum class stop { done, illegal, incomplete, failed };
     stop convert(Py_ssize_t &pos);
+    stop engine_call(const char *&in, size_t &left, char *&out, size_t &room, int &e);
     Py_ssize_t illegal_length(Py_ssize_t at);
     Py_ssize_t left_to_codec(Py_ssize_t at, Py_ssize_t end, const char *reason);
     bool append_str(PyObject *s);
@@ -100,40 +200,97 @@ private:
     error_policy &policy_;
     const bool final_;
     codec_error error_;
-    ucs4_output out_;
+    output out_;
 };
+
+// One call of the engine on in[0:left] into out[0:room] (bytes), the four
+// advanced in place: done, or why it stopped, with the engine's errno in e
+// (E2BIG, or an error that should not happen, is stop::failed, for the
+// caller to make room or raise).
+template <class output>
+typename decoder<output>::stop decoder<output>::engine_call(const char *&in, size_t &left, char *&out, size_t &room,
+                                                        int &e)
+{
+    if (_generic_iconv(&es_.st, &in, &left, &out, &room) != static_cast<size_t>(-1)) return stop::done;
+    e = errno;
+    if (e == EILSEQ) return stop::illegal;
+    if (e == EINVAL) return stop::incomplete;
+    return stop::failed;
+}
 
 // Converts from pos until the end of the data or until the engine stops in
 // front of a sequence; pos is then that sequence's first byte.
-decoder::stop decoder::convert(Py_ssize_t &pos)
+template <class output> typename decoder<output>::stop decoder<output>::convert(Py_ssize_t &pos)
 {
-    const char *in = data_ + pos;
-    size_t left = static_cast<size_t>(length_ - pos);
     gil_window gil(length_ - pos >= GIL_FREE_MIN);
-    for (;;) {
-        const size_t rc = _generic_iconv(&es_.st, &in, &left, &out_.cur, &out_.room);
-        const int e = errno;
-        pos = length_ - static_cast<Py_ssize_t>(left);
-        if (rc != static_cast<size_t>(-1)) return stop::done;
-        if (e == E2BIG) {
-            // Room for one character a byte, at the least.
-            if (out_.reserve(out_.room + 64 + 4 * left)) continue;
-            gil.hold();
-            PyErr_NoMemory();
-            return stop::failed;
-        }
-        if (e == EILSEQ) return stop::illegal;
-        if (e == EINVAL) return stop::incomplete;
+    auto fail = [&](int e) {
         gil.hold();
-        PyErr_Format(PyExc_SystemError, "big5-gi: the engine failed: %s", std::strerror(e));
+        if (e == ENOMEM) {
+            PyErr_NoMemory();
+        } else {
+            PyErr_Format(PyExc_SystemError, "big5-gi: the engine failed: %s", std::strerror(e));
+        }
         return stop::failed;
+    };
+    int e = 0;
+    if constexpr (sizeof(unit) == 4) {
+        // The engine writes into the output itself.
+        const char *in = data_ + pos;
+        size_t left = static_cast<size_t>(length_ - pos);
+        for (;;) {
+            auto *out = reinterpret_cast<char *>(out_.cur);
+            size_t room = out_.room * 4;
+            const stop s = engine_call(in, left, out, room, e);
+            out_.cur = reinterpret_cast<unit *>(out);
+            out_.room = room / 4;
+            pos = length_ - static_cast<Py_ssize_t>(left);
+            if (s != stop::failed) return s;
+            if (e != E2BIG) return fail(e);
+            // Room for one character a byte, at the least.
+            if (!out_.reserve(out_.room + 16 + left)) return fail(ENOMEM);
+        }
+    } else {
+        // The index run writes the common characters, the engine the
+        // others, a piece at a time into a buffer of UCS-4 that is narrowed
+        // after it (Big5 has no character above U+FFFF).
+        for (;;) {
+            const auto left_bytes = static_cast<size_t>(length_ - pos);
+            if (out_.room < left_bytes + ENGINE_PIECE) {
+                gil.hold();
+                if (!out_.reserve(left_bytes + ENGINE_PIECE)) return stop::failed;
+                gil.release();
+            }
+            unit *const run_start = out_.cur;
+            pos += static_cast<Py_ssize_t>(
+                decode_index_run(reinterpret_cast<const unsigned char *>(data_) + pos, left_bytes, out_.cur));
+            out_.room -= static_cast<size_t>(out_.cur - run_start);
+            if (pos == length_) return stop::done;
+
+            uint32_t piece[ENGINE_PIECE];
+            const char *in = data_ + pos;
+            size_t left = static_cast<size_t>(length_ - pos);
+            auto *out = reinterpret_cast<char *>(piece);
+            size_t room = sizeof piece;
+            const stop s = engine_call(in, left, out, room, e);
+            const size_t n = (sizeof piece - room) / 4;
+            for (size_t k = 0; k < n; ++k) out_.cur[k] = static_cast<unit>(to_little_endian(piece[k]));
+            out_.cur += n;
+            out_.room -= n;
+            const Py_ssize_t piece_start = pos;
+            pos = length_ - static_cast<Py_ssize_t>(left);
+            if (s != stop::failed) return s;
+            if (e != E2BIG) return fail(e);
+            // The piece is full: back to the index run. It holds any one
+            // character, so the engine always gets somewhere.
+            if (pos == piece_start) return fail(E2BIG);
+        }
     }
 }
 
 // The length of the illegal sequence at `at`, as the Big5 reader reads it:
 // a byte that begins no character, a lead byte with a byte that cannot
 // follow it, or the two bytes of a code that has no character.
-Py_ssize_t decoder::illegal_length(Py_ssize_t at)
+template <class output> Py_ssize_t decoder<output>::illegal_length(Py_ssize_t at)
 {
     inc c = 0;
     const auto *p = reinterpret_cast<const unsigned char *>(data_ + at);
@@ -144,7 +301,7 @@ Py_ssize_t decoder::illegal_length(Py_ssize_t at)
 
 // Deals with data[at:end] as errors= asks. Returns where to go on, -1 with
 // an error set.
-Py_ssize_t decoder::left_to_codec(Py_ssize_t at, Py_ssize_t end, const char *reason)
+template <class output> Py_ssize_t decoder<output>::left_to_codec(Py_ssize_t at, Py_ssize_t end, const char *reason)
 {
     switch (policy_.mode()) {
     case on_error::strict:
@@ -187,12 +344,14 @@ Py_ssize_t decoder::left_to_codec(Py_ssize_t at, Py_ssize_t end, const char *rea
     return ok ? answer.resume : -1;
 }
 
-bool decoder::append_str(PyObject *s)
+// A handler's replacement, which may hold any character: only ever with an
+// output of UCS-4 (decode_bytes).
+template <class output> bool decoder<output>::append_str(PyObject *s)
 {
     const int kind = PyUnicode_KIND(s);
     const void *data = PyUnicode_DATA(s);
     const Py_ssize_t n = PyUnicode_GET_LENGTH(s);
-    if (!out_.reserve(static_cast<size_t>(n) * 4)) {
+    if (!out_.reserve(static_cast<size_t>(n))) {
         PyErr_NoMemory();
         return false;
     }
@@ -200,15 +359,17 @@ bool decoder::append_str(PyObject *s)
     return true;
 }
 
-PyObject *decoder::run(Py_ssize_t *consumed)
+template <class output> PyObject *decoder<output>::run(Py_ssize_t *consumed)
 {
     uint32_t flags = 0;
     if (policy_.mode() == on_error::ignore) flags = ILSEQ_DROP;
     if (policy_.mode() == on_error::hex) flags = ILSEQ_TO_HEX;
     es_.st.flags = flags;
     // One character in two bytes, what Chinese text takes; ASCII makes it
-    // grow.
-    if (!out_.reserve(2 * static_cast<size_t>(length_) + 64)) return PyErr_NoMemory();
+    // grow. UCS-2 is made large enough for a character a byte at once.
+    const auto bytes = static_cast<size_t>(length_);
+    const size_t first = sizeof(unit) == 2 ? bytes + ENGINE_PIECE : bytes / 2 + 16;
+    if (!out_.reserve(first)) return PyErr_Occurred() != nullptr ? nullptr : PyErr_NoMemory();
     Py_ssize_t pos = 0;
     while (pos < length_) {
         const stop s = convert(pos);
@@ -226,12 +387,15 @@ PyObject *decoder::run(Py_ssize_t *consumed)
 
 } // namespace
 
-PyObject *decode_bytes(const char *data, Py_ssize_t length, const char *errors, bool final, Py_ssize_t *consumed)
+PyObject *decode_bytes(const char *data, Py_ssize_t length, const char *errors, bool final, Py_ssize_t *consumed,
+                       bool by_index)
 {
     state_lease lease(direction::from_big5);
     if (lease.get() == nullptr) return errno == ENOMEM ? PyErr_NoMemory() : PyErr_SetFromErrno(PyExc_OSError);
     error_policy policy(errors);
-    return decoder(*lease.get(), data, length, policy, final).run(consumed);
+    if (by_index && policy.mode() != on_error::handler)
+        return decoder<ucs2_output>(*lease.get(), data, length, policy, final).run(consumed);
+    return decoder<ucs4_output>(*lease.get(), data, length, policy, final).run(consumed);
 }
 
 } // namespace big5py

@@ -11,7 +11,11 @@ namespace big5py {
 // an error like an illegal one; without, it is left over for the next piece
 // of the stream. Returns the str and stores the count of bytes decoded, or
 // nullptr with an error set.
-PyObject *decode_bytes(const char *data, Py_ssize_t length, const char *errors, bool final, Py_ssize_t *consumed);
+// by_index false decodes every character through the engine, which
+// otherwise leaves the common ones to the index (the same str: the tests
+// compare them).
+PyObject *decode_bytes(const char *data, Py_ssize_t length, const char *errors, bool final, Py_ssize_t *consumed,
+                       bool by_index = true);
 
 } // namespace big5py
 

@@ -23,6 +23,7 @@
 #include "python/src/byte_output.h"
 #include "python/src/errors.h"
 #include "python/src/gil.h"
+#include "python/src/encode_index_run.h"
 #include "python/src/widen.h"
 
 namespace big5py {
@@ -31,6 +32,10 @@ namespace {
 
 // Characters widened to UCS-4 for one engine call.
 constexpr Py_ssize_t WIDEN_CHUNK = 2048;
+// Characters the engine converts from one that the index has no entry for,
+// before the index takes over again: a few, so that it soon does, and some,
+// so that dense special characters do not cost an engine call each.
+constexpr Py_ssize_t ENGINE_PIECE = 16;
 // The longest run converted between looks for U+FEFF; after a character the
 // engine left to the codec, runs start short and double, so that dense
 // errors are not found by halving long runs over and over.
@@ -88,7 +93,7 @@ public:
           data_(PyUnicode_DATA(text)), length_(PyUnicode_GET_LENGTH(text)),
           find_unmappable_(!options.translit &&
                            (policy.mode() == on_error::strict || policy.mode() == on_error::handler)),
-          error_(text)
+          by_index_(options.by_index && options.restore == 0 && kind_ != PyUnicode_4BYTE_KIND), error_(text)
     {
     }
 
@@ -109,6 +114,7 @@ private:
 
     Py_ssize_t find_mark(Py_ssize_t from, Py_ssize_t to) const;
     const char *ucs4_at(Py_ssize_t pos, Py_ssize_t n);
+    Py_ssize_t by_index(Py_ssize_t pos, Py_ssize_t n);
     run_result convert(Py_ssize_t from, Py_ssize_t to);
     Py_ssize_t replacement_written(Py_ssize_t from, Py_ssize_t to);
     Py_ssize_t first_unmappable(Py_ssize_t lo, Py_ssize_t hi);
@@ -125,6 +131,10 @@ private:
     const void *const data_;
     const Py_ssize_t length_;
     const bool find_unmappable_;
+    // The common characters straight from the str (encode_index_run.h): with
+    // one or two bytes a character, when no escapes are restored (the engine
+    // holds the start of an escape back, and its characters are ASCII).
+    const bool by_index_;
     checkpoint run_start_; // where the current run began, when unmappable characters are looked for
     codec_error error_;
     alignas(16) uint32_t widened_[WIDEN_CHUNK];
@@ -157,15 +167,46 @@ const char *encoder::ucs4_at(Py_ssize_t pos, Py_ssize_t n)
     }
 }
 
+// Writes the characters of text[pos:pos + n] that index_run converts, the
+// output having room for two bytes a character; returns how many.
+Py_ssize_t encoder::by_index(Py_ssize_t pos, Py_ssize_t n)
+{
+    auto *out = reinterpret_cast<unsigned char *>(out_.cur);
+    const auto count = static_cast<size_t>(n);
+    const size_t done = kind_ == PyUnicode_1BYTE_KIND
+                            ? index_run(static_cast<const Py_UCS1 *>(data_) + pos, count, out)
+                            : index_run(static_cast<const Py_UCS2 *>(data_) + pos, count, out);
+    const auto written = static_cast<size_t>(out - reinterpret_cast<unsigned char *>(out_.cur));
+    out_.cur += written;
+    out_.room -= written;
+    return static_cast<Py_ssize_t>(done);
+}
+
 // Converts text[from:to], appending to the output, until the end or until
 // the engine stops in front of an illegal character.
 run_result encoder::convert(Py_ssize_t from, Py_ssize_t to)
 {
     run_result r;
     const bool in_place = kind_ == PyUnicode_4BYTE_KIND && std::endian::native == std::endian::little;
+    if (by_index_ && !out_.reserve(2 * static_cast<size_t>(to - from))) {
+        r.ok = false;
+        return r;
+    }
     gil_window gil(to - from >= GIL_FREE_MIN);
     for (Py_ssize_t pos = from; pos < to;) {
-        const Py_ssize_t n = in_place ? to - pos : std::min(to - pos, WIDEN_CHUNK);
+        if (by_index_) {
+            if (out_.room < 2 * static_cast<size_t>(to - pos)) {
+                gil.hold();
+                if (!out_.reserve(2 * static_cast<size_t>(to - pos))) {
+                    r.ok = false;
+                    return r;
+                }
+                gil.release();
+            }
+            pos += by_index(pos, to - pos);
+            if (pos == to) break;
+        }
+        const Py_ssize_t n = in_place ? to - pos : std::min(to - pos, by_index_ ? ENGINE_PIECE : WIDEN_CHUNK);
         const char *in = ucs4_at(pos, n);
         size_t left = static_cast<size_t>(n) * 4;
         for (;;) {

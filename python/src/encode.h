@@ -21,6 +21,11 @@ struct encode_options {
     // ILSEQ_FROM_HEX and NONID_FROM_HEX: escapes of the text are written as
     // the bytes they name.
     uint32_t restore = 0;
+    // The common characters of a str of one or two bytes a character are
+    // written from the module's index straight from the str, the others
+    // left to the engine; false: every character through the engine (the
+    // tests compare the two).
+    bool by_index = true;
 };
 
 // Encodes all of text with the state (a to_big5 state, which may hold the

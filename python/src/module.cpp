@@ -46,20 +46,23 @@ PyObject *with_length(PyObject *result, Py_ssize_t length)
     return pair;
 }
 
-PyDoc_STRVAR(encode_doc, "encode(text, errors=None, translit=False, restore=0) -> (bytes, len(text))\n\n"
-                         "The codec's encoder: all of text in Big5.");
+PyDoc_STRVAR(encode_doc, "encode(text, errors=None, translit=False, restore=0, by_index=True) -> (bytes, len(text))\n\n"
+                         "The codec's encoder: all of text in Big5. by_index=False converts every character "
+                         "through\nthe engine, which otherwise leaves the common characters of a narrow str to "
+                         "the index\n(the same bytes: the tests compare them).");
 
 PyObject *encode(PyObject *, PyObject *args, PyObject *kwargs)
 {
-    static const char *keywords[] = {"text", "errors", "translit", "restore", nullptr};
+    static const char *keywords[] = {"text", "errors", "translit", "restore", "by_index", nullptr};
     PyObject *text = nullptr;
     const char *errors = nullptr;
-    int translit = 0, restore = 0;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "U|zpi:encode", const_cast<char **>(keywords), &text, &errors,
-                                     &translit, &restore))
+    int translit = 0, restore = 0, by_index = 1;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "U|zpip:encode", const_cast<char **>(keywords), &text, &errors,
+                                     &translit, &restore, &by_index))
         return nullptr;
     encode_options options;
     options.translit = translit != 0;
+    options.by_index = by_index != 0;
     if (!restore_flags(restore, &options.restore)) return nullptr;
     return with_length(encode_to_bytes(text, errors, options), PyUnicode_GET_LENGTH(text));
 }
@@ -115,21 +118,23 @@ PyObject *codec_decode(PyObject *, PyObject *const *args, Py_ssize_t nargs)
     return with_length(text, consumed);
 }
 
-PyDoc_STRVAR(decode_doc, "decode(data, errors=None, final=True) -> (str, bytes consumed)\n\n"
+PyDoc_STRVAR(decode_doc, "decode(data, errors=None, final=True, by_index=True) -> (str, bytes consumed)\n\n"
                          "The codec's decoder. Without final, an unfinished character at the end is\n"
-                         "not consumed.");
+                         "not consumed. by_index=False decodes every character through the engine, which\n"
+                         "otherwise leaves the common ones to the index (the same str: the tests compare them).");
 
 PyObject *decode(PyObject *, PyObject *args, PyObject *kwargs)
 {
-    static const char *keywords[] = {"data", "errors", "final", nullptr};
+    static const char *keywords[] = {"data", "errors", "final", "by_index", nullptr};
     Py_buffer data;
     const char *errors = nullptr;
-    int final = 1;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "y*|zp:decode", const_cast<char **>(keywords), &data, &errors,
-                                     &final))
+    int final = 1, by_index = 1;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "y*|zpp:decode", const_cast<char **>(keywords), &data, &errors,
+                                     &final, &by_index))
         return nullptr;
     Py_ssize_t consumed = 0;
-    PyObject *text = decode_bytes(static_cast<const char *>(data.buf), data.len, errors, final != 0, &consumed);
+    PyObject *text = decode_bytes(static_cast<const char *>(data.buf), data.len, errors, final != 0, &consumed,
+                                  by_index != 0);
     PyBuffer_Release(&data);
     return with_length(text, consumed);
 }
