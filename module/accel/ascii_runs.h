@@ -7,6 +7,7 @@
 #ifndef MODULE_ACCEL_ASCII_RUNS_H
 #define MODULE_ACCEL_ASCII_RUNS_H
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -98,7 +99,31 @@ template <size_t Width> __attribute__((target("sse2"))) inline void ascii_run_ss
     ascii_bytes<Width>(c, nul_is_text);
 }
 
-// Thirty-two bytes at a time.
+// Stores the first n bytes of v (n at most 16) at out, and nothing after
+// them: two stores that overlap where n is not a power of two.
+__attribute__((target("ssse3"))) inline void store_first_bytes(unsigned char *out, __m128i v, size_t n)
+{
+    const __m128i iota = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    if (n >= 8) {
+        // Bytes n - 8 .. n - 1 moved to the front.
+        const __m128i tail = _mm_shuffle_epi8(v, _mm_add_epi8(iota, _mm_set1_epi8(static_cast<char>(n - 8))));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out), v);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + n - 8), tail);
+    } else if (n >= 4) {
+        const __m128i tail = _mm_shuffle_epi8(v, _mm_add_epi8(iota, _mm_set1_epi8(static_cast<char>(n - 4))));
+        const uint32_t head = static_cast<uint32_t>(_mm_cvtsi128_si32(v));
+        const uint32_t last = static_cast<uint32_t>(_mm_cvtsi128_si32(tail));
+        std::memcpy(out, &head, 4);
+        std::memcpy(out + n - 4, &last, 4);
+    } else {
+        const uint32_t head = static_cast<uint32_t>(_mm_cvtsi128_si32(v));
+        for (size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(head >> (8 * i));
+    }
+}
+
+// Thirty-two bytes at a time; a shorter run of one-byte characters (ASCII
+// between other characters, the common case of mixed text) with one load
+// of sixteen bytes and the stores of the bytes it has.
 template <size_t Width> __attribute__((target("avx2"))) inline void ascii_run_avx2(cursor &c, bool nul_is_text)
 {
     while (c.in_left() >= 32 && c.out_left() >= 32 * Width) {
@@ -117,6 +142,18 @@ template <size_t Width> __attribute__((target("avx2"))) inline void ascii_run_av
         }
         c.in += 32;
         c.out += 32 * Width;
+    }
+    if constexpr (Width == 1) {
+        while (c.in_left() >= 16 && c.out_left() >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(c.in));
+            unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(v));
+            if (!nul_is_text) stop |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+            const size_t n = static_cast<size_t>(std::countr_zero(stop | 0x10000u));
+            store_first_bytes(c.out, v, n);
+            c.in += n;
+            c.out += n;
+            if (n < 16) return;
+        }
     }
     ascii_bytes<Width>(c, nul_is_text);
 }

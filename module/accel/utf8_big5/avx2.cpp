@@ -8,6 +8,8 @@
 
 #include <immintrin.h>
 
+#include <bit>
+
 #include "module/accel/utf8_big5/kernel.h"
 #include "module/accel/utf8_big5/kernels.h"
 
@@ -25,10 +27,10 @@ struct avx2 {
     // the two halves of a vector, each shuffled into four 32-bit values
     // b0 << 16 | b1 << 8 | b2, checked for the lead and continuation bytes of
     // the form and decoded into code points, whose index entries are loaded
-    // one by one and stored at once. A block with any other character (a
+    // one by one and stored at once. In a block with any other character (a
     // shorter or longer sequence, an overlong form, one whose entry is 0:
-    // a surrogate, the byte-order mark, a character Big5 lacks) is left as
-    // it is.
+    // a surrogate, the byte-order mark, a character Big5 lacks) the
+    // characters in front of it are converted, and the loop ends there.
     static constexpr bool has_table_blocks = true;
     __attribute__((target("avx2"))) static void table_blocks(const uint16_t *index, cursor &c)
     {
@@ -46,20 +48,42 @@ struct avx2 {
                 _mm256_and_si256(x, _mm256_set1_epi32(0x3F)));
             const __m256i good = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_and_si256(x, form_mask), form),
                                                   _mm256_cmpgt_epi32(cp, last_overlong));
-            if (_mm256_movemask_epi8(good) != -1) break;
-            // Entries as the low halves of 32-bit loads; U+FFFF, whose load
-            // would read past the index, loads U+FFFE's entry, which is 0 as
-            // its own.
-            const __m256i at = _mm256_min_epu32(cp, _mm256_set1_epi32(BIG5_INDEX_CODE_POINTS - 2));
-            const __m256i e = _mm256_and_si256(
-                _mm256_i32gather_epi32(reinterpret_cast<const int *>(index), at, 2), _mm256_set1_epi32(0xFFFF));
+            const unsigned formed = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(good)));
+            if (formed == 0) break;
+            // The entries, loaded one by one from code points moved to
+            // general registers two at a time (faster here than a gather)
+            // and put side by side; a code point is below 0x10000.
+            const __m128i lo = _mm256_castsi256_si128(cp), hi = _mm256_extracti128_si256(cp, 1);
+            const uint64_t c01 = static_cast<uint64_t>(_mm_cvtsi128_si64(lo));
+            const uint64_t c23 = static_cast<uint64_t>(_mm_extract_epi64(lo, 1));
+            const uint64_t c45 = static_cast<uint64_t>(_mm_cvtsi128_si64(hi));
+            const uint64_t c67 = static_cast<uint64_t>(_mm_extract_epi64(hi, 1));
+            auto four = [index](uint64_t a, uint64_t b) {
+                return uint64_t{index[static_cast<uint32_t>(a)]} | uint64_t{index[a >> 32]} << 16 |
+                       uint64_t{index[static_cast<uint32_t>(b)]} << 32 | uint64_t{index[b >> 32]} << 48;
+            };
+            const __m128i codes = _mm_set_epi64x(static_cast<long long>(four(c45, c67)),
+                                                 static_cast<long long>(four(c01, c23)));
             // Every entry is a two-byte code: none is missing.
-            const __m256i two = _mm256_set1_epi32(BIG5_ENTRY_TWO_BYTES);
-            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(e, two), two)) != -1) break;
-            const __m128i codes = _mm_packus_epi32(_mm256_castsi256_si128(e), _mm256_extracti128_si256(e, 1));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(c.out), codes);
-            c.in += 24;
-            c.out += 16;
+            const __m128i two = _mm_set1_epi16(BIG5_ENTRY_TWO_BYTES);
+            const __m128i is_two = _mm_cmpeq_epi16(_mm_and_si128(codes, two), two);
+            const unsigned mapped =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(is_two, _mm_setzero_si128())));
+            const unsigned ok = formed & mapped;
+            if (ok == 0xFF) {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(c.out), codes);
+                c.in += 24;
+                c.out += 16;
+                continue;
+            }
+            // The characters in front of the first other one (ASCII in
+            // Chinese text, most often), whose codes are here already; the
+            // lanes after it are not characters.
+            const size_t k = static_cast<size_t>(std::countr_one(ok));
+            store_first_bytes(c.out, codes, 2 * k);
+            c.in += 3 * k;
+            c.out += 2 * k;
+            break;
         }
     }
 };
