@@ -31,8 +31,13 @@ struct avx2 {
     // shorter or longer sequence, an overlong form, one whose entry is 0:
     // a surrogate, the byte-order mark, a character Big5 lacks) the
     // characters in front of it are converted, and the loop ends there.
+    //
+    // A short run of ASCII after such a block (a number or a name inside
+    // Chinese text) is copied here, with one load of sixteen bytes, and the
+    // blocks go on after it: the way out of this loop and back costs more
+    // than the run.
     static constexpr bool has_table_blocks = true;
-    __attribute__((target("avx2"))) static void table_blocks(const uint16_t *index, cursor &c)
+    __attribute__((target("avx2"))) static void table_blocks(const uint16_t *index, cursor &c, bool nul_is_text)
     {
         const __m256i order = _mm256_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1, //
                                                6, 5, 4, -1, 9, 8, 7, -1, 12, 11, 10, -1, 15, 14, 13, -1);
@@ -49,11 +54,13 @@ struct avx2 {
             const __m256i good = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_and_si256(x, form_mask), form),
                                                   _mm256_cmpgt_epi32(cp, last_overlong));
             const unsigned formed = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(good)));
-            if (formed == 0) break;
             // The entries, loaded one by one from code points moved to
             // general registers two at a time (faster here than a gather)
-            // and put side by side; a code point is below 0x10000.
-            const __m128i lo = _mm256_castsi256_si128(cp), hi = _mm256_extracti128_si256(cp, 1);
+            // and put side by side; a code point is below 0x10000. Lanes
+            // that hold no character load the entry of U+0000, which is
+            // at hand.
+            const __m256i at = _mm256_and_si256(cp, good);
+            const __m128i lo = _mm256_castsi256_si128(at), hi = _mm256_extracti128_si256(at, 1);
             const uint64_t c01 = static_cast<uint64_t>(_mm_cvtsi128_si64(lo));
             const uint64_t c23 = static_cast<uint64_t>(_mm_extract_epi64(lo, 1));
             const uint64_t c45 = static_cast<uint64_t>(_mm_cvtsi128_si64(hi));
@@ -70,7 +77,8 @@ struct avx2 {
             const unsigned mapped =
                 static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(is_two, _mm_setzero_si128())));
             const unsigned ok = formed & mapped;
-            if (ok == 0xFF) {
+            // (The form first: it is known before the entries are.)
+            if (formed == 0xFF && mapped == 0xFF) {
                 _mm_storeu_si128(reinterpret_cast<__m128i *>(c.out), codes);
                 c.in += 24;
                 c.out += 16;
@@ -83,7 +91,17 @@ struct avx2 {
             store_first_bytes(c.out, codes, 2 * k);
             c.in += 3 * k;
             c.out += 2 * k;
-            break;
+            if (c.in_left() < 16 || c.out_left() < 16) break;
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(c.in));
+            unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(v));
+            if (!nul_is_text) stop |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+            const size_t n = static_cast<size_t>(std::countr_zero(stop | 0x10000u));
+            // None (another character, for the caller), or more than a
+            // short run (for the caller's runs of ASCII).
+            if (n == 0 || n == 16) break;
+            store_first_bytes(c.out, v, n);
+            c.in += n;
+            c.out += n;
         }
     }
 };

@@ -129,7 +129,7 @@ template <class Isa> [[gnu::always_inline]] inline void convert(const gi_accel_c
             continue;
         }
         const unsigned char *const before = c.in;
-        if constexpr (Isa::has_table_blocks) Isa::table_blocks(index, c);
+        if constexpr (Isa::has_table_blocks) Isa::table_blocks(index, c, nul_is_text);
         table_chars(index, c);
         if (c.in != before) continue;
 

@@ -12,7 +12,7 @@ namespace {
 
 struct sse2 {
     static constexpr bool has_table_blocks = false;
-    static void table_blocks(const uint16_t *, cursor &) {}
+    static void table_blocks(const uint16_t *, cursor &, bool) {}
 
     static void ascii_run(cursor &c, bool nul_is_text) { ascii_run_sse2<1>(c, nul_is_text); }
 };
