@@ -1,20 +1,20 @@
 // The kernel of UCS-4LE to Big5 with AVX2: sixteen characters a block, any
 // mix of ASCII and the table's two-byte codes, with the characters the table
-// lacks replaced inside the block loop; runs of ASCII thirty-two characters
-// at a time. Compiled for AVX2 by target attributes on its functions, not by
-// a flag for the file, so that nothing it shares with the other kernels
-// through a header is.
+// lacks replaced, dropped or escaped inside the block loop; runs of ASCII
+// thirty-two characters at a time. Compiled for AVX2 by target attributes on
+// its functions, not by a flag for the file, so that nothing it shares with
+// the other kernels through a header is.
 //
 // A block's index entries are loaded one by one (gathers are slower on the
 // CPUs we measured) into a small ring on the stack two blocks before the
-// block is converted, so that the stores have left for the cache when the
-// sixteen entries are read back as one vector. Two-byte codes and missing
-// entries are found by compares, the one-byte characters' empty second bytes
-// squeezed out by a byte shuffle from a table of 256, eight characters per
-// half. A block's bytes are stored when the next block is known to follow,
-// with stores that may reach past them, which that block overwrites; the
-// last block of a turn is stored exactly, so that nothing is written past
-// the output.
+// block is converted, and read back as one vector. Two-byte codes and
+// missing entries are found by compares; the empty second bytes of one-byte
+// characters are squeezed out by a byte shuffle from a table of 256, eight
+// characters a half. A block's bytes are stored once the next block is
+// known to follow, with stores that may reach past them, which that block
+// overwrites; the last block of a turn is stored exactly, so that nothing is
+// written past the output. A block with anything else in it, or at the end
+// of the room, leaves the loop for odd_block, which returns to it.
 
 #if defined(__x86_64__) || defined(__i386__)
 
@@ -39,6 +39,9 @@ constexpr size_t BLOCK_ROOM = 2 * BLOCK_CHARS;
 constexpr size_t AHEAD = 2;
 constexpr size_t RING = 4;
 static_assert(AHEAD < RING && (RING & (RING - 1)) == 0);
+// Blocks of one-byte characters in a row that end the blocks for the loop of
+// ASCII.
+constexpr unsigned ASCII_RUN_BLOCKS = 4;
 
 // For each set of two-byte codes among eight characters (bit i: character i),
 // the shuffle that keeps each character's first byte and the second byte of
@@ -86,6 +89,14 @@ __attribute__((target("avx2"))) inline void put_exact(unsigned char *o, const sq
     _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_load_si128(reinterpret_cast<const __m128i *>(bytes)));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(o + b.len - 16),
                      _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + b.len - 16)));
+}
+
+// Stores the first n bytes of the block at o.
+__attribute__((target("avx2"))) inline void put_first(unsigned char *o, const squeezed &b, size_t n)
+{
+    alignas(16) unsigned char bytes[48];
+    put_wide(bytes, b);
+    std::memcpy(o, bytes, n);
 }
 
 // Runs of ASCII, 32 characters at a time, while they last: characters
@@ -191,12 +202,117 @@ __attribute__((target("avx2,popcnt"))) unsigned write_apart(const squeezed &b, u
 // (a character for the step, the end of the input or of the room).
 enum class stopped { at_ascii, other };
 
+// The constants of the blocks.
+struct block_constants {
+    __m256i zero, above_16_bits, lane_bits, replacement;
+    bool replace_here; // the replacement is one byte that reads as a one-byte character
+
+    __attribute__((target("avx2"))) explicit block_constants(const char_rules &r)
+        : zero(_mm256_setzero_si256()), above_16_bits(_mm256_set1_epi32(static_cast<int>(0xFFFF0000u))),
+          lane_bits(_mm256_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384,
+                                      static_cast<short>(0x8000))),
+          replacement(_mm256_set1_epi16(static_cast<short>(r.other->byte))),
+          replace_here(r.other_form == unmappable_writer::form::one_byte && r.other->byte < 0x80)
+    {
+    }
+};
+
+// Per 16-bit lane of the entries: -1 where the entry is a two-byte code
+// (the top bit of its first byte).
+__attribute__((target("avx2"))) inline __m256i two_byte(__m256i e)
+{
+    return _mm256_srai_epi16(_mm256_slli_epi16(e, 8), 15);
+}
+
+// The masks of a block from its entries, packed to bytes within halves:
+// bits 0-7 the missing entries (0) and 8-15 the two-byte codes among
+// characters 0-7, bits 16-31 the same for 8-15.
+__attribute__((target("avx2"))) inline unsigned block_mask(__m256i e, __m256i zero)
+{
+    return static_cast<unsigned>(_mm256_movemask_epi8(_mm256_packs_epi16(_mm256_cmpeq_epi16(e, zero), two_byte(e))));
+}
+
+// Where the blocks of a turn stand: the next output byte, the end of the
+// room, the bytes of the last block (not stored yet), and the bytes of
+// characters the table lacks.
+struct walk {
+    unsigned char *o;
+    unsigned char *out_end;
+    squeezed pending;
+    size_t irrev;
+};
+
+// A block that the loop of plain blocks leaves: one with characters that
+// are not in the table or are above 16 bits, or at the end of the room, at
+// q, its entries in e. Stores the last block's bytes exactly, then converts
+// the block: NUL outside string mode is written as the byte 0, its entry; a
+// replacement of one byte takes the place of the entry; any other character
+// is set apart: the block is written around it, and it by the scalar rules,
+// which may end the turn in front of it. At the end of the room, as many
+// characters as fit. Returns the characters done: all sixteen unless it
+// stopped in front of one for the step or the end of the room.
+__attribute__((target("avx2,popcnt"), noinline)) unsigned odd_block(walk &w, const block_constants &k,
+                                                                  const char_rules &r, const uint16_t *entries,
+                                                                  const unsigned char *q, size_t in_left)
+{
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(q));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(q + 32));
+    __m256i e = _mm256_load_si256(reinterpret_cast<const __m256i *>(entries));
+    unsigned mask = block_mask(e, k.zero);
+    put_exact(w.o, w.pending);
+    w.o += w.pending.len;
+    w.pending = squeezed{k.zero};
+    size_t room = static_cast<size_t>(w.out_end - w.o);
+
+    unsigned special = (mask & 0xFF) | (mask >> 8 & 0xFF00);
+    if (!_mm256_testz_si256(_mm256_or_si256(a, b), k.above_16_bits))
+        special |= ~(below_16_bits(a) | below_16_bits(b) << 8) & 0xFFFF;
+    unsigned replaced = 0, apart = 0;
+    for (unsigned s = special; s != 0; s &= s - 1) {
+        const unsigned i = static_cast<unsigned>(__builtin_ctz(s));
+        const uint32_t v = load_le32(q + 4 * i);
+        if (v == 0 && r.nul_is_text) continue;
+        const bool replace = k.replace_here && v != 0 && v != UCS_BYTE_ORDER_MARK && ucs4_legal(v);
+        (replace ? replaced : apart) |= 1u << i;
+    }
+    e = _mm256_blendv_epi8(e, k.replacement, lanes_of(replaced, k.lane_bits));
+    // One byte for each character set apart, skipped.
+    e = _mm256_andnot_si256(lanes_of(apart, k.lane_bits), e);
+    mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_packs_epi16(two_byte(e), two_byte(e))));
+    const squeezed block = squeeze_block(e, mask);
+    const unsigned two = (mask >> 8 & 0xFF) | (mask >> 16 & 0xFF00);
+
+    unsigned done = 0;
+    if (apart != 0) {
+        if (room >= block.len + MOST_SUBSTITUTE * static_cast<size_t>(__builtin_popcount(apart))) {
+            done = write_apart(block, two, apart, r, q, in_left, w.o, room, w.irrev);
+            w.irrev += 4 * static_cast<size_t>(__builtin_popcount(replaced & ((1u << done) - 1)));
+        } else {
+            // Near the end of the room: character by character.
+            const unsigned char *c = q;
+            while (done < BLOCK_CHARS && room != 0 && convert_char(r, c, in_left, w.o, room, w.irrev)) ++done;
+        }
+        return done;
+    }
+    if (room >= BLOCK_ROOM) {
+        w.pending = block;
+        done = BLOCK_CHARS;
+    } else {
+        size_t bytes = 0;
+        while (done < BLOCK_CHARS && bytes + 1 + (two >> done & 1) <= room) bytes += 1 + (two >> done++ & 1);
+        put_first(w.o, block, bytes);
+        w.o += bytes;
+    }
+    w.irrev += 4 * static_cast<size_t>(__builtin_popcount(replaced & ((1u << done) - 1)));
+    return done;
+}
+
 __attribute__((target("avx2,popcnt"))) stopped mixed_blocks(const uint16_t *index, const char_rules &r,
                                                            const unsigned char *&in, size_t &in_left,
                                                            unsigned char *&out, size_t &out_left, size_t &irrev)
 {
     const size_t blocks = in_left / BLOCK_BYTES;
-    if (blocks == 0 || out_left < BLOCK_ROOM) return stopped::other;
+    if (blocks == 0) return stopped::other;
     const unsigned char *const p0 = in;
     unsigned char *const out_end = out + out_left;
     unsigned char *o = out;
@@ -210,101 +326,58 @@ __attribute__((target("avx2,popcnt"))) stopped mixed_blocks(const uint16_t *inde
         volatile uint16_t *e = ring[k & (RING - 1)];
         // The low half of each value: a value above it is found in the
         // block's vector and its entry not used.
-#pragma GCC unroll 16
-        for (size_t i = 0; i < BLOCK_CHARS; ++i) {
-            uint16_t cp;
-            std::memcpy(&cp, q + 4 * i, 2);
-            e[i] = index[cp];
+#pragma GCC unroll 8
+        for (size_t i = 0; i < BLOCK_CHARS; i += 2) {
+            uint64_t two_cps;
+            std::memcpy(&two_cps, q + 4 * i, 8);
+            e[i] = index[static_cast<uint16_t>(two_cps)];
+            e[i + 1] = index[static_cast<uint16_t>(two_cps >> 32)];
         }
     };
     for (size_t k = 0; k < AHEAD && k < blocks; ++k) load_entries(k);
 
-    // The replacement of a character the table lacks as an entry, where it
-    // is one byte that reads as a one-byte character.
-    const bool replace_here = r.other_form == unmappable_writer::form::one_byte && r.other->byte < 0x80;
-    const __m256i replacement = _mm256_set1_epi16(static_cast<short>(r.other->byte));
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i above_16_bits = _mm256_set1_epi32(static_cast<int>(0xFFFF0000u));
-    const __m256i lane_bits = _mm256_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384,
-                                                static_cast<short>(0x8000));
-
-    squeezed pending{zero}; // the bytes of the last block, not stored yet
+    const block_constants c(r);
+    squeezed pending{c.zero}; // the bytes of the last block, not stored yet
     stopped why = stopped::other;
+    unsigned ascii_blocks = 0;
     size_t k = 0;
     for (; k < blocks; ++k) {
-        if (static_cast<size_t>(out_end - o) - pending.len < BLOCK_ROOM) break;
         if (k + AHEAD < blocks) load_entries(k + AHEAD);
         const unsigned char *q = p0 + k * BLOCK_BYTES;
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(q));
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(q + 32));
-        __m256i e = _mm256_load_si256(reinterpret_cast<const __m256i *>(ring[k & (RING - 1)]));
-        // Per 16-bit lane: -1 where the entry is a two-byte code (the top
-        // bit of its first byte), where it is 0 (no character). Packed to
-        // bytes and masked, within halves: bits 0-7 missing and 8-15
-        // two-byte among characters 0-7, bits 16-31 the same for 8-15.
-        __m256i two = _mm256_srai_epi16(_mm256_slli_epi16(e, 8), 15);
-        unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_packs_epi16(_mm256_cmpeq_epi16(e, zero), two)));
-        const bool wide = !_mm256_testz_si256(_mm256_or_si256(a, b), above_16_bits);
-        if ((mask & 0x00FF00FFu) != 0 || wide) {
-            // Characters that are not in the table. NUL outside string mode
-            // is written as the byte 0, its entry; a replacement of one
-            // byte takes the place of the entry; any other character is
-            // set apart: the block is written around it, and it by the
-            // scalar rules, which may end the turn in front of it.
-            unsigned special = (mask & 0xFF) | (mask >> 8 & 0xFF00);
-            if (wide) special |= ~(below_16_bits(a) | below_16_bits(b) << 8) & 0xFFFF;
-            unsigned replaced = 0, apart = 0;
-            for (unsigned s = special; s != 0; s &= s - 1) {
-                const unsigned i = static_cast<unsigned>(__builtin_ctz(s));
-                const uint32_t v = load_le32(q + 4 * i);
-                if (v == 0 && r.nul_is_text) continue;
-                const bool replace = replace_here && v != 0 && v != UCS_BYTE_ORDER_MARK && ucs4_legal(v);
-                (replace ? replaced : apart) |= 1u << i;
+        const __m256i e = _mm256_load_si256(reinterpret_cast<const __m256i *>(ring[k & (RING - 1)]));
+        const unsigned mask = block_mask(e, c.zero);
+        if ((mask & 0x00FF00FFu) != 0 || !_mm256_testz_si256(_mm256_or_si256(a, b), c.above_16_bits) ||
+            static_cast<size_t>(out_end - o) - pending.len < BLOCK_ROOM) {
+            walk w;
+            w.o = o;
+            w.out_end = out_end;
+            w.pending = pending;
+            w.irrev = 0;
+            const unsigned done = odd_block(w, c, r, ring[k & (RING - 1)], q, in_left - k * BLOCK_BYTES);
+            o = w.o;
+            pending = w.pending;
+            irrev += w.irrev;
+            if (done < BLOCK_CHARS) {
+                in = q + 4 * done;
+                in_left -= k * BLOCK_BYTES + 4 * done;
+                out_left = static_cast<size_t>(out_end - o);
+                out = o;
+                return stopped::other;
             }
-            const __m256i by_replacement = lanes_of(replaced, lane_bits);
-            e = _mm256_blendv_epi8(e, replacement, by_replacement);
-            if (apart != 0) {
-                // One byte for each character set apart, skipped.
-                e = _mm256_andnot_si256(lanes_of(apart, lane_bits), e);
-                two = _mm256_srai_epi16(_mm256_slli_epi16(e, 8), 15);
-                mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_packs_epi16(two, two)));
-                put_exact(o, pending);
-                o += pending.len;
-                pending = squeezed{zero}; // its wide store stays inside the next block's bytes
-                const squeezed block = squeeze_block(e, mask);
-                const size_t left = in_left - k * BLOCK_BYTES;
-                size_t o_left = static_cast<size_t>(out_end - o);
-                unsigned done = 0;
-                if (o_left >= block.len + MOST_SUBSTITUTE * static_cast<size_t>(__builtin_popcount(apart))) {
-                    done = write_apart(block, (mask >> 8 & 0xFF) | (mask >> 16 & 0xFF00), apart, r, q, left, o,
-                                       o_left, irrev);
-                    irrev += 4 * static_cast<size_t>(__builtin_popcount(replaced & ((1u << done) - 1)));
-                } else {
-                    // Near the end of the room: character by character.
-                    const unsigned char *c = q;
-                    size_t c_left = left;
-                    while (done < BLOCK_CHARS && o_left != 0 && convert_char(r, c, c_left, o, o_left, irrev)) ++done;
-                }
-                if (done < BLOCK_CHARS) {
-                    // Stopped in front of the step's character, or of the
-                    // end of the room: the turn ends there.
-                    in = q + 4 * done;
-                    in_left = left - 4 * done;
-                    out_left = static_cast<size_t>(out_end - o);
-                    out = o;
-                    return stopped::other;
-                }
-                continue;
-            }
-            irrev += 4 * static_cast<size_t>(__builtin_popcount(replaced));
-            two = _mm256_srai_epi16(_mm256_slli_epi16(e, 8), 15);
-            mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_packs_epi16(two, two)));
+            ascii_blocks = 0;
+            continue;
         }
+        // Sixteen characters of the table or ASCII.
         put_wide(o, pending);
         o += pending.len;
         pending = squeeze_block(e, mask);
-        if ((mask & 0xFF00FF00u) == 0) {
-            // Sixteen one-byte characters: ASCII, most likely a run of it.
+        // Blocks of one-byte characters only, one after the other: a run of
+        // ASCII, which its own loop converts faster. Real text has many
+        // short ones, which the blocks take as they come.
+        ascii_blocks = (mask & 0xFF00FF00u) == 0 ? ascii_blocks + 1 : 0;
+        if (ascii_blocks == ASCII_RUN_BLOCKS) {
             why = stopped::at_ascii;
             ++k;
             break;
@@ -320,8 +393,7 @@ __attribute__((target("avx2,popcnt"))) stopped mixed_blocks(const uint16_t *inde
 }
 
 struct avx2 {
-    static constexpr bool has_ascii_blocks = false;
-    static void ascii_blocks(const unsigned char *&, size_t &, unsigned char *&, size_t &) {}
+    static constexpr bool has_ascii_blocks = false; // table_blocks has them
 
     // Runs of ASCII, then blocks of any characters that need no step, for
     // as long as they follow each other.
