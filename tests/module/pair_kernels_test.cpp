@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -53,6 +54,15 @@ std::string module_path(const std::string &copy, const std::string &module)
     return std::string(GI_TEST_PAIR_COPIES) + "/" + copy + "/" + module + ".so";
 }
 
+// The kinds of clean text a special character stands in.
+enum class clean_kind { ascii, chinese, mixed };
+constexpr clean_kind clean_kinds[] = {clean_kind::ascii, clean_kind::chinese, clean_kind::mixed};
+
+const char *name_of(clean_kind k)
+{
+    return k == clean_kind::ascii ? "ASCII" : k == clean_kind::chinese ? "Chinese" : "mixed";
+}
+
 // The clean characters of a source: ASCII, and characters of the table in
 // their source form.
 struct clean_text {
@@ -73,7 +83,35 @@ struct clean_text {
         for (size_t i = 0; i < n; ++i) s += table[std::uniform_int_distribution<size_t>(0, table.size() - 1)(rng)];
         return s;
     }
+    // Runs of one to four table characters between runs of one to three
+    // ASCII characters, as in real text; n characters in all.
+    byte_string mixed(std::mt19937 &rng, size_t n) const
+    {
+        byte_string s;
+        for (bool hanzi = true; n > 0; hanzi = !hanzi) {
+            const size_t run = std::min(n, std::uniform_int_distribution<size_t>(1, hanzi ? 4 : 3)(rng));
+            s += hanzi ? chars(rng, run) : ascii(rng, run);
+            n -= run;
+        }
+        return s;
+    }
+    byte_string of(clean_kind kind, std::mt19937 &rng, size_t n) const
+    {
+        return kind == clean_kind::ascii ? ascii(rng, n) : kind == clean_kind::chinese ? chars(rng, n) : mixed(rng, n);
+    }
 };
+
+// Output rooms that end a call at and around the widths of the vector blocks
+// (8, 16, 32 and 64 bytes) and around what the whole text needs.
+std::vector<size_t> rooms_around(size_t need)
+{
+    std::vector<size_t> rooms = {need + 1, need};
+    if (need > 1) rooms.push_back(need - 1);
+    for (size_t width : {8, 16, 32, 64})
+        for (size_t room : {width - 1, width, width + 1})
+            if (room + 1 < need || need == 0) rooms.push_back(room);
+    return rooms;
+}
 
 class EachPairKernel : public testing::TestWithParam<pair_kernel> {
 protected:
@@ -93,6 +131,17 @@ protected:
     }
 
     std::string difference(const test::diff_run &run) const { return test::first_difference(*fast_, *general_, run); }
+
+    // The bytes the general path writes for the whole text in one call with
+    // room for everything (up to where it stops, for input it fails on).
+    size_t need_of(const test::diff_run &run) const
+    {
+        void *cd = general_->open_attr(static_cast<int>(run.flags), nullptr);
+        static_cast<conv_state *>(cd)->via_iconvstr = run.string_mode;
+        const size_t written = test::icv_convert(*general_, cd, run.text, size_t{1} << 16).out.size();
+        general_->close(cd);
+        return written;
+    }
 
     std::unique_ptr<test::module> fast_, general_;
     clean_text clean_;
@@ -133,26 +182,60 @@ TEST_P(EachPairKernel, GivesWhatTheGeneralPathGivesOnMixedText)
 
 TEST_P(EachPairKernel, GivesWhatTheGeneralPathGivesAroundEveryBlockPosition)
 {
-    // Rooms at and around the widths of the blocks (16 and 32 bytes of
-    // ASCII, 16 bytes of eight Big5 codes), and enough for everything.
-    static constexpr size_t rooms[] = {4096, 1, 2, 3, 7, 8, 9, 15, 16, 17, 23, 24, 25, 31, 32, 33, 47, 48, 49, 63, 64, 65};
+    // Long clean text with one special character at every lane of the widest
+    // block (0 to 63 characters in), and clean text after it for a few more
+    // blocks; the first call's room at and around the block widths and the
+    // text's need, in turn.
     std::mt19937 rng(7);
     size_t n = 0;
-    for (int kind = 0; kind < 2; ++kind) {
+    for (clean_kind kind : clean_kinds) {
         for (const byte_string &special : *specials_) {
-            for (size_t at = 0; at < 48; ++at, ++n) {
-                const byte_string before = kind == 0 ? clean_.ascii(rng, at) : clean_.chars(rng, at);
-                const byte_string after = kind == 0 ? clean_.ascii(rng, 64) : clean_.chars(rng, 40);
-                const byte_string text = before + special + after;
+            for (size_t at = 0; at < 64; ++at, ++n) {
+                const byte_string text = clean_.of(kind, rng, at) + special + clean_.of(kind, rng, 80);
                 test::diff_run run;
                 run.flags = test::DIFF_FLAG_CHOICES[n % 8]; // those that keep the kernel
                 run.string_mode = n % 3 == 2;
                 run.text.assign(text.begin(), text.end());
-                run.calls = {{text.size(), rooms[n % std::size(rooms)]}, {text.size(), 4096}};
+                const std::vector<size_t> rooms = rooms_around(need_of(run));
+                run.calls = {{text.size(), rooms[n % rooms.size()]}, {text.size(), 4096}};
                 const std::string diff = difference(run);
-                ASSERT_EQ(diff, "") << (kind == 0 ? "ASCII" : "table characters") << ", special "
+                ASSERT_EQ(diff, "") << name_of(kind) << ", special "
                                     << testing::PrintToString(std::string(special.begin(), special.end()))
                                     << " after " << at << ", flags " << std::hex << run.flags;
+            }
+        }
+    }
+}
+
+TEST_P(EachPairKernel, GivesWhatTheGeneralPathGivesInEveryRoomNearTheBlockWidths)
+{
+    // Clean text alone and with a special character at the lanes where
+    // blocks begin and end; every room at and around the block widths and
+    // the text's need, each call getting that room again until the text is
+    // done (so every block boundary is a resumption point too).
+    static constexpr size_t positions[] = {0, 1, 7, 8, 15, 16, 31, 32, 63};
+    std::mt19937 rng(11);
+    std::vector<byte_string> specials = *specials_;
+    specials.insert(specials.begin(), byte_string());
+    size_t n = 0;
+    for (clean_kind kind : clean_kinds) {
+        for (const byte_string &special : specials) {
+            for (size_t at : positions) {
+                const byte_string text = clean_.of(kind, rng, at) + special + clean_.of(kind, rng, 70);
+                test::diff_run run;
+                run.flags = test::DIFF_FLAG_CHOICES[n % 8];
+                run.string_mode = n % 3 == 2;
+                run.text.assign(text.begin(), text.end());
+                for (size_t room : rooms_around(need_of(run))) {
+                    ++n;
+                    run.calls.assign(6, {text.size(), room});
+                    run.calls.push_back({text.size(), 4096});
+                    const std::string diff = difference(run);
+                    ASSERT_EQ(diff, "") << name_of(kind) << ", special "
+                                        << testing::PrintToString(std::string(special.begin(), special.end()))
+                                        << " after " << at << ", room " << room << ", flags " << std::hex
+                                        << run.flags;
+                }
             }
         }
     }
