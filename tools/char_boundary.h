@@ -56,16 +56,15 @@ inline size_t utf8_end(const unsigned char *p, size_t end)
     return 0;
 }
 
-// The last end at or before `len` of the Big5 characters from p on, a lead
-// byte (A1-FE) taking the byte after it; 0 when there is none.
-inline size_t big5_end(const unsigned char *p, size_t len)
+constexpr bool big5_lead(unsigned char b) { return b >= 0xA1 && b <= 0xFE; }
+
+// The first place at or after `floor` from which the bytes up to `at` are
+// all A1-FE.
+inline size_t big5_lead_run(const unsigned char *p, size_t floor, size_t at)
 {
-    size_t end = 0;
-    for (;;) {
-        const size_t step = p[end] >= 0xA1 && p[end] <= 0xFE ? 2 : 1;
-        if (end + step > len) return end;
-        end += step;
-    }
+    size_t run = at;
+    while (run > floor && big5_lead(p[run - 1])) --run;
+    return run;
 }
 
 // Where a Big5 text may be cut so that the two parts read as the whole
@@ -88,10 +87,19 @@ inline size_t big5_end(const unsigned char *p, size_t len)
 // only a long run of A1-FE bytes leaves none.
 inline size_t big5_cut(const unsigned char *p, size_t lo, size_t at)
 {
-    size_t run = at; // the bytes from run to at are all A1-FE
-    while (run >= lo && p[run - 1] >= 0xA1 && p[run - 1] <= 0xFE) --run;
+    const size_t run = big5_lead_run(p, lo - 1, at);
     if (run < lo) return 0;
     return run + (at - run) / 2 * 2;
+}
+
+// The last end at or before `len` of the Big5 characters from p on, where a
+// character starts; 0 when there is none. As for a cut, with the start of
+// the text in place of a byte that is no lead byte: only the run of A1-FE
+// bytes at the end is read.
+inline size_t big5_end(const unsigned char *p, size_t len)
+{
+    const size_t run = big5_lead_run(p, 0, len);
+    return run + (len - run) / 2 * 2;
 }
 
 // Where a UTF-8 text may be cut so that the two parts read as the whole

@@ -119,7 +119,13 @@ void input_map::prepare(uint64_t offset, size_t len) const
     const uintptr_t at = reinterpret_cast<uintptr_t>(data_) + offset;
     const uintptr_t from = at / page_size * page_size;
     const uintptr_t to = std::min(at + len, end);
-    if (from < to) madvise(reinterpret_cast<void *>(from), to - from, MADV_WILLNEED);
+    if (from >= to) return;
+    // A file in the page cache has nothing to read: asking the kernel would
+    // only walk its pages. The last page stands for the rest.
+    unsigned char resident = 0;
+    const uintptr_t last = (to - 1) / page_size * page_size;
+    if (mincore(reinterpret_cast<void *>(last), page_size, &resident) == 0 && (resident & 1) != 0) return;
+    madvise(reinterpret_cast<void *>(from), to - from, MADV_WILLNEED);
 }
 
 void input_map::release(uint64_t offset, size_t len) const

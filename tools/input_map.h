@@ -37,8 +37,8 @@ public:
     // no page faults.
     void prepare(uint64_t offset, size_t len) const;
     // [offset, offset + len) has been read and will not be read again: its
-    // pages are unmapped now, by the thread that read them, so that
-    // unmapping the whole at the end has little left to do.
+    // whole pages are unmapped now, so that unmapping the whole at the end
+    // has little left to do.
     void release(uint64_t offset, size_t len) const;
     // After reading [offset, offset + len): whether a page of zeros may have
     // stood in for a page that the file no longer had, or the file is now

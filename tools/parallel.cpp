@@ -56,6 +56,12 @@ constexpr uint64_t max_parts_merged = 4;
 // waits for a processor on a loaded machine, few enough to bound the memory
 // held.
 constexpr size_t chunks_ahead_per_thread = 4;
+// The mapped input that has been written is unmapped in steps of this many
+// bytes, by the writer: each unmapping interrupts every processor that runs
+// one of the threads (to flush its translations), so few large ones cost
+// far less than one for each part, and the mapping never holds much more
+// than this behind the parts being converted.
+constexpr uint64_t release_step = uint64_t(64) << 20;
 // With -j 0, each thread gets at least this much of the file: starting a
 // thread and giving it memory must cost less than what it takes over.
 constexpr uint64_t min_share = 4 * parallel_min_size;
@@ -299,8 +305,6 @@ public:
             c.used = 0;
             c.spilled.clear();
             c.error = std::make_exception_ptr(failure(in.name + ": the file became shorter while it was read"));
-        } else if (in.map && !c.error) {
-            in.map->release(c.offset, c.len);
         }
         const bool ok = c.error == nullptr;
         work.finish(k, std::move(c));
@@ -525,6 +529,7 @@ std::optional<parallel_result> convert_in_parallel(const parallel_plan &plan, in
     // This thread is the first worker, and the writer.
     for (unsigned i = 1; i < threads; ++i) running.emplace_back([&, i] { workers[i]->run(work, in); });
 
+    uint64_t released = 0;  // the input before this is unmapped
     for (size_t k = 0; k < work.size(); ++k) {
         // While part k is not ready, this thread converts another.
         while (const std::optional<size_t> j = work.take_before(k)) workers[0]->convert(work, *j, in);
@@ -543,6 +548,10 @@ std::optional<parallel_result> convert_in_parallel(const parallel_plan &plan, in
             }
             out.write_out(data, len);
             meter.advance(c.len);
+            if (map && c.offset + c.len - released >= release_step) {
+                map->release(released, static_cast<size_t>(c.offset + c.len - released));
+                released = c.offset + c.len;
+            }
         });
     }
     joined.join();
