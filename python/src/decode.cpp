@@ -222,7 +222,9 @@ typename decoder<output>::stop decoder<output>::engine_call(const char *&in, siz
 // front of a sequence; pos is then that sequence's first byte.
 template <class output> typename decoder<output>::stop decoder<output>::convert(Py_ssize_t &pos)
 {
-    gil_window gil(length_ - pos >= GIL_FREE_MIN);
+    // The UCS-2 path lets the GIL go once it has decoded a long stretch, so
+    // that text dense with errors does not hand it over at each one.
+    gil_window gil(sizeof(unit) == 4 && length_ - pos >= GIL_FREE_MIN);
     auto fail = [&](int e) {
         gil.hold();
         if (e == ENOMEM) {
@@ -261,10 +263,16 @@ template <class output> typename decoder<output>::stop decoder<output>::convert(
                 gil.release();
             }
             unit *const run_start = out_.cur;
-            pos += static_cast<Py_ssize_t>(
-                decode_index_run(reinterpret_cast<const unsigned char *>(data_) + pos, left_bytes, out_.cur));
+            const size_t stretch = std::min(left_bytes, static_cast<size_t>(GIL_FREE_MIN));
+            const size_t decoded =
+                decode_index_run(reinterpret_cast<const unsigned char *>(data_) + pos, stretch, out_.cur);
+            pos += static_cast<Py_ssize_t>(decoded);
             out_.room -= static_cast<size_t>(out_.cur - run_start);
             if (pos == length_) return stop::done;
+            if (decoded == stretch) {
+                gil.allow_release(); // more than a stretch without anything for the engine
+                continue;
+            }
 
             uint32_t piece[ENGINE_PIECE];
             const char *in = data_ + pos;

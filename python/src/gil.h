@@ -31,6 +31,12 @@ public:
     {
         if (wanted_ && saved_ == nullptr) saved_ = PyEval_SaveThread();
     }
+    // Releases the GIL from now on, for a conversion that turned out long.
+    void allow_release()
+    {
+        wanted_ = true;
+        release();
+    }
 
 private:
     bool wanted_;

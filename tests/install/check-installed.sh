@@ -5,9 +5,11 @@
 # user: started as root, as the user nobody, whose only writable place is
 # its own directory in a temporary directory it cannot write, so that an
 # install that writes outside its prefix fails. Then, with the build
-# removed (and one tree moved), each installed tree alone serves the README's C program built as
-# the README says (pkg-config), a find_package consumer, a module built
-# against the engine's pkg-config file, and the converter with
+# removed (and one tree moved), each installed tree alone serves what the
+# README tells a user to paste (readme-transcripts.sh: the converter, the
+# iconv command and iconv(3) through the plug-in, Python, the C and C++
+# programs of examples/ built with pkg-config and a run path, the example
+# module), a find_package consumer, and the converter with
 # transliteration; every installed file lies under its prefix, and no run
 # path has an empty or relative element. Started as root, it installs and
 # checks once more as root.
@@ -21,14 +23,6 @@ expect() { # expect NAME EXPECTED ACTUAL
   echo "ok: $1"
 }
 hex() { od -An -tx1 | tr -d ' \n'; }
-
-# The text between the README line that starts with $1 and the next "```"
-# after it, without the fence lines.
-readme_block() {
-  awk -v start="$1" 'index($0, start) == 1 { found = 1; next }
-                     found && /^```/ { if (inside) exit; inside = 1; next }
-                     inside { print }' "$src/README.md"
-}
 
 # build_and_install WORK LIBDIR PREFIX [CMAKE_ARG...]: (re)configures the
 # build in WORK/build for LIBDIR, builds it, and installs it into PREFIX
@@ -59,16 +53,12 @@ check_tree() {
   [ -f "$prefix/$libdir/pkgconfig/big5iconv.pc" ] || fail "no $prefix/$libdir/pkgconfig/big5iconv.pc"
   export PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig"
 
-  # The README's C program, built with the README's command.
-  mkdir "$work/readme-c"
-  readme_block "A complete C program" >"$work/readme-c/demo.c"
-  local build_command
-  build_command=$(sed -n 's/^    \(cc demo\.c .*\)$/\1/p' "$src/README.md")
-  [ -n "$build_command" ] || fail "the README shows no 'cc demo.c' command"
-  (cd "$work/readme-c" && eval "$build_command") || fail "the README's C program does not build: $build_command"
-  expect "the README's C program" \
-    "$(printf 'A\xa4\x40NI--E9NI--00NI--00NI--00\n4 bytes of input converted non-identically\n' | hex)" \
-    "$("$work/readme-c/demo" | hex)"
+  # What the README tells a user to paste, against this tree: the converter,
+  # the iconv command and iconv(3) through the plug-in, Python, the C and C++
+  # programs of examples/ built with pkg-config and a run path, and the
+  # example module.
+  (unset PKG_CONFIG_PATH && bash "$here/readme-transcripts.sh" "$prefix" "$libdir" "$work/readme") ||
+    fail "the README's commands, with $prefix"
 
   local libs
   libs="$(pkg-config --libs big5iconv) -Wl,-rpath,$(pkg-config --variable=libdir big5iconv)"
@@ -76,27 +66,18 @@ check_tree() {
   cc -o "$work/pc" "$here/pkgconfig_consumer.c" $(pkg-config --cflags big5iconv) $libs
   expect "pkg-config consumer" "41a440" "$("$work/pc")"
 
-  # A module for another pair, built against the engine's pkg-config file
-  # alone and used by the installed converter.
-  mkdir "$work/modules"
-  # shellcheck disable=SC2046
-  cc -shared -fPIC -o "$work/modules/UCS-4LE%ISO-8859-1.so" "$src/examples/ucs4le_latin1/ucs4le_latin1.c" \
-    $(pkg-config --cflags --libs generic-iconv-engine)
-  expect "a module built with generic-iconv-engine.pc" "636166e9" \
-    "$(printf 'c\0\0\0a\0\0\0f\0\0\0\xe9\0\0\0' | GI_HOST_MODULE_DIR="$work/modules" "$prefix/bin/big5conv" -t ISO-8859-1 | hex)"
   unset PKG_CONFIG_PATH
 
   # The package for find_package, with the README's C++ program beside the
   # consumer. CMake looks in lib64 as on the systems that use it (on Debian
   # it does not).
-  readme_block "The same in C++" >"$work/readme.cpp"
   echo 'set_property(GLOBAL PROPERTY FIND_LIBRARY_USE_LIB64_PATHS TRUE)' >"$work/lib64.cmake"
   cmake -S "$here/cmake_consumer" -B "$work/cm" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
     -DCMAKE_PROJECT_INCLUDE="$work/lib64.cmake" \
-    -DGI_README_PROGRAM="$work/readme.cpp" >"$work/cm.log" || { cat "$work/cm.log"; fail "find_package"; }
+    -DGI_README_PROGRAM="$src/examples/demo.cpp" >"$work/cm.log" || { cat "$work/cm.log"; fail "find_package"; }
   cmake --build "$work/cm" >>"$work/cm.log" || { cat "$work/cm.log"; fail "find_package consumer build"; }
   expect "find_package consumer" "41a4403f" "$("$work/cm/consumer")"
-  expect "the README's C++ program" "41a4400a" "$("$work/cm/readme" | hex)"
+  expect "the README's C++ program" "$(printf 'A\\xA4@\n' | hex)" "$("$work/cm/readme" | hex)"
 
   expect "installed converter" "41a440" "$(printf 'A\0\0\0\0\x4e\0\0' | "$prefix/bin/big5conv" | hex)"
   # The sample there and back through the installed modules of both
@@ -105,11 +86,9 @@ check_tree() {
     "$("$prefix/bin/big5conv" -f UTF-8 -t BIG5 "$src/samples/sample-zh-TW.utf8.txt" |
        "$prefix/bin/big5conv" -f BIG5 -t UTF-8 | hex)"
   expect "Big5 to UCS-4LE" "41000000004e0000" "$(printf 'A\xa4\x40' | "$prefix/bin/big5conv" -f BIG5 -t UCS-4LE | hex)"
-  # The Python package, where the build found Python's headers: the README's
-  # line, and transliteration found beside the (possibly moved) tree.
+  # The Python package, where the build found Python's headers:
+  # transliteration found beside the (possibly moved) tree.
   if [ -d "$prefix/$libdir/big5iconv/python" ]; then
-    expect "the README's Python line" "b'\\xa4\\xa4\\xa4\\xe5'" \
-      "$(PYTHONPATH="$prefix/$libdir/big5iconv/python" python3 -c "import big5iconv; print('中文'.encode('big5-gi'))")"
     expect "the Python package, transliterated" "b'cafe EUR'" \
       "$(PYTHONPATH="$prefix/$libdir/big5iconv/python" python3 -c "import big5iconv; print(big5iconv.encode('café €', translit=True))")"
   fi

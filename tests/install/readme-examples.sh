@@ -3,7 +3,9 @@
 # that pipes text through big5conv ("    $ ..." lines), with CONVERTER as
 # big5conv, in the README's directory, and compares what it writes with the
 # lines the README shows under it. The converter's own module directory is
-# used.
+# used. A block of examples whose first line names the installation
+# (/opt/big5iconv) is left to readme-transcripts.sh, which runs it against an
+# installed tree.
 set -euo pipefail
 converter=$1
 readme=${2:-$(dirname "$0")/../../README.md}
@@ -12,7 +14,7 @@ cd "$(dirname "$readme")"
 big5conv() { "$converter" "$@"; }
 unset GI_HOST_MODULE_DIR
 
-examples=0 failures=0 command= expected=
+examples=0 failures=0 command= expected= installed_block=0 prev=
 finish() {
   [ -n "$command" ] || return 0
   examples=$((examples + 1))
@@ -24,7 +26,15 @@ finish() {
   command= expected=
 }
 while IFS= read -r line; do
-  if [[ $line == '    $ '*big5conv* ]]; then
+  if [[ $line != '    '* ]]; then
+    installed_block=0
+  elif [[ $line == '    $ '*/opt/big5iconv* && $prev != '    '* ]]; then
+    installed_block=1
+  fi
+  prev=$line
+  if [[ $installed_block == 1 ]]; then
+    finish
+  elif [[ $line == '    $ '*big5conv* ]]; then
     finish
     command=${line#'    $ '}
   elif [[ -n $command && $line == '    '* && $line != '    $ '* ]]; then
