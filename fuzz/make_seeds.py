@@ -135,6 +135,33 @@ write("differential", "kernel_runs_small_rooms", differential(4, 2, 8, [(WHOLE, 
 write("differential", "kernel_runs_string_mode", differential(7, 3, 8, [(40, 64), (WHOLE, BIG)], RUNS + b"\x00" + RUNS))
 
 
+# The steady state of the kernels: long clean text (Chinese, ASCII, mixed)
+# with one special piece k characters in, at the first, a middle and the
+# last lane of the widest block, and calls whose rooms end at and around the
+# block widths.
+def chinese(n):
+    # Runs of 8+4m table characters (0xE0+m), then single ones (0xF0).
+    out = b""
+    while n >= 8:
+        m = min((n - 8) // 4, 15)
+        out += bytes([0xE0 + m]) + bytes([n % 251, 1 + n % 7])
+        n -= 8 + 4 * m
+    return out + b"\xf0\x21\x03" * n
+
+
+def mixed(n):
+    pieces = [b"\xf0\x30\x02", b"\xf0\x31\x05", b"a", b"\xf0\x32\x07", b"b", b"c"]
+    return b"".join(pieces[i % len(pieces)] for i in range(n))
+
+
+NEAR_WIDTHS = [(WHOLE, 15), (WHOLE, 16), (WHOLE, 17), (WHOLE, 31), (WHOLE, 32), (WHOLE, 33), (WHOLE, 63),
+               (WHOLE, 64), (WHOLE, 65), (WHOLE, BIG)]
+for kind, clean in (("chinese", chinese), ("ascii", lambda n: b"q" * n), ("mixed", mixed)):
+    for lane, special in ((0, b"\x80"), (31, b"\x81"), (63, b"\xa3")):
+        write("differential", f"steady_{kind}_special_at_{lane}",
+              differential(lane % 8, 2, 16, NEAR_WIDTHS, clean(lane) + special + clean(96)))
+
+
 # reading: module (0 BIG5%UCS-4LE, 1 BIG5%UTF-8, 2 UTF-8%BIG5), mode, flags,
 # final room, call count, calls [piece][room], string room, then the text.
 # Expanded text (fuzz/reading.cpp): ASCII as itself, 0x80+i a piece of the
