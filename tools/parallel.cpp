@@ -53,9 +53,11 @@ constexpr uint64_t max_cut_reach = 4096;
 constexpr uint64_t max_parts_merged = 4;
 // Parts converted ahead of the one being written, per thread: enough that
 // the threads stay busy while the writer converts a part of its own or
-// waits for a processor on a loaded machine, few enough to bound the memory
-// held.
-constexpr size_t chunks_ahead_per_thread = 4;
+// waits for a processor on a loaded machine, few enough that the blocks
+// their output goes to are reused soon: the first write to a page of a
+// block costs a page fault and clearing the page, which takes longer than
+// converting the text that fills it.
+constexpr size_t chunks_ahead_per_thread = 2;
 // The mapped input that has been written is unmapped in steps of this many
 // bytes, by the writer: each unmapping interrupts every processor that runs
 // one of the threads (to flush its translations), so few large ones cost
@@ -63,8 +65,13 @@ constexpr size_t chunks_ahead_per_thread = 4;
 // than this behind the parts being converted.
 constexpr uint64_t release_step = uint64_t(64) << 20;
 // With -j 0, each thread gets at least this much of the file: starting a
-// thread and giving it memory must cost less than what it takes over.
-constexpr uint64_t min_share = 4 * parallel_min_size;
+// thread and giving it memory must cost less than what it takes over (below
+// 16 MiB, two threads are hardly faster than one).
+constexpr uint64_t min_share = 8 * parallel_min_size;
+// Parts per thread where the file has enough of them: far more parts than
+// blocks, so that blocks are reused, and a thread that falls behind holds
+// up the others for a small part only.
+constexpr uint64_t chunks_per_thread = 16;
 
 constexpr size_t failed = static_cast<size_t>(-1);
 
@@ -77,11 +84,10 @@ conversion_ptr open_conversion(const parallel_plan &plan)
     return cv;
 }
 
-// Some parts for every thread, so that a slow one does not hold up the
-// rest.
 uint64_t chunk_size(uint64_t size, unsigned threads)
 {
-    return std::clamp<uint64_t>(size / (uint64_t(threads) * 4), min_chunk, max_chunk) / chunk_unit * chunk_unit;
+    return std::clamp<uint64_t>(size / (uint64_t(threads) * chunks_per_thread), min_chunk, max_chunk) / chunk_unit *
+           chunk_unit;
 }
 
 void read_at(int fd, char *data, size_t len, uint64_t offset, const std::string &name)
