@@ -7,6 +7,7 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 
+#include <bit>
 #include <type_traits>
 
 #include "module/accel/big5_ucs/kernel.h"
@@ -16,6 +17,34 @@ namespace big5_ucs {
 
 namespace {
 
+// A short run of ASCII (1 to 15 bytes) at the input, written as
+// characters of Width bytes with one load of sixteen bytes; false, doing
+// nothing, for none or a longer run (the caller's runs of ASCII take it)
+// or when input or room are short of sixteen characters.
+template <size_t Width> __attribute__((target("avx2"))) inline bool short_ascii_run(cursor &c, bool nul_is_text)
+{
+    if (c.in_left() < 16 || c.out_left() < 16 * Width) return false;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(c.in));
+    unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(v));
+    if (!nul_is_text) stop |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+    const size_t n = static_cast<size_t>(std::countr_zero(stop | 0x10000u));
+    if (n == 0 || n == 16) return false;
+    if constexpr (Width == 1) {
+        store_first_bytes(c.out, v, n);
+    } else {
+        const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256i count = _mm256_set1_epi32(static_cast<int>(n));
+        _mm256_maskstore_epi32(reinterpret_cast<int *>(c.out), _mm256_cmpgt_epi32(count, iota), _mm256_cvtepu8_epi32(v));
+        if (n > 8)
+            _mm256_maskstore_epi32(reinterpret_cast<int *>(c.out + 32),
+                                   _mm256_cmpgt_epi32(count, _mm256_add_epi32(iota, _mm256_set1_epi32(8))),
+                                   _mm256_cvtepu8_epi32(_mm_srli_si128(v, 8)));
+    }
+    c.in += n;
+    c.out += n * Width;
+    return true;
+}
+
 struct avx2 {
     template <size_t Width> __attribute__((target("avx2"))) static void ascii_run(cursor &c, bool nul_is_text)
     {
@@ -23,31 +52,53 @@ struct avx2 {
     }
 
     // Eight codes of 16 input bytes at once: each lead byte checked for
-    // A1-FE, the slots of the eight codes computed in 16-bit lanes and their
-    // code points loaded with one gather (32-bit loads, of which the low
-    // halves are the entries). A block with any other character (ASCII, a
-    // byte that begins nothing, a bad trail, a code without a row; for UTF-8
-    // a code point below U+0800, which takes two bytes) is left as it is.
+    // A1-FE, the slots of the eight codes computed in 16-bit lanes, moved to
+    // general registers four at a time, and their code points loaded one by
+    // one (faster here than a gather) and put side by side. In a block with
+    // any other character (ASCII, a byte that begins nothing, a bad trail, a
+    // code without a row; for UTF-8 a code point below U+0800, which takes
+    // two bytes) the codes in front of it are converted; a short run of
+    // ASCII after them (Latin text inside Chinese) is copied here too, and
+    // the blocks go on after it: the way out of this loop and back costs
+    // more than the run.
     static constexpr bool has_code_blocks = true;
-    template <class Target> __attribute__((target("avx2"))) static void code_blocks(cursor &c)
+    template <class Target> __attribute__((target("avx2"))) static void code_blocks(cursor &c, bool nul_is_text)
     {
         const __m128i first_lead = _mm_set1_epi16(0xA1), byte = _mm_set1_epi16(0xFF);
         const __m128i last_lead = _mm_set1_epi16(93), below = _mm_setzero_si128();
-        const __m256i entry = _mm256_set1_epi32(0xFFFF), zero = _mm256_setzero_si256();
-        const int *const index = reinterpret_cast<const int *>(big5_ucs_index.data());
+        const uint16_t *const index = big5_ucs_index.data();
         while (c.in_left() >= 16 && c.out_left() >= 8 * Target::max_len) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(c.in));
             const __m128i lead = _mm_sub_epi16(_mm_and_si128(v, byte), first_lead);
             const __m128i bad = _mm_or_si128(_mm_cmpgt_epi16(lead, last_lead), _mm_cmpgt_epi16(below, lead));
-            if (_mm_movemask_epi8(bad) != 0) break;
-            const __m128i slot = _mm_or_si128(_mm_slli_epi16(lead, 8), _mm_srli_epi16(v, 8));
-            const __m256i cp = _mm256_and_si256(_mm256_i32gather_epi32(index, _mm256_cvtepu16_epi32(slot), 2), entry);
-            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(cp, zero)) != 0) break;
+            // Lanes that hold no code load slot 0, which is at hand.
+            const __m128i slot = _mm_andnot_si128(bad, _mm_or_si128(_mm_slli_epi16(lead, 8), _mm_srli_epi16(v, 8)));
+            const unsigned leads = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(bad, below))) & 0xFF;
+            const uint64_t s03 = static_cast<uint64_t>(_mm_cvtsi128_si64(slot));
+            const uint64_t s47 = static_cast<uint64_t>(_mm_extract_epi64(slot, 1));
+            auto four = [index](uint64_t s) {
+                return uint64_t{index[s & 0xFFFF]} | uint64_t{index[s >> 16 & 0xFFFF]} << 16 |
+                       uint64_t{index[s >> 32 & 0xFFFF]} << 32 | uint64_t{index[s >> 48]} << 48;
+            };
+            const __m128i cps16 = _mm_set_epi64x(static_cast<long long>(four(s47)), static_cast<long long>(four(s03)));
+            const __m256i cp = _mm256_cvtepu16_epi32(cps16);
+            // Codes with a row (for UTF-8: whose code point takes three
+            // bytes).
+            const __m128i lacking = std::is_same_v<Target, ucs4le_target>
+                                        ? _mm_cmpeq_epi16(cps16, below)
+                                        : _mm_cmpeq_epi16(_mm_srli_epi16(cps16, 11), below);
+            const unsigned mapped = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(lacking, below))) & 0xFF;
+            const size_t k = static_cast<size_t>(std::countr_one(leads & mapped));
             if constexpr (std::is_same_v<Target, ucs4le_target>) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i *>(c.out), cp);
-                c.out += 32;
+                if (k == 8) {
+                    _mm256_storeu_si256(reinterpret_cast<__m256i *>(c.out), cp);
+                } else {
+                    const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(k)),
+                                                             _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+                    _mm256_maskstore_epi32(reinterpret_cast<int *>(c.out), lanes, cp);
+                }
+                c.out += 4 * k;
             } else {
-                if (_mm256_movemask_epi8(_mm256_cmpgt_epi32(_mm256_set1_epi32(0x800), cp)) != 0) break;
                 // E0 | cp >> 12, 80 | cp >> 6 & 3F, 80 | cp & 3F in the low
                 // three bytes of each lane, then the three bytes of each of
                 // the four lanes of a half side by side: 12 bytes a half.
@@ -59,14 +110,28 @@ struct avx2 {
                 const __m256i order = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, //
                                                        0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
                 const __m256i bytes = _mm256_shuffle_epi8(_mm256_or_si256(_mm256_or_si256(b0, b1), b2), order);
-                for (const __m128i half : {_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1)}) {
-                    _mm_storel_epi64(reinterpret_cast<__m128i *>(c.out), half);
-                    const uint32_t last = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(half, 8)));
+                const __m128i low = _mm256_castsi256_si128(bytes), high = _mm256_extracti128_si256(bytes, 1);
+                if (k == 8) {
+                    for (const __m128i half : {low, high}) {
+                        _mm_storel_epi64(reinterpret_cast<__m128i *>(c.out), half);
+                        const uint32_t last = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(half, 8)));
+                        std::memcpy(c.out + 8, &last, 4);
+                        c.out += 12;
+                    }
+                } else if (k > 4) {
+                    _mm_storel_epi64(reinterpret_cast<__m128i *>(c.out), low);
+                    const uint32_t last = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(low, 8)));
                     std::memcpy(c.out + 8, &last, 4);
-                    c.out += 12;
+                    store_first_bytes(c.out + 12, high, 3 * (k - 4));
+                    c.out += 3 * k;
+                } else {
+                    store_first_bytes(c.out, low, 3 * k);
+                    c.out += 3 * k;
                 }
             }
-            c.in += 16;
+            c.in += 2 * k;
+            if (k == 8) continue;
+            if (!short_ascii_run<Target::ascii_width>(c, nul_is_text)) break;
         }
     }
 };

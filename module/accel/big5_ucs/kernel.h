@@ -130,7 +130,7 @@ template <class Target, class Isa> [[gnu::always_inline]] inline void convert(co
             continue;
         }
         const unsigned char *const before = c.in;
-        if constexpr (Isa::has_code_blocks) Isa::template code_blocks<Target>(c);
+        if constexpr (Isa::has_code_blocks) Isa::template code_blocks<Target>(c, nul_is_text);
         table_codes<Target>(c);
         if (c.in == before) last_code<Target>(c);
         if (c.in == before) break;

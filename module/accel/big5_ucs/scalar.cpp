@@ -11,7 +11,7 @@ namespace {
 struct scalar {
     template <size_t Width> static void ascii_run(cursor &c, bool nul_is_text) { ascii_run_scalar<Width>(c, nul_is_text); }
     static constexpr bool has_code_blocks = false;
-    template <class Target> static void code_blocks(cursor &) {}
+    template <class Target> static void code_blocks(cursor &, bool) {}
 };
 
 } // namespace
