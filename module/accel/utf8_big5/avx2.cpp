@@ -54,23 +54,19 @@ struct avx2 {
             const __m256i good = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_and_si256(x, form_mask), form),
                                                   _mm256_cmpgt_epi32(cp, last_overlong));
             const unsigned formed = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(good)));
-            // The entries, loaded one by one from code points moved to
-            // general registers two at a time (faster here than a gather)
+            // The entries, loaded one by one (faster here than a gather)
             // and put side by side; a code point is below 0x10000. Lanes
             // that hold no character load the entry of U+0000, which is
             // at hand.
             const __m256i at = _mm256_and_si256(cp, good);
-            const __m128i lo = _mm256_castsi256_si128(at), hi = _mm256_extracti128_si256(at, 1);
-            const uint64_t c01 = static_cast<uint64_t>(_mm_cvtsi128_si64(lo));
-            const uint64_t c23 = static_cast<uint64_t>(_mm_extract_epi64(lo, 1));
-            const uint64_t c45 = static_cast<uint64_t>(_mm_cvtsi128_si64(hi));
-            const uint64_t c67 = static_cast<uint64_t>(_mm_extract_epi64(hi, 1));
-            auto four = [index](uint64_t a, uint64_t b) {
-                return uint64_t{index[static_cast<uint32_t>(a)]} | uint64_t{index[a >> 32]} << 16 |
-                       uint64_t{index[static_cast<uint32_t>(b)]} << 32 | uint64_t{index[b >> 32]} << 48;
+            alignas(32) uint32_t cps[8];
+            _mm256_store_si256(reinterpret_cast<__m256i *>(cps), at);
+            auto four = [index, &cps](int i) {
+                return uint64_t{index[cps[i]]} | uint64_t{index[cps[i + 1]]} << 16 |
+                       uint64_t{index[cps[i + 2]]} << 32 | uint64_t{index[cps[i + 3]]} << 48;
             };
-            const __m128i codes = _mm_set_epi64x(static_cast<long long>(four(c45, c67)),
-                                                 static_cast<long long>(four(c01, c23)));
+            const __m128i codes =
+                _mm_set_epi64x(static_cast<long long>(four(4)), static_cast<long long>(four(0)));
             // Every entry is a two-byte code: none is missing.
             const __m128i two = _mm_set1_epi16(BIG5_ENTRY_TWO_BYTES);
             const __m128i is_two = _mm_cmpeq_epi16(_mm_and_si128(codes, two), two);
