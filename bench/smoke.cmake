@@ -6,7 +6,7 @@ message("${out}${err}")
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "big5bench --quick failed: ${rc}")
 endif()
-foreach(want "commit: " "UCS-4LE%BIG5 +kernel chosen: [a-z0-9]+ +static data [0-9.]+ KiB"
+foreach(want "commit: " "UCS-4LE%BIG5 +kernel chosen: [a-z0-9]+( path)? +static data [0-9.]+ KiB"
              "converter +calls +Mchar/s" "chinese +cache +kernel chosen +one call" "chinese +cache +kernel scalar +one call"
              "chinese +cache +kernel general +4 KiB calls"
              "unmappable 1/50 hex +cache +ICU +4 KiB calls" "ascii +cache +floor pack +floor"
