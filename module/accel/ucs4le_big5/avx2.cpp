@@ -307,7 +307,7 @@ __attribute__((target("avx2,popcnt"), noinline)) unsigned odd_block(walk &w, con
     return done;
 }
 
-__attribute__((target("avx2,popcnt"))) stopped mixed_blocks(const uint16_t *index, const char_rules &r,
+__attribute__((target("avx2,popcnt,bmi"))) stopped mixed_blocks(const uint16_t *index, const char_rules &r,
                                                            const unsigned char *&in, size_t &in_left,
                                                            unsigned char *&out, size_t &out_left, size_t &irrev)
 {
@@ -318,7 +318,7 @@ __attribute__((target("avx2,popcnt"))) stopped mixed_blocks(const uint16_t *inde
     unsigned char *o = out;
 
     alignas(32) uint16_t ring[RING][BLOCK_CHARS];
-    auto load_entries = [&](size_t k) {
+    auto load_entries = [&](size_t k) __attribute__((target("bmi"))) {
         const unsigned char *q = p0 + k * BLOCK_BYTES;
         // Stored one by one, as they come: a compiler that gathered them
         // into a vector itself would insert them one by one, which costs
@@ -331,7 +331,7 @@ __attribute__((target("avx2,popcnt"))) stopped mixed_blocks(const uint16_t *inde
             uint64_t two_cps;
             std::memcpy(&two_cps, q + 4 * i, 8);
             e[i] = index[static_cast<uint16_t>(two_cps)];
-            e[i + 1] = index[static_cast<uint16_t>(two_cps >> 32)];
+            e[i + 1] = index[_bextr_u64(two_cps, 32, 16)];
         }
     };
     for (size_t k = 0; k < AHEAD && k < blocks; ++k) load_entries(k);
@@ -409,7 +409,11 @@ struct avx2 {
 
 } // namespace
 
-bool avx2_supported() { return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("popcnt") != 0; }
+bool avx2_supported()
+{
+    return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("popcnt") != 0 &&
+           __builtin_cpu_supports("bmi") != 0;
+}
 
 const gi_accelerator avx2_kernel = {"avx2", nullptr, convert<avx2>};
 
