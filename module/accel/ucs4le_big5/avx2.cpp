@@ -157,8 +157,8 @@ __attribute__((target("avx2,popcnt"))) inline squeezed squeeze_block(__m256i e, 
         _mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(&squeeze[two_low]))),
         _mm_load_si128(reinterpret_cast<const __m128i *>(&squeeze[two_high])), 1);
     squeezed b{_mm256_shuffle_epi8(e, shuffle)};
-    b.low_len = 8 + static_cast<size_t>(__builtin_popcount(two_low));
-    b.len = b.low_len + 8 + static_cast<size_t>(__builtin_popcount(two_high));
+    b.low_len = 8 + static_cast<unsigned>(__builtin_popcount(two_low));
+    b.len = 16 + static_cast<unsigned>(__builtin_popcount(mask & 0xFF00FF00u));
     return b;
 }
 
