@@ -72,6 +72,31 @@ struct squeezed {
     size_t len = 0;
 };
 
+// Copies n bytes (at most 32) exactly, by two stores that may overlap.
+__attribute__((target("avx2"))) inline void copy_short(unsigned char *to, const unsigned char *from, size_t n)
+{
+    if (n >= 16) {
+        const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+        const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + n - 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to), head);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + n - 16), tail);
+    } else if (n >= 8) {
+        uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + n - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4) {
+        uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + n - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + n - 4, &tail, 4);
+    } else {
+        for (size_t i = 0; i < n; ++i) to[i] = from[i];
+    }
+}
+
 // Stores b at o as two 16-byte halves, the second reaching up to 8 bytes
 // past the block.
 __attribute__((target("avx2"))) inline void put_wide(unsigned char *o, const squeezed &b)
@@ -96,7 +121,7 @@ __attribute__((target("avx2"))) inline void put_first(unsigned char *o, const sq
 {
     alignas(16) unsigned char bytes[48];
     put_wide(bytes, b);
-    std::memcpy(o, bytes, n);
+    copy_short(o, bytes, n);
 }
 
 // Runs of ASCII, 32 characters at a time, while they last: characters
@@ -184,7 +209,7 @@ __attribute__((target("avx2,popcnt"))) unsigned write_apart(const squeezed &b, u
     for (unsigned s = apart; s != 0; s &= s - 1) {
         const unsigned i = static_cast<unsigned>(__builtin_ctz(s));
         const size_t at = i + static_cast<size_t>(__builtin_popcount(two & ((1u << i) - 1)));
-        std::memcpy(out, bytes + from, at - from);
+        copy_short(out, bytes + from, at - from);
         out += at - from;
         out_left -= at - from;
         const unsigned char *c = q + 4 * i;
@@ -192,7 +217,7 @@ __attribute__((target("avx2,popcnt"))) unsigned write_apart(const squeezed &b, u
         if (!convert_char(r, c, c_left, out, out_left, irrev)) return i;
         from = at + 1;
     }
-    std::memcpy(out, bytes + from, b.len - from);
+    copy_short(out, bytes + from, b.len - from);
     out += b.len - from;
     out_left -= b.len - from;
     return BLOCK_CHARS;
