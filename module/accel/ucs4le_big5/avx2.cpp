@@ -371,10 +371,38 @@ __attribute__((target("avx2,popcnt,bmi"))) stopped mixed_blocks(const uint16_t *
         const unsigned char *q = p0 + k * BLOCK_BYTES;
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(q));
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(q + 32));
-        const __m256i e = _mm256_load_si256(reinterpret_cast<const __m256i *>(ring[k & (RING - 1)]));
-        const unsigned mask = block_mask(e, c.zero);
-        if ((mask & 0x00FF00FFu) != 0 || !_mm256_testz_si256(_mm256_or_si256(a, b), c.above_16_bits) ||
-            static_cast<size_t>(out_end - o) - pending.len < BLOCK_ROOM) {
+        __m256i e = _mm256_load_si256(reinterpret_cast<const __m256i *>(ring[k & (RING - 1)]));
+        unsigned mask = block_mask(e, c.zero);
+        const bool wide = !_mm256_testz_si256(_mm256_or_si256(a, b), c.above_16_bits);
+        const bool room = static_cast<size_t>(out_end - o) - pending.len >= BLOCK_ROOM;
+        bool odd = false;
+        if ((mask & 0x00FF00FFu) != 0 || wide || !room) [[unlikely]] {
+            // Characters the table lacks that get a replacement of one byte
+            // (and NUL outside string mode) stay in the loop; any other
+            // leaves it for odd_block.
+            odd = !room || !c.replace_here;
+            unsigned replaced = 0;
+            if (!odd) {
+                unsigned special = (mask & 0xFF) | (mask >> 8 & 0xFF00);
+                if (wide) special |= ~(below_16_bits(a) | below_16_bits(b) << 8) & 0xFFFF;
+                for (unsigned s = special; s != 0; s &= s - 1) {
+                    const unsigned i = static_cast<unsigned>(__builtin_ctz(s));
+                    const uint32_t v = load_le32(q + 4 * i);
+                    if (v == 0 && r.nul_is_text) continue;
+                    if (v == 0 || v == UCS_BYTE_ORDER_MARK || !ucs4_legal(v)) {
+                        odd = true;
+                        break;
+                    }
+                    replaced |= 1u << i;
+                }
+            }
+            if (!odd) {
+                e = _mm256_blendv_epi8(e, c.replacement, lanes_of(replaced, c.lane_bits));
+                irrev += 4 * static_cast<size_t>(__builtin_popcount(replaced));
+                mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_packs_epi16(two_byte(e), two_byte(e))));
+            }
+        }
+        if (odd) [[unlikely]] {
             walk w;
             w.o = o;
             w.out_end = out_end;
