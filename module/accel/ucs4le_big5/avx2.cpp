@@ -72,26 +72,25 @@ struct squeezed {
     size_t len = 0;
 };
 
+// Copies n bytes, from sizeof(T) to twice that, exactly: a T at each end.
+template <class T> inline void copy_ends(unsigned char *to, const unsigned char *from, size_t n)
+{
+    T head, tail;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + n - sizeof tail, sizeof tail);
+    std::memcpy(to, &head, sizeof head);
+    std::memcpy(to + n - sizeof tail, &tail, sizeof tail);
+}
+
 // Copies n bytes (at most 32) exactly, by two stores that may overlap.
 __attribute__((target("avx2"))) inline void copy_short(unsigned char *to, const unsigned char *from, size_t n)
 {
     if (n >= 16) {
-        const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
-        const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + n - 16));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(to), head);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + n - 16), tail);
+        copy_ends<__m128i>(to, from, n);
     } else if (n >= 8) {
-        uint64_t head, tail;
-        std::memcpy(&head, from, 8);
-        std::memcpy(&tail, from + n - 8, 8);
-        std::memcpy(to, &head, 8);
-        std::memcpy(to + n - 8, &tail, 8);
+        copy_ends<uint64_t>(to, from, n);
     } else if (n >= 4) {
-        uint32_t head, tail;
-        std::memcpy(&head, from, 4);
-        std::memcpy(&tail, from + n - 4, 4);
-        std::memcpy(to, &head, 4);
-        std::memcpy(to + n - 4, &tail, 4);
+        copy_ends<uint32_t>(to, from, n);
     } else {
         for (size_t i = 0; i < n; ++i) to[i] = from[i];
     }
@@ -257,6 +256,33 @@ __attribute__((target("avx2"))) inline unsigned block_mask(__m256i e, __m256i ze
     return static_cast<unsigned>(_mm256_movemask_epi8(_mm256_packs_epi16(_mm256_cmpeq_epi16(e, zero), two_byte(e))));
 }
 
+// The characters of a block that are not in the table (mask as from
+// block_mask; wide: some value is above 16 bits), but NUL outside string
+// mode, which is written as the byte 0, its entry: those that get the
+// replacement of one byte in the block, and those set apart, for the
+// scalar rules.
+struct odd_lanes {
+    unsigned replaced = 0;
+    unsigned apart = 0;
+};
+
+__attribute__((target("avx2"))) inline odd_lanes odd_lanes_of(const block_constants &k, const char_rules &r,
+                                                              const unsigned char *q, __m256i a, __m256i b,
+                                                              unsigned mask, bool wide)
+{
+    unsigned special = (mask & 0xFF) | (mask >> 8 & 0xFF00);
+    if (wide) special |= ~(below_16_bits(a) | below_16_bits(b) << 8) & 0xFFFF;
+    odd_lanes lanes;
+    for (unsigned s = special; s != 0; s &= s - 1) {
+        const unsigned i = static_cast<unsigned>(__builtin_ctz(s));
+        const uint32_t v = load_le32(q + 4 * i);
+        if (v == 0 && r.nul_is_text) continue;
+        const bool replace = k.replace_here && v != 0 && v != UCS_BYTE_ORDER_MARK && ucs4_legal(v);
+        (replace ? lanes.replaced : lanes.apart) |= 1u << i;
+    }
+    return lanes;
+}
+
 // Where the blocks of a turn stand: the next output byte, the end of the
 // room, the bytes of the last block (not stored yet), and the bytes of
 // characters the table lacks.
@@ -289,17 +315,8 @@ __attribute__((target("avx2,popcnt"), noinline)) unsigned odd_block(walk &w, con
     w.pending = squeezed{k.zero};
     size_t room = static_cast<size_t>(w.out_end - w.o);
 
-    unsigned special = (mask & 0xFF) | (mask >> 8 & 0xFF00);
-    if (!_mm256_testz_si256(_mm256_or_si256(a, b), k.above_16_bits))
-        special |= ~(below_16_bits(a) | below_16_bits(b) << 8) & 0xFFFF;
-    unsigned replaced = 0, apart = 0;
-    for (unsigned s = special; s != 0; s &= s - 1) {
-        const unsigned i = static_cast<unsigned>(__builtin_ctz(s));
-        const uint32_t v = load_le32(q + 4 * i);
-        if (v == 0 && r.nul_is_text) continue;
-        const bool replace = k.replace_here && v != 0 && v != UCS_BYTE_ORDER_MARK && ucs4_legal(v);
-        (replace ? replaced : apart) |= 1u << i;
-    }
+    const odd_lanes odd = odd_lanes_of(k, r, q, a, b, mask, !_mm256_testz_si256(_mm256_or_si256(a, b), k.above_16_bits));
+    const unsigned replaced = odd.replaced, apart = odd.apart;
     e = _mm256_blendv_epi8(e, k.replacement, lanes_of(replaced, k.lane_bits));
     // One byte for each character set apart, skipped.
     e = _mm256_andnot_si256(lanes_of(apart, k.lane_bits), e);
@@ -381,24 +398,11 @@ __attribute__((target("avx2,popcnt,bmi"))) stopped mixed_blocks(const uint16_t *
             // (and NUL outside string mode) stay in the loop; any other
             // leaves it for odd_block.
             odd = !room || !c.replace_here;
-            unsigned replaced = 0;
+            const odd_lanes lanes = odd ? odd_lanes{} : odd_lanes_of(c, r, q, a, b, mask, wide);
+            odd = odd || lanes.apart != 0;
             if (!odd) {
-                unsigned special = (mask & 0xFF) | (mask >> 8 & 0xFF00);
-                if (wide) special |= ~(below_16_bits(a) | below_16_bits(b) << 8) & 0xFFFF;
-                for (unsigned s = special; s != 0; s &= s - 1) {
-                    const unsigned i = static_cast<unsigned>(__builtin_ctz(s));
-                    const uint32_t v = load_le32(q + 4 * i);
-                    if (v == 0 && r.nul_is_text) continue;
-                    if (v == 0 || v == UCS_BYTE_ORDER_MARK || !ucs4_legal(v)) {
-                        odd = true;
-                        break;
-                    }
-                    replaced |= 1u << i;
-                }
-            }
-            if (!odd) {
-                e = _mm256_blendv_epi8(e, c.replacement, lanes_of(replaced, c.lane_bits));
-                irrev += 4 * static_cast<size_t>(__builtin_popcount(replaced));
+                e = _mm256_blendv_epi8(e, c.replacement, lanes_of(lanes.replaced, c.lane_bits));
+                irrev += 4 * static_cast<size_t>(__builtin_popcount(lanes.replaced));
                 mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_packs_epi16(two_byte(e), two_byte(e))));
             }
         }
