@@ -277,19 +277,38 @@ TEST(Parallel, OneThreadWhereSplittingCouldChangeTheOutput)
 }
 
 // Standard input that is a regular file is converted from where an earlier
-// command left it, as reading it would.
+// command left it, as reading it would: for UTF-8 and Big5 inside a
+// character too, which then starts the text as illegal input.
 TEST(Parallel, StandardInputFromItsOffset)
 {
-    const std::string text = mixed_text(cut + 100, true, 4);
-    const std::string skip_then_convert = "dd bs=400 count=1 of=/dev/null 2>/dev/null; exec \"$0\" \"$@\"";
-    for (const char *jobs : {"1", "4"}) {
-        SCOPED_TRACE(jobs);
-        const run_result r =
-            run("/bin/sh", {"-c", skip_then_convert, GI_TEST_BIG5CONV, "-j", jobs, "--verbose", "-c"}, text);
-        const run_result whole = run(GI_TEST_BIG5CONV, {"-c"}, text.substr(400));
-        EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_TRUE(r.out == whole.out) << r.out.size() << " bytes against " << whole.out.size();
-        EXPECT_EQ(r.err.find(" threads\n") != std::string::npos, std::string(jobs) == "4") << r.err;
+    struct offset_case {
+        const char *from;
+        std::string text;
+        const char *skip;
+        std::string program;
+    };
+    const offset_case cases[] = {
+        {"UCS-4LE", mixed_text(cut + 100, true, 4), "400", GI_TEST_BIG5CONV},
+        {"UTF-8", "\xE4\xB8\xAD" + draw(utf8_text, 30000, 8, 15), "1", GI_TEST_BIG5CONV_SMALL_PARTS},
+        // Inside a run of A1-FE bytes: from there on the run is read in
+        // other pairs.
+        {"BIG5", repeat("\xB0\xEA", 50) + draw(big5_text, 30000, 8, 12), "41", GI_TEST_BIG5CONV_SMALL_PARTS},
+    };
+    for (const auto &c : cases) {
+        const std::string skip_then_convert =
+            std::string("dd bs=") + c.skip + " count=1 of=/dev/null 2>/dev/null; exec \"$0\" \"$@\"";
+        const std::string to = std::string(c.from) == "BIG5" ? "UTF-8" : "BIG5";
+        for (const char *jobs : {"1", "4"}) {
+            SCOPED_TRACE(std::string(c.from) + " -j " + jobs);
+            const run_result r = run("/bin/sh", {"-c", skip_then_convert, c.program, "-j", jobs, "--verbose", "-c",
+                                                 "-f", c.from, "-t", to},
+                                     c.text);
+            const run_result whole =
+                run(c.program, {"-c", "-f", c.from, "-t", to}, c.text.substr(std::stoul(c.skip)));
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_TRUE(r.out == whole.out) << r.out.size() << " bytes against " << whole.out.size();
+            EXPECT_EQ(r.err.find(" threads\n") != std::string::npos, std::string(jobs) == "4") << r.err;
+        }
     }
 }
 
@@ -302,25 +321,44 @@ TEST(Parallel, InputCutShortWhileMapped)
 {
     temp_dir tmp;
     const std::string file = (tmp / "text.ucs4").string();
-    write_file(file, mixed_text(5 * cut, false, 6));
-    const std::string whole = run(GI_TEST_BIG5CONV, {file}).out;
     const std::string message = "big5conv: " + file + ": the file became shorter while it was read\n";
     struct fault_case {
         const char *what;
         const char *fault;
         bool to_file;
         int status;
+        const char *from = "UCS-4LE";
     };
     const fault_case cases[] = {
         {"cut short, to standard output", "shrink", false, 1},
         {"cut short, to a file", "shrink", true, 1},
         {"another SIGBUS", "signal", true, 128 + SIGBUS},
+        // Cut after a lead byte: the zeros that follow it in the last page
+        // make no illegal input of it.
+        {"Big5 cut short after a lead byte", "shrink", false, 1, "BIG5"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        write_file(file, mixed_text(5 * cut, false, 6));
+        const bool big5 = std::string(c.from) == "BIG5";
+        std::string text;
+        if (big5) {
+            // The fault leaves a little more than half of the file.
+            const size_t size = 5 * cut, lead_at = size / 2 + 1000 - 1;
+            text = draw(big5_text, lead_at - 2 * small_part, 0, 17);
+            text += std::string(lead_at - text.size(), 'a') + "\xA4\xA4";
+            text += draw(big5_text, size - text.size() - 2 * small_part, 0, 18);
+            text += std::string(size - text.size(), 'a');
+        } else {
+            text = mixed_text(5 * cut, false, 6);
+        }
+        write_file(file, text);
+        const std::vector<std::string> code_sets{"-f", c.from, "-t", big5 ? "UTF-8" : "BIG5"};
+        std::vector<std::string> whole_args = code_sets;
+        whole_args.push_back(file);
+        const std::string whole = run(GI_TEST_BIG5CONV, whole_args).out;
         write_file(tmp / "target", "old");
-        std::vector<std::string> args{"-j", "4", file};
+        std::vector<std::string> args = code_sets;
+        args.insert(args.end(), {"-j", "4", file});
         if (c.to_file) args.insert(args.begin(), {"-o", (tmp / "target").string()});
         std::map<std::string, std::string> env{{"BIG5CONV_TEST_INPUT_FAULT", c.fault}};
         // Under a sanitizer, the converter's handlers are the ones asked
