@@ -37,7 +37,7 @@ constexpr Py_UCS4 REPLACEMENT_CHARACTER = 0xFFFD;
 constexpr size_t ENGINE_PIECE = 32;
 
 // The characters decoded so far: the engine and the index run write at cur,
-// with room characters of room after it, and the output grows by half as
+// with room characters of space after it, and the output grows by half as
 // much again when asked for more (output: ucs4_output or ucs2_output).
 template <typename unit_type, class output> class text_output {
 public:

@@ -188,13 +188,11 @@ run_result encoder::convert(Py_ssize_t from, Py_ssize_t to)
 {
     run_result r;
     const bool in_place = kind_ == PyUnicode_4BYTE_KIND && std::endian::native == std::endian::little;
-    if (by_index_ && !out_.reserve(2 * static_cast<size_t>(to - from))) {
-        r.ok = false;
-        return r;
-    }
     gil_window gil(to - from >= GIL_FREE_MIN);
     for (Py_ssize_t pos = from; pos < to;) {
         if (by_index_) {
+            // Two bytes a character, the most a character with an entry
+            // takes (the output starts with that much for the whole text).
             if (out_.room < 2 * static_cast<size_t>(to - pos)) {
                 gil.hold();
                 if (!out_.reserve(2 * static_cast<size_t>(to - pos))) {
