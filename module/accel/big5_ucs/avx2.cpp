@@ -54,13 +54,14 @@ struct avx2 {
     // Eight codes of 16 input bytes at once: each lead byte checked for
     // A1-FE, the slots of the eight codes computed in 16-bit lanes, moved to
     // general registers four at a time, and their code points loaded one by
-    // one (faster here than a gather) and put side by side. In a block with
-    // any other character (ASCII, a byte that begins nothing, a bad trail, a
-    // code without a row; for UTF-8 a code point below U+0800, which takes
-    // two bytes) the codes in front of it are converted; a short run of
-    // ASCII after them (Latin text inside Chinese) is copied here too, and
-    // the blocks go on after it: the way out of this loop and back costs
-    // more than the run.
+    // one (faster here than a gather) and put side by side. A block whose
+    // codes the table lacks (for UTF-8: one whose code point takes two
+    // bytes) has the codes in front of it converted and ends the loop. In a
+    // block with another character (ASCII, a byte that begins nothing) the
+    // codes in front of it are converted one by one, without the loads of
+    // the lanes that are not codes; a short run of ASCII after them (Latin
+    // text inside Chinese) is copied here too, and the blocks go on after
+    // it: the way out of this loop and back costs more than the run.
     static constexpr bool has_code_blocks = true;
     template <class Target> __attribute__((target("avx2"))) static void code_blocks(cursor &c, bool nul_is_text)
     {
@@ -71,9 +72,25 @@ struct avx2 {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(c.in));
             const __m128i lead = _mm_sub_epi16(_mm_and_si128(v, byte), first_lead);
             const __m128i bad = _mm_or_si128(_mm_cmpgt_epi16(lead, last_lead), _mm_cmpgt_epi16(below, lead));
-            // Lanes that hold no code load slot 0, which is at hand.
-            const __m128i slot = _mm_andnot_si128(bad, _mm_or_si128(_mm_slli_epi16(lead, 8), _mm_srli_epi16(v, 8)));
+            const __m128i slot = _mm_or_si128(_mm_slli_epi16(lead, 8), _mm_srli_epi16(v, 8));
             const unsigned leads = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(bad, below))) & 0xFF;
+            if (leads != 0xFF) {
+                // The codes in front of the first other character (ASCII
+                // in Chinese text, most often), one by one; then a short
+                // run of ASCII.
+                alignas(16) uint16_t slots[8];
+                _mm_store_si128(reinterpret_cast<__m128i *>(slots), slot);
+                const unsigned k = static_cast<unsigned>(std::countr_one(leads));
+                for (unsigned i = 0; i < k; ++i) {
+                    const uint32_t cp = index[slots[i]];
+                    if (cp == 0) return;
+                    Target::put(c.out, cp);
+                    c.out += Target::length(cp);
+                    c.in += 2;
+                }
+                if (!short_ascii_run<Target::ascii_width>(c, nul_is_text)) break;
+                continue;
+            }
             const uint64_t s03 = static_cast<uint64_t>(_mm_cvtsi128_si64(slot));
             const uint64_t s47 = static_cast<uint64_t>(_mm_extract_epi64(slot, 1));
             auto four = [index](uint64_t s) {
@@ -88,7 +105,7 @@ struct avx2 {
                                         ? _mm_cmpeq_epi16(cps16, below)
                                         : _mm_cmpeq_epi16(_mm_srli_epi16(cps16, 11), below);
             const unsigned mapped = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(lacking, below))) & 0xFF;
-            const size_t k = static_cast<size_t>(std::countr_one(leads & mapped));
+            const size_t k = static_cast<size_t>(std::countr_one(mapped));
             if constexpr (std::is_same_v<Target, ucs4le_target>) {
                 if (k == 8) {
                     _mm256_storeu_si256(reinterpret_cast<__m256i *>(c.out), cp);
@@ -130,8 +147,7 @@ struct avx2 {
                 }
             }
             c.in += 2 * k;
-            if (k == 8) continue;
-            if (!short_ascii_run<Target::ascii_width>(c, nul_is_text)) break;
+            if (k < 8) break;
         }
     }
 };

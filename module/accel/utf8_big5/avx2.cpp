@@ -27,15 +27,16 @@ struct avx2 {
     // the two halves of a vector, each shuffled into four 32-bit values
     // b0 << 16 | b1 << 8 | b2, checked for the lead and continuation bytes of
     // the form and decoded into code points, whose index entries are loaded
-    // one by one and stored at once. In a block with any other character (a
-    // shorter or longer sequence, an overlong form, one whose entry is 0:
-    // a surrogate, the byte-order mark, a character Big5 lacks) the
-    // characters in front of it are converted, and the loop ends there.
-    //
-    // A short run of ASCII after such a block (a number or a name inside
-    // Chinese text) is copied here, with one load of sixteen bytes, and the
-    // blocks go on after it: the way out of this loop and back costs more
-    // than the run.
+    // one by one and stored at once. A block with a character Big5 lacks
+    // (an entry of 0: a surrogate, the byte-order mark, a character the
+    // table does not have) has the characters in front of it converted and
+    // ends the loop. In a block with another form (ASCII most often, a
+    // shorter or longer sequence, an overlong form) the characters in front
+    // of it are converted one by one, without the loads of the lanes that
+    // are not characters; a short run of ASCII after them (a number or a
+    // name inside Chinese text) is copied here, with one load of sixteen
+    // bytes, and the blocks go on after it: the way out of this loop and
+    // back costs more than the run.
     static constexpr bool has_table_blocks = true;
     __attribute__((target("avx2"))) static void table_blocks(const uint16_t *index, cursor &c, bool nul_is_text)
     {
@@ -54,39 +55,50 @@ struct avx2 {
             const __m256i good = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_and_si256(x, form_mask), form),
                                                   _mm256_cmpgt_epi32(cp, last_overlong));
             const unsigned formed = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(good)));
-            // The entries, loaded one by one (faster here than a gather)
-            // and put side by side; a code point is below 0x10000. Lanes
-            // that hold no character load the entry of U+0000, which is
-            // at hand.
-            const __m256i at = _mm256_and_si256(cp, good);
+            // Lanes that hold no character read the entry of U+0000, which
+            // is at hand.
             alignas(32) uint32_t cps[8];
-            _mm256_store_si256(reinterpret_cast<__m256i *>(cps), at);
-            auto four = [index, &cps](int i) {
-                return uint64_t{index[cps[i]]} | uint64_t{index[cps[i + 1]]} << 16 |
-                       uint64_t{index[cps[i + 2]]} << 32 | uint64_t{index[cps[i + 3]]} << 48;
-            };
-            const __m128i codes =
-                _mm_set_epi64x(static_cast<long long>(four(4)), static_cast<long long>(four(0)));
-            // Every entry is a two-byte code: none is missing.
-            const __m128i two = _mm_set1_epi16(BIG5_ENTRY_TWO_BYTES);
-            const __m128i is_two = _mm_cmpeq_epi16(_mm_and_si128(codes, two), two);
-            const unsigned mapped =
-                static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(is_two, _mm_setzero_si128())));
-            const unsigned ok = formed & mapped;
-            // (The form first: it is known before the entries are.)
-            if (formed == 0xFF && mapped == 0xFF) {
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(c.out), codes);
-                c.in += 24;
-                c.out += 16;
-                continue;
+            _mm256_store_si256(reinterpret_cast<__m256i *>(cps), _mm256_and_si256(cp, good));
+            if (formed == 0xFF) {
+                // The entries, loaded one by one (faster here than a
+                // gather) and put side by side; a code point is below
+                // 0x10000.
+                auto four = [index, &cps](int i) {
+                    return uint64_t{index[cps[i]]} | uint64_t{index[cps[i + 1]]} << 16 |
+                           uint64_t{index[cps[i + 2]]} << 32 | uint64_t{index[cps[i + 3]]} << 48;
+                };
+                const __m128i codes =
+                    _mm_set_epi64x(static_cast<long long>(four(4)), static_cast<long long>(four(0)));
+                // Every entry is a two-byte code: none is missing.
+                const __m128i two = _mm_set1_epi16(BIG5_ENTRY_TWO_BYTES);
+                const __m128i is_two = _mm_cmpeq_epi16(_mm_and_si128(codes, two), two);
+                const unsigned mapped =
+                    static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(is_two, _mm_setzero_si128())));
+                if (mapped == 0xFF) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(c.out), codes);
+                    c.in += 24;
+                    c.out += 16;
+                    continue;
+                }
+                // The characters in front of one the table lacks; that one
+                // is the caller's.
+                const size_t k = static_cast<size_t>(std::countr_one(mapped));
+                store_first_bytes(c.out, codes, 2 * k);
+                c.in += 3 * k;
+                c.out += 2 * k;
+                break;
             }
             // The characters in front of the first other one (ASCII in
-            // Chinese text, most often), whose codes are here already; the
-            // lanes after it are not characters.
-            const size_t k = static_cast<size_t>(std::countr_one(ok));
-            store_first_bytes(c.out, codes, 2 * k);
-            c.in += 3 * k;
-            c.out += 2 * k;
+            // Chinese text, most often), one by one; then a short run of
+            // ASCII.
+            const unsigned k = static_cast<unsigned>(std::countr_one(formed));
+            for (unsigned i = 0; i < k; ++i) {
+                const uint16_t e = index[cps[i]];
+                if ((e & BIG5_ENTRY_TWO_BYTES) == 0) return;
+                std::memcpy(c.out, &e, 2);
+                c.in += 3;
+                c.out += 2;
+            }
             if (c.in_left() < 16 || c.out_left() < 16) break;
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(c.in));
             unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(v));
