@@ -45,13 +45,13 @@ failed=0
 for i in "${!pids[@]}"; do
   h=${names[$i]}
   if wait "${pids[$i]}"; then
-    replayed=$(sed -n 's/^#\([0-9]*\)[[:space:]]*INITED.*/\1/p' "$out/$h.log" | head -1)
+    replayed=$(sed -n '/^#[0-9]*[[:space:]]*INITED/{s/^#\([0-9]*\).*/\1/p;q}' "$out/$h.log")
     executed=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out/$h.log")
     echo "$h: ${replayed:-?} committed inputs replayed, $executed executions from seed $seed, no crash"
   else
-    echo "$h: FAILED (seed $seed)"; grep -E 'property broken|ERROR|Assertion|SUMMARY|Test unit written' "$out/$h.log" | head -20
+    echo "$h: FAILED (seed $seed)"; grep -E 'property broken|ERROR|Assertion|SUMMARY|Test unit written' "$out/$h.log" | head -20 || true
     for a in "$out/$h"/crash-* "$out/$h"/timeout-* "$out/$h"/oom-*; do
-      [ -f "$a" ] && { echo "input ($(basename "$a")):"; od -An -tx1 "$a" | head -20; }
+      [ -f "$a" ] && { echo "input ($(basename "$a")):"; od -An -tx1 "$a" | head -20 || true; }
     done
     failed=1
   fi
