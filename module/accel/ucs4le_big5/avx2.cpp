@@ -295,7 +295,7 @@ struct walk {
 
 // A block that the loop of plain blocks leaves: one with characters that
 // are not in the table or are above 16 bits, or at the end of the room, at
-// q, its entries in e. Stores the last block's bytes exactly, then converts
+// q, its entries at entries. Stores the last block's bytes exactly, then converts
 // the block: NUL outside string mode is written as the byte 0, its entry; a
 // replacement of one byte takes the place of the entry; any other character
 // is set apart: the block is written around it, and it by the scalar rules,
