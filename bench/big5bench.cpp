@@ -258,6 +258,9 @@ const char *mode_name(const bench_case &c)
     return c.mode == calls::one ? "one call" : "4 KiB calls";
 }
 
+// The extra untimed runs of a case that follows a case on another input.
+constexpr int INPUT_WARM_UPS = 2;
+
 class bench_run {
 public:
     // On each input, the first entrant that reads it is the module's chosen
@@ -319,12 +322,19 @@ public:
     void measure()
     {
         size_t n = cases_.size();
+        const input *last = nullptr;
         for (int r = 0; r < opt_.runs; ++r)
             for (size_t k = 0; k < n; ++k) {
                 bench_case &c = cases_[(k + static_cast<size_t>(r)) % n];
-                // An untimed run first, so that every timed run finds the
+                // Untimed runs first, so that every timed run finds the
                 // caches as its own case leaves them, whatever ran before.
-                run(c);
+                // After a case on other bytes one run does not bring them
+                // back: with one only, the first case of each input (the
+                // module's chosen kernel) measured 10-50% slower than the
+                // same code one row further down.
+                const int untimed = c.in == last ? 1 : 1 + INPUT_WARM_UPS;
+                last = c.in;
+                for (int u = 0; u < untimed; ++u) run(c);
                 auto t0 = std::chrono::steady_clock::now();
                 run(c);
                 auto t1 = std::chrono::steady_clock::now();
