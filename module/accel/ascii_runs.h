@@ -59,11 +59,19 @@ template <size_t Width> inline void ascii_run_scalar(cursor &c, bool nul_is_text
         if (stop != 0) break;
         if constexpr (Width == 1) {
             std::memcpy(c.out, &w, 8);
+        } else if constexpr (Width == 4 && std::endian::native == std::endian::little) {
+            // Two characters a 64-bit store, each byte widened in a register:
+            // building each character in a small array on the stack made the
+            // compiler store it in two pieces and load it back whole, a stall
+            // of the store forwarding for every character.
+            for (size_t i = 0; i < 4; ++i) {
+                const uint64_t two = (w >> (16 * i) & 0xFF) | (w >> (16 * i + 8) & 0xFF) << 32;
+                std::memcpy(c.out + 8 * i, &two, 8);
+            }
         } else {
             for (size_t i = 0; i < 8; ++i) {
-                const uint32_t v = static_cast<uint32_t>(w >> (8 * i) & 0xFF);
-                unsigned char le[4] = {static_cast<unsigned char>(v), 0, 0, 0};
-                std::memcpy(c.out + 4 * i, le, 4);
+                c.out[Width * i] = static_cast<unsigned char>(w >> (8 * i));
+                for (size_t k = 1; k < Width; ++k) c.out[Width * i + k] = 0;
             }
         }
         c.in += 8;
