@@ -182,7 +182,7 @@ enum class code_set { ucs4le, utf8, big5 };
 
 // A pair the modules convert, and the names its peers know the two code
 // sets by.
-struct pair_spec {
+struct pair_kind {
     const char *name;   // FROM%TO: the module is FROM%TO.so
     code_set from, to;
     const char *suffix; // after the text's name in the labels of its inputs
@@ -193,7 +193,7 @@ struct pair_spec {
 
 // The first is the pair whose module every run needs: it makes the Big5
 // text that the pairs reading Big5 read.
-const pair_spec PAIRS[] = {
+const pair_kind PAIRS[] = {
     {"UCS-4LE%BIG5", code_set::ucs4le, code_set::big5, "", "UCS-4LE", "BIG5", "UCS-4LE", "BIG5-GI", "UTF-32LE", "Big5"},
     {"UTF-8%BIG5", code_set::utf8, code_set::big5, " UTF-8>Big5", "UTF-8", "BIG5", "UTF-8", "BIG5-GI", "UTF-8", "Big5"},
     {"BIG5%UTF-8", code_set::big5, code_set::utf8, " Big5>UTF-8", "BIG5", "UTF-8", "BIG5-GI", "UTF-8", "Big5", "UTF-8"},
@@ -545,7 +545,7 @@ std::vector<unsigned char> encoded(uint32_t c, code_set set)
 // What the modules of one pair are in this run: the module, then a copy per
 // kernel that this CPU runs, then the general path.
 struct pair_modules {
-    const pair_spec *spec;
+    const pair_kind *kind;
     size_t index;
     std::vector<std::unique_ptr<module_converter>> rows;
     std::vector<std::string> not_run;    // kernels of copies that this CPU lacks
@@ -576,7 +576,7 @@ struct conversion_tally {
 
 std::optional<pair_modules> open_pair(const options &o, size_t index)
 {
-    const pair_spec &p = PAIRS[index];
+    const pair_kind &p = PAIRS[index];
     const std::string file = std::string(p.name) + ".so";
     if (!o.pairs.empty() && std::find(o.pairs.begin(), o.pairs.end(), p.name) == o.pairs.end() && index != 0)
         return std::nullopt;
@@ -662,7 +662,7 @@ std::vector<target> collect_targets(const bench_run &b, const std::vector<pair_m
     for (const std::string &label : {std::string("chinese"), real, std::string("ascii")})
         faster(label + " UTF-8>Big5", role::iconv, "iconv", 8);
     for (const pair_modules &m : pairs) {
-        const std::string name = m.spec->name;
+        const std::string name = m.kind->name;
         const std::optional<size_t> data = static_data_bytes(m.module().path());
         const std::string what = name + ": static data of the module, KiB";
         add(data ? target::at_most(what, static_cast<double>(*data) / 1024, 512)
@@ -672,14 +672,14 @@ std::vector<target> collect_targets(const bench_run &b, const std::vector<pair_m
                     : target::not_measured(state, 1, false, "allocations are not counted in this build"));
     }
     for (const conversion_tally &c : converting) {
-        const std::string what = std::string(c.pair->spec->name) + ": allocations while converting chinese";
+        const std::string what = std::string(c.pair->kind->name) + ": allocations while converting chinese";
         add(c.tally ? target::at_most(what, static_cast<double>(c.tally->calls), 0)
                     : target::not_measured(what, 0, false, "allocations are not counted in this build"));
     }
 
     group = "issue 17: iconv(3) and Python";
     for (const pair_modules &m : pairs) {
-        const std::string label = "chinese" + std::string(m.spec->suffix);
+        const std::string label = "chinese" + std::string(m.kind->suffix);
         const std::string what = label + ", one call: iconv BIG5-GI speed / iconv speed";
         const input *in = b.find_input(label, "cache");
         const double plugin = in ? b.peer_median(*in, role::plugin) : 0;
@@ -715,7 +715,7 @@ int run_bench(const options &o)
     for (pair_modules &m : pairs) {
         for (auto &row : m.rows)
             entrants.push_back({row.get(), role::kernel, row->name() != std::string("kernel general"), m.index});
-        const pair_spec &p = *m.spec;
+        const pair_kind &p = *m.kind;
         add_peer(open_iconv(p.iconv_from, p.iconv_to, "iconv"), role::iconv, m.index);
         if (m.index == 0) add_peer(open_iconv_translit(), role::iconv_translit, m.index);
         if (!o.gconv_dir.empty())
@@ -789,7 +789,7 @@ int run_bench(const options &o)
     };
     std::vector<input> inputs;
     for (const pair_modules &m : pairs) {
-        const pair_spec &p = *m.spec;
+        const pair_kind &p = *m.kind;
         auto add = [&](const text &t, const char *size, bool everyone, std::string label = "") {
             if (label.empty()) label = t.name;
             inputs.push_back({label + p.suffix, size, &t, unmappable::question, everyone, m.index, form(t, p.from),
@@ -806,7 +806,7 @@ int run_bench(const options &o)
     }
     if (large_chars > 0)
         for (const pair_modules &m : pairs) {
-            const pair_spec &p = *m.spec;
+            const pair_kind &p = *m.kind;
             inputs.push_back({"chinese" + std::string(p.suffix), "memory", &large_chinese, unmappable::question, false,
                               m.index, form(large_chinese, p.from), form(large_chinese, p.to)});
             if (m.index == 0)
@@ -825,7 +825,7 @@ int run_bench(const options &o)
     for (const pair_modules &m : pairs) {
         const std::optional<std::string> chosen = m.module().kernel();
         const std::optional<size_t> data = static_data_bytes(m.module().path());
-        std::printf("  %-13s kernel chosen: %-12s static data %s, state %s", m.spec->name,
+        std::printf("  %-13s kernel chosen: %-12s static data %s, state %s", m.kind->name,
                     chosen ? chosen->c_str() : "unknown", data ? kib(*data).c_str() : "unknown",
                     m.state ? (std::to_string(m.state->bytes) + " bytes in " + std::to_string(m.state->calls) +
                                (m.state->calls == 1 ? " allocation" : " allocations")).c_str()
@@ -876,7 +876,7 @@ int run_bench(const options &o)
     {
         std::vector<unsigned char> out(chars * 4 + 64);
         for (const pair_modules &m : pairs) {
-            const input *in = b.find_input("chinese" + std::string(m.spec->suffix), "cache");
+            const input *in = b.find_input("chinese" + std::string(m.kind->suffix), "cache");
             converting.push_back({&m, allocations_of([&] {
                                       m.module().convert(in->data(), unmappable::question, calls::one, out);
                                   })});

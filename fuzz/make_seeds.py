@@ -158,7 +158,7 @@ NEAR_WIDTHS = [(WHOLE, 15), (WHOLE, 16), (WHOLE, 17), (WHOLE, 31), (WHOLE, 32), 
                (WHOLE, 64), (WHOLE, 65), (WHOLE, BIG)]
 for kind, clean in (("chinese", chinese), ("ascii", lambda n: b"q" * n), ("mixed", mixed)):
     for lane, special in ((0, b"\x80"), (31, b"\x81"), (63, b"\xa3")):
-        write("differential", f"steady_{kind}_special_at_{lane}",
+        write("differential", f"steady_{kind}_odd_char_at_{lane}",
               differential(lane % 8, 2, 16, NEAR_WIDTHS, clean(lane) + special + clean(96)))
 
 
