@@ -68,9 +68,15 @@ struct call_result {
     bool failed() const { return result == static_cast<size_t>(-1); }
 };
 
+// The caller's bytes in the room before a call: a pattern that differs from
+// one byte to the next, so that a kernel that puts back the bytes past its
+// output from the wrong place is caught as surely as one that leaves its own.
+inline char room_fill(size_t i) { return static_cast<char>(i * 0x9D + 0x3B); }
+
 inline call_result icv_convert(const module &m, void *cd, const std::vector<unsigned char> &in, size_t room)
 {
-    std::string buf(room + 1, '\xEE');
+    std::string buf(room + 1, '\0');
+    for (size_t i = 0; i < buf.size(); ++i) buf[i] = room_fill(i);
     static const unsigned char empty = 0;
     const char *ip = in.empty() ? reinterpret_cast<const char *>(&empty) : reinterpret_cast<const char *>(in.data());
     const char *ip0 = ip;
@@ -80,10 +86,9 @@ inline call_result icv_convert(const module &m, void *cd, const std::vector<unsi
     errno = 0;
     size_t r = m.iconv(cd, &ip, &il, &op, &ol);
     int e = errno;
-    // Every byte after the output equals the next and the first is the fill.
     const size_t written = static_cast<size_t>(op - buf.data());
-    const bool untouched =
-        buf[written] == '\xEE' && std::memcmp(buf.data() + written, buf.data() + written + 1, room - written) == 0;
+    bool untouched = true;
+    for (size_t i = written; i < buf.size(); ++i) untouched = untouched && buf[i] == room_fill(i);
     return {r, e, static_cast<size_t>(ip - ip0), buf.substr(0, written), untouched};
 }
 
