@@ -10,8 +10,10 @@
 //
 // Written once over the block steps of an instruction set (Isa, see
 // scalar.cpp, sse2.cpp and avx2.cpp); the code here owns every other rule.
-// Every store is of bytes the call reports written: nothing is stored past
-// the output, not even for a moment.
+// When the call returns, every byte past what it reports written is as the
+// caller gave it: the block steps store only bytes the call reports
+// written, but for the windows of the AVX2 kernel, whose stores reach a few
+// bytes past them and which put those bytes back before they return.
 #ifndef MODULE_ACCEL_UTF8_BIG5_KERNEL_H
 #define MODULE_ACCEL_UTF8_BIG5_KERNEL_H
 
