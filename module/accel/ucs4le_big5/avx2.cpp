@@ -6,15 +6,15 @@
 // the other kernels through a header is.
 //
 // A block's index entries are loaded one by one (gathers are slower on the
-// CPUs we measured) into a small ring on the stack two blocks before the
-// block is converted, and read back as one vector. Two-byte codes and
-// missing entries are found by compares; the empty second bytes of one-byte
-// characters are squeezed out by a byte shuffle from a table of 256, eight
-// characters a half. A block's bytes are stored once the next block is
-// known to follow, with stores that may reach past them, which that block
-// overwrites; the last block of a turn is stored exactly, so that nothing is
-// written past the output. A block with anything else in it, or at the end
-// of the room, leaves the loop for odd_block, which returns to it.
+// CPUs we measured), each inserted from memory into a vector, one block
+// before the block is converted. Two-byte codes and missing entries are
+// found by compares; the empty second bytes of one-byte characters are
+// squeezed out by a byte shuffle from a table of 256, eight characters a
+// half. A block's bytes are stored once the next block is known to follow,
+// with stores that may reach past them, which that block overwrites; the
+// last block of a turn is stored exactly, so that nothing is written past
+// the output. A block with anything else in it, or at the end of the room,
+// leaves the loop for odd_block, which returns to it.
 
 #if defined(__x86_64__) || defined(__i386__)
 
@@ -34,11 +34,6 @@ constexpr size_t BLOCK_BYTES = 4 * BLOCK_CHARS;
 // The most a block writes, sixteen two-byte codes, and the room its stores
 // take.
 constexpr size_t BLOCK_ROOM = 2 * BLOCK_CHARS;
-// Blocks whose entries are loaded before the block is converted, and the
-// ring that holds them.
-constexpr size_t AHEAD = 2;
-constexpr size_t RING = 4;
-static_assert(AHEAD < RING && (RING & (RING - 1)) == 0);
 // Blocks of one-byte characters in a row that end the blocks for the loop of
 // ASCII.
 constexpr unsigned ASCII_RUN_BLOCKS = 4;
@@ -155,6 +150,37 @@ __attribute__((target("avx2"))) void ascii_run(bool nul_is_text, const unsigned 
     out_left -= static_cast<size_t>(o - out);
     in = p;
     out = o;
+}
+
+// The index entries of the sixteen characters at q, by the low half of each
+// value (a value above it is found in the block's vector and its entry not
+// used). Each half of the vector is built by word inserts straight from the
+// index, so that the loads and inserts are all the work: entries stored one
+// by one to the stack and read back as one vector cost a quarter more.
+__attribute__((target("avx2"), always_inline)) inline __m256i entries_of(const uint16_t *index,
+                                                                        const unsigned char *q)
+{
+    auto at = [index, q](size_t i) {
+        uint16_t low;
+        std::memcpy(&low, q + 4 * i, 2);
+        return index[low];
+    };
+    __m128i low = _mm_cvtsi32_si128(at(0)), high = _mm_cvtsi32_si128(at(8));
+    low = _mm_insert_epi16(low, at(1), 1);
+    high = _mm_insert_epi16(high, at(9), 1);
+    low = _mm_insert_epi16(low, at(2), 2);
+    high = _mm_insert_epi16(high, at(10), 2);
+    low = _mm_insert_epi16(low, at(3), 3);
+    high = _mm_insert_epi16(high, at(11), 3);
+    low = _mm_insert_epi16(low, at(4), 4);
+    high = _mm_insert_epi16(high, at(12), 4);
+    low = _mm_insert_epi16(low, at(5), 5);
+    high = _mm_insert_epi16(high, at(13), 5);
+    low = _mm_insert_epi16(low, at(6), 6);
+    high = _mm_insert_epi16(high, at(14), 6);
+    low = _mm_insert_epi16(low, at(7), 7);
+    high = _mm_insert_epi16(high, at(15), 7);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
 }
 
 // Bit i set where the value of 32-bit lane i has no bit above the low 16.
@@ -295,7 +321,7 @@ struct walk {
 
 // A block that the loop of plain blocks leaves: one with characters that
 // are not in the table or are above 16 bits, or at the end of the room, at
-// q, its entries at entries. Stores the last block's bytes exactly, then converts
+// q, its entries e. Stores the last block's bytes exactly, then converts
 // the block: NUL outside string mode is written as the byte 0, its entry; a
 // replacement of one byte takes the place of the entry; any other character
 // is set apart: the block is written around it, and it by the scalar rules,
@@ -303,12 +329,11 @@ struct walk {
 // characters as fit. Returns the characters done: all sixteen unless it
 // stopped in front of one for the step or the end of the room.
 __attribute__((target("avx2,popcnt"), noinline)) unsigned odd_block(walk &w, const block_constants &k,
-                                                                  const char_rules &r, const uint16_t *entries,
+                                                                  const char_rules &r, __m256i e,
                                                                   const unsigned char *q, size_t in_left)
 {
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(q));
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(q + 32));
-    __m256i e = _mm256_load_si256(reinterpret_cast<const __m256i *>(entries));
     unsigned mask = block_mask(e, k.zero);
     put_exact(w.o, w.pending);
     w.o += w.pending.len;
@@ -349,46 +374,30 @@ __attribute__((target("avx2,popcnt"), noinline)) unsigned odd_block(walk &w, con
     return done;
 }
 
-__attribute__((target("avx2,popcnt,bmi"))) stopped mixed_blocks(const uint16_t *index, const char_rules &r,
+__attribute__((target("avx2,popcnt"))) stopped mixed_blocks(const uint16_t *index, const char_rules &r,
                                                            const unsigned char *&in, size_t &in_left,
                                                            unsigned char *&out, size_t &out_left, size_t &irrev)
 {
     const size_t blocks = in_left / BLOCK_BYTES;
     if (blocks == 0) return stopped::other;
     const unsigned char *const p0 = in;
+    const unsigned char *const last = p0 + (blocks - 1) * BLOCK_BYTES;
     unsigned char *const out_end = out + out_left;
     unsigned char *o = out;
 
-    alignas(32) uint16_t ring[RING][BLOCK_CHARS];
-    auto load_entries = [&](size_t k) __attribute__((target("bmi"))) {
-        const unsigned char *q = p0 + k * BLOCK_BYTES;
-        // Stored one by one, as they come: a compiler that gathered them
-        // into a vector itself would insert them one by one, which costs
-        // more than the stores.
-        volatile uint16_t *e = ring[k & (RING - 1)];
-        // The low half of each value: a value above it is found in the
-        // block's vector and its entry not used.
-#pragma GCC unroll 8
-        for (size_t i = 0; i < BLOCK_CHARS; i += 2) {
-            uint64_t two_cps;
-            std::memcpy(&two_cps, q + 4 * i, 8);
-            e[i] = index[static_cast<uint16_t>(two_cps)];
-            e[i + 1] = index[_bextr_u64(two_cps, 32, 16)];
-        }
-    };
-    for (size_t k = 0; k < AHEAD && k < blocks; ++k) load_entries(k);
+    // The entries of the next block, loaded while this one is converted.
+    __m256i next = entries_of(index, p0);
 
     const block_constants c(r);
     squeezed pending{c.zero}; // the bytes of the last block, not stored yet
     stopped why = stopped::other;
     unsigned ascii_blocks = 0;
-    size_t k = 0;
-    for (; k < blocks; ++k) {
-        if (k + AHEAD < blocks) load_entries(k + AHEAD);
-        const unsigned char *q = p0 + k * BLOCK_BYTES;
+    const unsigned char *q = p0;
+    for (;; q += BLOCK_BYTES) {
+        __m256i e = next;
+        if (q != last) next = entries_of(index, q + BLOCK_BYTES);
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(q));
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(q + 32));
-        __m256i e = _mm256_load_si256(reinterpret_cast<const __m256i *>(ring[k & (RING - 1)]));
         unsigned mask = block_mask(e, c.zero);
         const bool wide = !_mm256_testz_si256(_mm256_or_si256(a, b), c.above_16_bits);
         const bool room = static_cast<size_t>(out_end - o) - pending.len >= BLOCK_ROOM;
@@ -412,18 +421,20 @@ __attribute__((target("avx2,popcnt,bmi"))) stopped mixed_blocks(const uint16_t *
             w.out_end = out_end;
             w.pending = pending;
             w.irrev = 0;
-            const unsigned done = odd_block(w, c, r, ring[k & (RING - 1)], q, in_left - k * BLOCK_BYTES);
+            const size_t q_left = in_left - static_cast<size_t>(q - p0);
+            const unsigned done = odd_block(w, c, r, e, q, q_left);
             o = w.o;
             pending = w.pending;
             irrev += w.irrev;
             if (done < BLOCK_CHARS) {
                 in = q + 4 * done;
-                in_left -= k * BLOCK_BYTES + 4 * done;
+                in_left = q_left - 4 * done;
                 out_left = static_cast<size_t>(out_end - o);
                 out = o;
                 return stopped::other;
             }
             ascii_blocks = 0;
+            if (q == last) break;
             continue;
         }
         // Sixteen characters of the table or ASCII.
@@ -436,14 +447,15 @@ __attribute__((target("avx2,popcnt,bmi"))) stopped mixed_blocks(const uint16_t *
         ascii_blocks = (mask & 0xFF00FF00u) == 0 ? ascii_blocks + 1 : 0;
         if (ascii_blocks == ASCII_RUN_BLOCKS) {
             why = stopped::at_ascii;
-            ++k;
             break;
         }
+        if (q == last) break;
     }
+    q += BLOCK_BYTES;
     put_exact(o, pending);
     o += pending.len;
-    in = p0 + k * BLOCK_BYTES;
-    in_left -= k * BLOCK_BYTES;
+    in_left -= static_cast<size_t>(q - p0);
+    in = q;
     out_left = static_cast<size_t>(out_end - o);
     out = o;
     return why;
@@ -468,8 +480,7 @@ struct avx2 {
 
 bool avx2_supported()
 {
-    return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("popcnt") != 0 &&
-           __builtin_cpu_supports("bmi") != 0;
+    return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("popcnt") != 0;
 }
 
 const gi_accelerator avx2_kernel = {"avx2", nullptr, convert<avx2>};
