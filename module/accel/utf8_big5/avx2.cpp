@@ -126,14 +126,17 @@ struct avx2 {
             _mm256_store_si256(reinterpret_cast<__m256i *>(cps), _mm256_and_si256(cp, good));
             if (formed == 0xFF) {
                 // The entries, loaded one by one (faster here than a
-                // gather) and put side by side; a code point is below
-                // 0x10000.
-                auto four = [index, &cps](int i) {
-                    return uint64_t{index[cps[i]]} | uint64_t{index[cps[i + 1]]} << 16 |
-                           uint64_t{index[cps[i + 2]]} << 32 | uint64_t{index[cps[i + 3]]} << 48;
-                };
-                const __m128i codes =
-                    _mm_set_epi64x(static_cast<long long>(four(4)), static_cast<long long>(four(0)));
+                // gather) and each inserted into the vector from memory
+                // (a fifth faster than putting them side by side in general
+                // registers first); a code point is below 0x10000.
+                __m128i codes = _mm_cvtsi32_si128(index[cps[0]]);
+                codes = _mm_insert_epi16(codes, index[cps[1]], 1);
+                codes = _mm_insert_epi16(codes, index[cps[2]], 2);
+                codes = _mm_insert_epi16(codes, index[cps[3]], 3);
+                codes = _mm_insert_epi16(codes, index[cps[4]], 4);
+                codes = _mm_insert_epi16(codes, index[cps[5]], 5);
+                codes = _mm_insert_epi16(codes, index[cps[6]], 6);
+                codes = _mm_insert_epi16(codes, index[cps[7]], 7);
                 // Every entry is a two-byte code: none is missing.
                 const __m128i two = _mm_set1_epi16(BIG5_ENTRY_TWO_BYTES);
                 const __m128i is_two = _mm_cmpeq_epi16(_mm_and_si128(codes, two), two);
