@@ -120,11 +120,9 @@ struct avx2 {
             const __m256i good = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_and_si256(x, form_mask), form),
                                                   _mm256_cmpgt_epi32(cp, last_overlong));
             const unsigned formed = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(good)));
-            // Lanes that hold no character read the entry of U+0000, which
-            // is at hand.
-            alignas(32) uint32_t cps[8];
-            _mm256_store_si256(reinterpret_cast<__m256i *>(cps), _mm256_and_si256(cp, good));
             if (formed == 0xFF) {
+                alignas(32) uint32_t cps[8];
+                _mm256_store_si256(reinterpret_cast<__m256i *>(cps), cp);
                 // The entries, loaded one by one (faster here than a
                 // gather) and each inserted into the vector from memory
                 // (a fifth faster than putting them side by side in general
@@ -207,8 +205,8 @@ struct avx2 {
             if (!nul_is_text) odd |= static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, zero)));
             // Every byte ASCII, a lead or a continuation; exactly two
             // continuations after each lead.
-            const uint64_t wanted = uint64_t{lead} << 1 | uint64_t{lead} << 2;
-            if ((cont ^ static_cast<uint32_t>(wanted)) != 0 || (ascii | cont | lead) != 0xFFFFFFFF || odd != 0)
+            const uint32_t wanted = lead << 1 | lead << 2;
+            if (cont != wanted || (ascii | cont | lead) != 0xFFFFFFFF || odd != 0)
                 break;
             // A character that the window cuts is the next window's.
             const uint32_t cut = lead & 0xC0000000;
