@@ -528,6 +528,15 @@ std::string source_commit()
     return commit;
 }
 
+// A directory as the header prints it: relative to the source tree where it
+// lies inside it (the build's own), so that a pasted run names no path of
+// one machine; as given otherwise.
+std::string shown_path(const std::string &dir)
+{
+    const std::string source = std::string(BIG5BENCH_SOURCE_DIR) + "/";
+    return dir.compare(0, source.size(), source) == 0 ? dir.substr(source.size()) : dir;
+}
+
 std::string kib(size_t bytes)
 {
     char s[32];
@@ -609,7 +618,7 @@ std::optional<pair_modules> open_pair(const options &o, size_t index)
 }
 
 // Every target that this run can measure, as ratios of medians of the run,
-// by the issue that set it.
+// grouped by what they measure.
 std::vector<target> collect_targets(const bench_run &b, const std::vector<pair_modules> &pairs, const std::string &real,
                                     const std::optional<jobs_report> &jobs,
                                     const std::vector<conversion_tally> &converting)
@@ -635,20 +644,25 @@ std::vector<target> collect_targets(const bench_run &b, const std::vector<pair_m
                       : target::not_measured(what, want, false, "no such case"));
     };
 
-    group = "issue 15: both directions and UTF-8";
-    for (const char *label : {"chinese UTF-8>Big5", "ascii UTF-8>Big5"}) faster(label, role::iconv, "iconv", 5);
+    group = "the modules against the C library's iconv(3), one call";
+    for (const std::string &label : {std::string("chinese"), real, std::string("ascii")})
+        faster(label + " UTF-8>Big5", role::iconv, "iconv", 8);
     for (const char *label : {"chinese Big5>UTF-8", "ascii Big5>UTF-8"}) faster(label, role::iconv, "iconv", 3);
-
-    group = "issue 16: speed close to the machine's limit";
     faster("chinese", role::iconv, "iconv", 10);
     faster(real, role::iconv, "iconv", 8);
     faster("unmappable 1/50 \"?\"", role::iconv_translit, "iconv//TRANSLIT", 6);
+
+    group = "the modules against the machine's limit";
     within("ascii", "cache", floor_kind::pack, "ascii: module time / floor pack time", 1.2);
+    within("chinese", "memory", floor_kind::pack, "chinese from memory: module time / floor pack time", 2.5);
+
+    group = "4 KiB calls against one call";
     for (const input &in : b.inputs())
         if (in.everyone)
             add(target::at_most(in.label + ": module time, 4 KiB calls / one call",
                                 b.module_median(in, calls::small) / b.module_median(in, calls::one), 1.25));
-    within("chinese", "memory", floor_kind::pack, "chinese from memory: module time / floor pack time", 2.5);
+
+    group = "big5conv -j on every core";
     if (jobs) {
         const double automatic = median(jobs->rows.back().ns), one = median(jobs->rows.front().ns);
         add(target::at_most("-j 0, " + std::to_string(jobs->bytes >> 20) +
@@ -659,8 +673,8 @@ std::vector<target> collect_targets(const bench_run &b, const std::vector<pair_m
         add(target::not_measured("-j 0: big5conv time / floor pack time, all cores", 2, false,
                                  "no converter or --jobs-file 0"));
     }
-    for (const std::string &label : {std::string("chinese"), real, std::string("ascii")})
-        faster(label + " UTF-8>Big5", role::iconv, "iconv", 8);
+
+    group = "memory of each module";
     for (const pair_modules &m : pairs) {
         const std::string name = m.kind->name;
         const std::optional<size_t> data = static_data_bytes(m.module().path());
@@ -677,7 +691,7 @@ std::vector<target> collect_targets(const bench_run &b, const std::vector<pair_m
                     : target::not_measured(what, 0, false, "allocations are not counted in this build"));
     }
 
-    group = "issue 17: iconv(3) and Python";
+    group = "iconv(3) through the plug-in BIG5-GI against the C library's BIG5, and Python";
     for (const pair_modules &m : pairs) {
         const std::string label = "chinese" + std::string(m.kind->suffix);
         const std::string what = label + ", one call: iconv BIG5-GI speed / iconv speed";
@@ -821,7 +835,7 @@ int run_bench(const options &o)
                 libc_version().c_str(), icu_version().c_str(), BIG5BENCH_BUILD_TYPE);
     std::printf("commit: %s\n", source_commit().c_str());
     if (o.cpu >= 0) std::printf("pinned to CPU %d (all but the -j runs)\n", o.cpu);
-    std::printf("modules (in %s):\n", o.modules.c_str());
+    std::printf("modules (in %s):\n", shown_path(o.modules).c_str());
     for (const pair_modules &m : pairs) {
         const std::optional<std::string> chosen = m.module().kernel();
         const std::optional<size_t> data = static_data_bytes(m.module().path());
@@ -838,9 +852,9 @@ int run_bench(const options &o)
     if (!o.kernels.empty())
         std::printf("  the kernel rows are copies of each module forced to that kernel, and built with the general "
                     "path only, in %s\n",
-                    o.kernels.c_str());
+                    shown_path(o.kernels).c_str());
     if (!o.gconv_dir.empty())
-        std::printf("iconv BIG5-GI: iconv(3) through our plug-in, GCONV_PATH=%s\n", o.gconv_dir.c_str());
+        std::printf("iconv BIG5-GI: iconv(3) through our plug-in, GCONV_PATH=%s\n", shown_path(o.gconv_dir).c_str());
     std::printf("inputs (hanzi pool: %zu characters that every converter maps alike, Zipf-distributed):\n",
                 pools.hanzi.size());
     for (const text *t : {&chinese, &real.t, &ascii, &mixed}) describe(*t, pools);

@@ -232,7 +232,7 @@ def main():
             fn()
             times[i].append(time.perf_counter() - t0)
 
-    print(f"Python {platform.python_version()} ({sys.executable}), {platform.machine()}, "
+    print(f"Python {platform.python_version()} ({platform.python_implementation()}), {platform.machine()}, "
           f"{os.cpu_count()} CPUs; {n:,} characters per text, {ARGS.runs} runs")
     print(f"{'input':20} {'errors':18} {'codec':16} {'':7} {'Mchar/s':>9} {'best':>9} {'ns/char':>8} {'big5-gi ×':>10}")
     medians = {}

@@ -1,6 +1,7 @@
 # Runs `big5bench --quick` and checks that it succeeded and printed its
 # header, tables, the -j table and the targets; the numbers themselves are
-# not judged.
+# not judged. Nor does it name the source tree (SOURCE_DIR) by its absolute
+# path: a pasted run names no path of one machine.
 execute_process(COMMAND ${BENCH} --quick RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 message("${out}${err}")
 if(NOT rc EQUAL 0)
@@ -14,9 +15,13 @@ foreach(want "commit: " "UCS-4LE%BIG5 +kernel chosen: [a-z0-9]+( path)? +static 
              "chinese UTF-8>Big5 +cache +kernel chosen +one call" "catalogues UTF-8>Big5 +cache +ICU +one call"
              "ascii Big5>UTF-8 +cache +iconv +4 KiB calls" "chinese Big5>UCS-4LE +memory +kernel chosen +one call"
              "-j +threads +GB/s" "floor pack, all cores"
-             "target +bound +measured +met" "issue 15: " "issue 16: " "issue 17: "
+             "target +bound +measured +met" "the modules against the C library's iconv" "4 KiB calls against one call" "memory of each module"
              "UCS-4LE%BIG5: static data of the module, KiB")
   if(NOT out MATCHES "${want}")
     message(FATAL_ERROR "big5bench --quick printed no line matching \"${want}\"")
   endif()
 endforeach()
+string(FIND "${out}" "${SOURCE_DIR}/" at)
+if(NOT at EQUAL -1)
+  message(FATAL_ERROR "big5bench --quick printed the source tree's absolute path ${SOURCE_DIR}")
+endif()

@@ -1,4 +1,4 @@
-// The targets of the speed issue: each a ratio measured in the benchmark's
+// The benchmark's targets: each a ratio measured in the benchmark's
 // run and the bound it must meet, printed with whether it does. Speed is
 // measured here, never asserted: a target missed fails nothing.
 #ifndef BENCH_TARGETS_H

@@ -63,7 +63,7 @@ check
 
 # As nobody: the installed files are readable and loadable by anyone. The
 # interpreter must be one nobody can run; when the one found lies where
-# nobody cannot reach it (pyenv under /root), the system's interpreter of the
+# nobody cannot reach it (pyenv in root's home), the system's interpreter of the
 # same ABI serves.
 if [ "$(id -u)" = 0 ]; then
   nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
