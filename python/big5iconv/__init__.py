@@ -87,27 +87,25 @@ def translit_available():
     return _big5iconv.translit_available()
 
 
-class IncrementalEncoder(codecs.IncrementalEncoder):
+class IncrementalEncoder(_big5iconv.Encoder, codecs.IncrementalEncoder):
     """Encodes a text given in pieces; takes encode()'s translit and restore_hex too.
 
-    An escape split between two pieces is still restored.
+    An escape split between two pieces is still restored. getstate() and
+    setstate() take the form of CPython's multibyte codecs. One thread at a
+    time converts with an encoder; others wait for it.
     """
 
     def __init__(self, errors="strict", *, translit=False, restore_hex=None):
-        super().__init__(errors)
-        self._encoder = _big5iconv.Encoder(translit, _restore_bits(restore_hex))
-
-    def encode(self, input, final=False):
-        return self._encoder.encode(input, self.errors, final)
-
-    def reset(self):
-        self._encoder.reset()
+        super().__init__(errors, translit=translit, restore=_restore_bits(restore_hex))
 
 
-class IncrementalDecoder(codecs.BufferedIncrementalDecoder):
-    """Decodes Big5 given in pieces split anywhere, even inside a character."""
+class IncrementalDecoder(_big5iconv.Decoder, codecs.IncrementalDecoder):
+    """Decodes Big5 given in pieces split anywhere, even inside a character.
 
-    _buffer_decode = staticmethod(_big5iconv.decode)
+    getstate() is (the bytes of an unfinished character, a flag that
+    setstate() sets and nothing else reads), as for CPython's multibyte
+    codecs. One thread at a time converts with a decoder; others wait for it.
+    """
 
 
 class StreamWriter(codecs.StreamWriter):
@@ -116,8 +114,17 @@ class StreamWriter(codecs.StreamWriter):
 
 
 class StreamReader(codecs.StreamReader):
+    """read(None) reads everything; bytes of an unfinished character at the
+    end of the stream are an error ("incomplete multibyte sequence")."""
+
+    def read(self, size=-1, chars=-1, firstline=False):
+        return super().read(-1 if size is None else size, -1 if chars is None else chars, firstline)
+
     def decode(self, input, errors="strict"):
-        return _big5iconv.decode(input, errors, False)
+        # codecs.StreamReader.read hands in its undecoded bytes alone once
+        # the stream has no more: the end of the stream.
+        at_end = len(input) != 0 and len(input) == len(self.bytebuffer)
+        return _big5iconv.decode(input, errors, at_end)
 
 
 _CODEC_INFO = codecs.CodecInfo(

@@ -398,6 +398,16 @@ bool encoder::run(bool final)
 
 } // namespace
 
+bool restore_flags(int restore, uint32_t *flags)
+{
+    if (restore < 0 || restore > 3) {
+        PyErr_SetString(PyExc_ValueError, "restore must be 0 to 3");
+        return false;
+    }
+    *flags = ((restore & 1) != 0 ? ILSEQ_FROM_HEX : 0) | ((restore & 2) != 0 ? NONID_FROM_HEX : 0);
+    return true;
+}
+
 PyObject *encode_piece(engine_state &es, PyObject *text, const char *errors, const encode_options &options,
                        bool final)
 {

@@ -28,6 +28,10 @@ struct encode_options {
     bool by_index = true;
 };
 
+// restore= of the extension's functions (bit 1: IL--XX escapes, bit 2:
+// NI--XX escapes) as the engine's flags; false with ValueError set.
+bool restore_flags(int restore, uint32_t *flags);
+
 // Encodes all of text with the state (a to_big5 state, which may hold the
 // start of an escape from an earlier piece of the same stream). final ends
 // the stream: what the state holds back is written. A new bytes object, or

@@ -33,12 +33,15 @@ bool read_answer(PyObject *result, bool bytes_allowed, Py_ssize_t length, handle
     }
     replacement = PyTuple_GET_ITEM(result, 0);
     resume = PyLong_AsSsize_t(PyTuple_GET_ITEM(result, 1));
+    // A position beyond what a Py_ssize_t holds is out of bounds as well.
+    const bool overflow = resume == -1 && PyErr_Occurred() != nullptr && PyErr_ExceptionMatches(PyExc_OverflowError);
+    if (overflow) PyErr_Clear();
     if (resume == -1 && PyErr_Occurred()) {
         Py_DECREF(result);
         return false;
     }
-    if (resume < 0) resume += length;
-    if (resume < 0 || resume > length) {
+    if (resume < 0 && !overflow) resume += length;
+    if (overflow || resume < 0 || resume > length) {
         PyErr_Format(PyExc_IndexError, "position %zd from error handler out of bounds", resume);
         Py_DECREF(result);
         return false;

@@ -12,7 +12,27 @@ namespace big5py {
 // over than on the conversion.
 inline constexpr Py_ssize_t GIL_FREE_MIN = 1 << 15;
 
-// Releases the GIL for its lifetime when asked to; hold() takes it back for
+// While one lives in a thread, conversions in that thread keep the GIL: for
+// an object whose users expect each call to be atomic (io.TextIOWrapper
+// reading with a decoder keeps its own state around each call).
+class keep_gil {
+public:
+    keep_gil() : was_(kept()) { kept() = true; }
+    ~keep_gil() { kept() = was_; }
+    keep_gil(const keep_gil &) = delete;
+    keep_gil &operator=(const keep_gil &) = delete;
+
+    static bool &kept()
+    {
+        static thread_local bool k = false;
+        return k;
+    }
+
+private:
+    bool was_;
+};
+
+// Releases the GIL for its lifetime when asked to (unless keep_gil says no); hold() takes it back for
 // a moment of Python work (growing the output, setting an error) and
 // release() gives it away again.
 class gil_window {
@@ -29,7 +49,7 @@ public:
     }
     void release()
     {
-        if (wanted_ && saved_ == nullptr) saved_ = PyEval_SaveThread();
+        if (wanted_ && saved_ == nullptr && !keep_gil::kept()) saved_ = PyEval_SaveThread();
     }
     // Releases the GIL from now on, for a conversion that turned out long.
     void allow_release()

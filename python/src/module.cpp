@@ -13,22 +13,11 @@
 #include "python/src/decode.h"
 #include "python/src/encode.h"
 #include "python/src/engine_state.h"
+#include "python/src/incremental.h"
 
 namespace {
 
 using namespace big5py;
-
-// restore= of the functions below: bit 1 restores IL--XX escapes, bit 2
-// NI--XX escapes.
-bool restore_flags(int restore, uint32_t *flags)
-{
-    if (restore < 0 || restore > 3) {
-        PyErr_SetString(PyExc_ValueError, "restore must be 0 to 3");
-        return false;
-    }
-    *flags = ((restore & 1) != 0 ? ILSEQ_FROM_HEX : 0) | ((restore & 2) != 0 ? NONID_FROM_HEX : 0);
-    return true;
-}
 
 PyObject *set_errno_error()
 {
@@ -149,104 +138,6 @@ PyObject *translit_available(PyObject *, PyObject *)
     return PyBool_FromLong(lease.get()->can_transliterate());
 }
 
-// Encoder: a conversion state of its own, for a text that arrives in pieces
-// and may hold the start of an escape from one piece to the next.
-struct encoder_object {
-    PyObject_HEAD
-    engine_state *state;
-    encode_options options;
-    bool busy; // converting, perhaps without the GIL
-};
-
-PyObject *encoder_new(PyTypeObject *type, PyObject *args, PyObject *kwargs)
-{
-    static const char *keywords[] = {"translit", "restore", nullptr};
-    int translit = 0, restore = 0;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|pi:Encoder", const_cast<char **>(keywords), &translit,
-                                     &restore))
-        return nullptr;
-    uint32_t flags = 0;
-    if (!restore_flags(restore, &flags)) return nullptr;
-    auto *self = reinterpret_cast<encoder_object *>(type->tp_alloc(type, 0));
-    if (self == nullptr) return nullptr;
-    self->options.translit = translit != 0;
-    self->options.restore = flags;
-    self->busy = false;
-    self->state = engine_state::open(direction::to_big5);
-    if (self->state == nullptr) {
-        set_errno_error();
-        Py_DECREF(self);
-        return nullptr;
-    }
-    return reinterpret_cast<PyObject *>(self);
-}
-
-void encoder_dealloc(PyObject *obj)
-{
-    auto *self = reinterpret_cast<encoder_object *>(obj);
-    delete self->state;
-    PyTypeObject *type = Py_TYPE(obj);
-    type->tp_free(obj);
-    Py_DECREF(type); // instances of a heap type hold a reference to it
-}
-
-// Refuses a second thread while one converts without the GIL.
-bool claim(encoder_object *self)
-{
-    if (self->busy) {
-        PyErr_SetString(PyExc_RuntimeError, "the Encoder is in use by another thread");
-        return false;
-    }
-    self->busy = true;
-    return true;
-}
-
-PyDoc_STRVAR(encoder_encode_doc, "encode(text, errors=None, final=False) -> bytes\n\n"
-                                 "The next piece of the text; final ends it.");
-
-PyObject *encoder_encode(PyObject *obj, PyObject *args, PyObject *kwargs)
-{
-    static const char *keywords[] = {"text", "errors", "final", nullptr};
-    auto *self = reinterpret_cast<encoder_object *>(obj);
-    PyObject *text = nullptr;
-    const char *errors = nullptr;
-    int final = 0;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "U|zp:encode", const_cast<char **>(keywords), &text, &errors,
-                                     &final))
-        return nullptr;
-    if (!claim(self)) return nullptr;
-    PyObject *bytes = encode_piece(*self->state, text, errors, self->options, final != 0);
-    self->busy = false;
-    return bytes;
-}
-
-PyDoc_STRVAR(encoder_reset_doc, "reset()\n\nForgets what the last piece left unfinished.");
-
-PyObject *encoder_reset(PyObject *obj, PyObject *)
-{
-    auto *self = reinterpret_cast<encoder_object *>(obj);
-    if (!claim(self)) return nullptr;
-    const bool ok = self->state->discard();
-    self->busy = false;
-    if (!ok) return set_errno_error();
-    Py_RETURN_NONE;
-}
-
-PyMethodDef encoder_methods[] = {
-    {"encode", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(encoder_encode)),
-     METH_VARARGS | METH_KEYWORDS, encoder_encode_doc},
-    {"reset", encoder_reset, METH_NOARGS, encoder_reset_doc},
-    {nullptr, nullptr, 0, nullptr},
-};
-
-PyType_Slot encoder_slots[] = {
-    {Py_tp_new, reinterpret_cast<void *>(encoder_new)},
-    {Py_tp_dealloc, reinterpret_cast<void *>(encoder_dealloc)},
-    {Py_tp_methods, encoder_methods},
-    {Py_tp_doc, const_cast<char *>("Encoder(translit=False, restore=0): str to Big5 in pieces.")},
-    {0, nullptr},
-};
-
 PyDoc_STRVAR(kernels_doc, "kernels() -> {'encode': name, 'decode': name}\n\n"
                           "The kernel that the engine of this extension takes for the text of each direction on "
                           "this CPU\n('scalar', 'sse2', 'avx2' ...), None where it takes the general path.");
@@ -271,14 +162,6 @@ PyObject *kernels(PyObject *, PyObject *)
     }
     return d;
 }
-
-PyType_Spec encoder_spec = {
-    "_big5iconv.Encoder",
-    sizeof(encoder_object),
-    0,
-    Py_TPFLAGS_DEFAULT,
-    encoder_slots,
-};
 
 PyMethodDef module_methods[] = {
     {"encode", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(encode)), METH_VARARGS | METH_KEYWORDS,
@@ -312,10 +195,7 @@ PyMODINIT_FUNC PyInit__big5iconv(void)
 {
     PyObject *m = PyModule_Create(&module_def);
     if (m == nullptr) return nullptr;
-    PyObject *encoder_type = PyType_FromSpec(&encoder_spec);
-    const int added = encoder_type == nullptr ? -1 : PyModule_AddType(m, reinterpret_cast<PyTypeObject *>(encoder_type));
-    Py_XDECREF(encoder_type);
-    if (added < 0) {
+    if (!big5py::add_incremental_types(m)) {
         Py_DECREF(m);
         return nullptr;
     }
