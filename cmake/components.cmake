@@ -54,6 +54,17 @@ function(gi_sources var)
   set(${var} "${files}" PARENT_SCOPE)
 endfunction()
 
+# gi_bind_own_symbols(<target>...): each shared object binds the names it
+# defines to its own definitions (-Bsymbolic: functions and data), so that
+# loaded with RTLD_GLOBAL beside another object that exports the same names
+# (every module exports the engine's entry points and its encodings'
+# descriptors and tables), it never calls or reads that object's copy.
+function(gi_bind_own_symbols)
+  foreach(target IN LISTS ARGN)
+    target_link_options(${target} PRIVATE LINKER:-Bsymbolic)
+  endforeach()
+endfunction()
+
 # The engine, compiled once; translit_locate.cpp, which holds the path of the
 # transliteration module, is compiled per copy.
 gi_sources(GI_ENGINE_SOURCES
@@ -429,7 +440,8 @@ function(gi_add_module_copy target)
     return()
   endif()
 
-  # Exactly the module's interface is exported.
+  # Exactly the module's interface is exported, bound to the module's own
+  # definitions.
   set(exports ${GI_MODULE_EXPORTS})
   gi_encoding_closure(all ${encodings})
   foreach(e IN LISTS all)
@@ -446,6 +458,7 @@ function(gi_add_module_copy target)
   file(CONFIGURE OUTPUT "${map}" CONTENT "{\n  global:\n    ${lines};\n  local:\n    *;\n};\n" @ONLY)
   target_link_options(${target} PRIVATE "-Wl,--version-script=${map}")
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${map}")
+  gi_bind_own_symbols(${target})
   # Every symbol resolved at link time; the sanitizers' runtimes are only
   # found when the program is loaded.
   if(NOT GI_SANITIZE AND NOT GI_TSAN)
@@ -519,3 +532,8 @@ gi_add_core(gi_core KERNELS_OF ucs4le_big5)
 add_library(generic_iconv_engine STATIC $<TARGET_OBJECTS:gi_entry_points>)
 get_property(GI_ALL_ENCODINGS GLOBAL PROPERTY GI_ENCODINGS)
 gi_copy_objects(generic_iconv_engine "${GI_ALL_ENCODINGS}" TRANSLIT_PATH "${GI_TRANSLIT_PATH}")
+# A module or library linked against it binds its own copy of the engine and
+# the encodings (gi_bind_own_symbols), here and through the installed
+# package; generic-iconv-engine.pc says the same to pkg-config's users.
+target_link_options(generic_iconv_engine INTERFACE
+  "$<$<IN_LIST:$<TARGET_PROPERTY:TYPE>,MODULE_LIBRARY;SHARED_LIBRARY>:-Wl,-Bsymbolic>")

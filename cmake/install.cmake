@@ -46,6 +46,7 @@ target_include_directories(gi_host_installed PUBLIC
   $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}>
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/big5iconv>)
 target_link_libraries(gi_host_installed PRIVATE ${CMAKE_DL_LIBS})
+gi_bind_own_symbols(gi_host_installed)
 target_compile_definitions(gi_host_installed PRIVATE "GI_HOST_MODULE_DIR_BESIDE_LIBRARY=\"big5iconv/modules\"")
 set_target_properties(gi_host_installed PROPERTIES
   OUTPUT_NAME gi_host EXPORT_NAME gi_host VERSION ${PROJECT_VERSION} SOVERSION 0

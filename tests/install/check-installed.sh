@@ -60,6 +60,18 @@ check_tree() {
   (unset PKG_CONFIG_PATH && bash "$here/readme-transcripts.sh" "$prefix" "$libdir" "$work/readme") ||
     fail "the README's commands, with $prefix"
 
+  # Every two installed modules, and the module the README builds with
+  # pkg-config, loaded side by side with RTLD_GLOBAL in both orders; a module
+  # beside the plug-in and the Python extension (where it is installed).
+  c++ -std=c++20 -I"$src" -o "$work/side_by_side" "$src/tests/module/side_by_side.cpp" -ldl
+  "$work/side_by_side" "$prefix/$libdir/big5iconv/modules" "$work/readme" >"$work/side_by_side.log" ||
+    { cat "$work/side_by_side.log"; fail "modules side by side, with $prefix"; }
+  echo "ok: $(tail -1 "$work/side_by_side.log")"
+  if [ -d "$prefix/$libdir/big5iconv/python" ]; then
+    (cd "$src/python/tests" && PYTHONPATH="$prefix/$libdir/big5iconv/python" python3 -B -m unittest -q test_side_by_side) ||
+      fail "a module beside the plug-in and the Python extension, with $prefix"
+  fi
+
   local libs
   libs="$(pkg-config --libs big5iconv) -Wl,-rpath,$(pkg-config --variable=libdir big5iconv)"
   # shellcheck disable=SC2046,SC2086

@@ -34,9 +34,11 @@ struct module {
     decltype(&_icv_iconvstr) iconvstr = nullptr;
     void (*fail_allocation)(unsigned long) = nullptr; // fault-injection builds only
 
-    explicit module(const std::string &path)
+    // mode: dlopen's (RTLD_GLOBAL puts the module's names in the process's
+    // scope, as some hosts do).
+    explicit module(const std::string &path, int mode = RTLD_NOW | RTLD_LOCAL)
     {
-        lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        lib = dlopen(path.c_str(), mode);
         if (lib == nullptr) throw std::runtime_error(dlerror());
         resolve(open, "_icv_open");
         resolve(open_attr, "_icv_open_attr");
