@@ -81,6 +81,22 @@ void consume(const call_args &call, size_t bytes)
     *call.in_left -= bytes;
 }
 
+// The target incs of a character's UCS-4 values, each value mapped on its
+// own, in order (a character may be several code points: a letter and its
+// combining mark). false when the target lacks any of them.
+bool ucs4_values_to_incs(conv_state *st, const ucs4_area &ucs4, inc_list &list)
+{
+    size_t made = 0;
+    for (size_t i = 0; i < ucs4.len_bytes / sizeof(uint32_t); ++i) {
+        const int n = st->to_enc->ucs4_to_inc(list.v + made / sizeof(inc), ucs4.v + i, sizeof(uint32_t));
+        if (n <= 0) return false;
+        made += static_cast<size_t>(n);
+        GI_ASSERT(made <= sizeof list.v);
+    }
+    list.len_bytes = made;
+    return true;
+}
+
 // The mapping: one source inc to target incs, through the direct conversion
 // hook or through UCS-4. Returns the list to write, or hands the character
 // to the illegal or non-identical handling.
@@ -95,12 +111,15 @@ handled map_character(conv_state *st, const source_char &ch, inc_list &list)
         list.len_bytes = sizeof(inc);
         return handled::write_list;
     }
-    if (st->from_enc->inc_to_ucs4(ucs4.v, &ucs4.len_bytes, ch.c) <= 0) return handle_illegal(st, ch, list);
-    GI_ASSERT(ucs4.len_bytes <= sizeof ucs4.v);
-    int n = st->to_enc->ucs4_to_inc(list.v, ucs4.v, ucs4.len_bytes);
-    if (n <= 0) return handle_non_identical(st, ch, ucs4, list);
-    GI_ASSERT(static_cast<size_t>(n) <= sizeof list.v);
-    list.len_bytes = static_cast<size_t>(n);
+    if (composing(st) && ch.c >= INC_DECOMP_FIRST) {
+        // A composition code names no source character: the target maps it.
+        ucs4.v[0] = ch.c;
+        ucs4.len_bytes = sizeof(uint32_t);
+    } else if (st->from_enc->inc_to_ucs4(ucs4.v, &ucs4.len_bytes, ch.c) <= 0) {
+        return handle_illegal(st, ch, list);
+    }
+    GI_ASSERT(ucs4.len_bytes <= sizeof ucs4.v && ucs4.len_bytes % sizeof(uint32_t) == 0);
+    if (!ucs4_values_to_incs(st, ucs4, list)) return handle_non_identical(st, ch, ucs4, list);
     return handled::write_list;
 }
 

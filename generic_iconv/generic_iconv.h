@@ -30,7 +30,11 @@ typedef uint32_t inc;
 /* Reserved values of an inc. */
 #define INC_SKIP 0xFFFFFFFFu       /* input consumed, nothing to write */
 #define INC_NUL 0x00000000u        /* the NUL character */
-#define INC_DECOMP_FIRST 0xFFFF0000u /* first special target code expanded by a decomposition table */
+/* First special code: in decompose mode a target code that the table expands;
+ * in compose mode a composition code, which names no source character and
+ * goes to the target's ucs4_to_inc as it is (a sequence the source has no one
+ * character for, such as a letter and a combining mark). */
+#define INC_DECOMP_FIRST 0xFFFF0000u
 
 /* Behaviour flags (conv_state.flags). Bits not listed are stored and reported
  * unchanged and have no effect. */
@@ -70,7 +74,7 @@ struct conv_state;
 typedef struct comp_entry {
     inc seq[GI_COMP_SEQ_MAX]; /* composing: the source incs read as code; decomposing: the target incs code is written as */
     size_t seq_len;           /* how many of seq are used (at most GI_COMP_SEQ_MAX) */
-    inc code;                 /* the one inc they stand for (decomposing: INC_DECOMP_FIRST and above) */
+    inc code;                 /* the one inc they stand for (INC_DECOMP_FIRST and above: a special code) */
 } comp_entry;
 
 /* The transliteration module's function: substitute values into out (room
@@ -131,7 +135,9 @@ typedef struct encoding_desc {
     int (*output_reset)(struct conv_state *st, unsigned char *out, size_t out_left);
     /* Maps one inc of this encoding to UCS-4 values, their length in bytes in
      * *ucs4_len: positive on success, 0 or less when the inc has no UCS value
-     * (the engine treats the character as illegal). */
+     * (the engine treats the character as illegal). The target maps each
+     * value with its ucs4_to_inc, and the output step writes all of them or
+     * none. */
     int (*inc_to_ucs4)(uint32_t *ucs4, size_t *ucs4_len, inc c);
     /* Maps the first UCS-4 value to one inc of this encoding: 4 (the bytes
      * consumed and produced), or 0 when the encoding has no identical

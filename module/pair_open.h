@@ -11,7 +11,10 @@
 
 // The handle of a new conversion from `from` to `to`, or ICV_FAILED_HANDLE
 // with errno set (ENOMEM, or what the encodings' open reported).
-inline void *gi_open_pair(const encoding_desc *from, const encoding_desc *to)
+// With a composition table (count entries, compose mode), sequences of the
+// source that the target writes as one code are read as that code.
+inline void *gi_open_pair(const encoding_desc *from, const encoding_desc *to, const comp_entry *composition = nullptr,
+                          size_t count = 0)
 {
     auto *st = static_cast<conv_state *>(gi_calloc(1, sizeof(conv_state)));
     if (st == nullptr) {
@@ -20,6 +23,9 @@ inline void *gi_open_pair(const encoding_desc *from, const encoding_desc *to)
     }
     st->from_enc = from;
     st->to_enc = to;
+    st->comp_mode = COMP_MODE_COMPOSE;
+    st->comp_table = composition;
+    st->comp_count = count;
     if (_generic_iconv_open(st) == 0) {
         const int failure = errno;
         _icv_close(st);

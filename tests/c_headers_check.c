@@ -3,6 +3,7 @@
 #include "generic_iconv/accelerator.h"
 #include "encodings/UCS-4.h"
 #include "encodings/BIG5.h"
+#include "encodings/BIG5-HKSCS.h"
 #include "encodings/UTF-8.h"
 #include "module/zh_TW.BIG5.h"
 
@@ -10,6 +11,7 @@ static int open_pair(conv_state *st)
 {
     st->from_enc = &ucs4le_desc;
     st->to_enc = &big5_desc;
+    (void)&big5hkscs_desc;
     st->flags = ILSEQ_DROP | NONID_TO_HEX;
     return _generic_iconv_open(st);
 }

@@ -1,0 +1,10 @@
+// The module's own open: a conversion from Big5-HKSCS:2008 to UTF-8.
+
+#include "encodings/BIG5-HKSCS.h"
+#include "encodings/UTF-8.h"
+#include "module/pair_open.h"
+
+extern "C" void *_icv_open(void)
+{
+    return gi_open_pair(&big5hkscs_desc, &utf8_desc);
+}
