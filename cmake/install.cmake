@@ -123,3 +123,10 @@ configure_file(${CMAKE_SOURCE_DIR}/cmake/templates/generic-iconv-engine.pc.in
   "${CMAKE_BINARY_DIR}/generic-iconv-engine.pc" @ONLY)
 install(FILES "${CMAKE_BINARY_DIR}/big5iconv.pc" "${CMAKE_BINARY_DIR}/generic-iconv-engine.pc"
   DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+
+# cmake --build BUILD --target uninstall: removes what the last install of
+# this build wrote (cmake/uninstall.cmake).
+add_custom_target(uninstall
+  COMMAND ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_BINARY_DIR}/install_manifest.txt -P ${CMAKE_SOURCE_DIR}/cmake/uninstall.cmake
+  COMMENT "Removing the files of the last install"
+  VERBATIM)

@@ -25,12 +25,12 @@ else
 fi
 # The tests run from a directory of their own, away from the sources.
 mkdir "$work/tests"
-cp "$tests_dir"/*.py "$src/samples/sample-zh-TW.utf8.txt" "$src/README.md" "$work/tests/"
+cp "$tests_dir"/*.py "$src/samples/sample-zh-TW.utf8.txt" "$src/docs/python.md" "$work/tests/"
 site="$prefix/$package_dir"
 
 vars=(PATH=/usr/bin:/bin PYTHONPATH="$site" PYTHONDONTWRITEBYTECODE=1 PYTHONNOUSERSITE=1
       BIG5ICONV_TEST_EXPECT_TRANSLIT="$whole" BIG5ICONV_TEST_SAMPLE="$work/tests/sample-zh-TW.utf8.txt"
-      BIG5ICONV_TEST_README="$work/tests/README.md")
+      BIG5ICONV_TEST_README="$work/tests/python.md")
 if [ "$whole" = 1 ]; then
   vars+=(BIG5ICONV_TEST_BIG5CONV="$prefix/bin/big5conv")
 fi

@@ -1,6 +1,6 @@
-"""The README's Python section as a user would paste it: its example block
-gives the results its comments show, and its command line prints what the
-README says it prints."""
+"""The codec's document (docs/python.md) as a user would paste it: its
+example block gives the results its comments show, and its command line
+prints what the document says it prints."""
 
 import ast
 import os
@@ -14,14 +14,15 @@ import unittest
 def readme():
     path = os.environ.get("BIG5ICONV_TEST_README")
     if not path:
-        raise unittest.SkipTest("the runner named no README")
+        raise unittest.SkipTest("the runner named no document")
     with open(path, encoding="utf-8") as f:
         return f.read()
 
 
 def python_section(text):
-    start = text.index("\n## Python\n")
-    return text[start:text.index("\n## ", start + 1)]
+    """The part before the document's second section: the examples."""
+    end = text.find("\n## ")
+    return text if end < 0 else text[:end]
 
 
 # A line of the example block: an expression, and the literal that its
@@ -49,7 +50,7 @@ class Readme(unittest.TestCase):
     def test_command_line(self):
         section = python_section(readme())
         command = re.search(r"^    PYTHONPATH=\S+ python3 -c \"(.*)\"$", section, re.M)
-        self.assertIsNotNone(command, "no command line in the README's Python section")
+        self.assertIsNotNone(command, "no command line in the codec's document")
         out = subprocess.run([sys.executable, "-c", command[1]], check=True, capture_output=True, text=True).stdout
         self.assertEqual(out, "b'\\xa4\\xa4\\xa4\\xe5'\n")
 

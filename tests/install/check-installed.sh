@@ -12,7 +12,8 @@
 # module), a find_package consumer, and the converter with
 # transliteration; every installed file lies under its prefix, and no run
 # path has an empty or relative element. Started as root, it installs and
-# checks once more as root.
+# checks once more as root. The uninstall target removes what an install
+# wrote.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 src=$(cd "$here/../.." && pwd)
@@ -104,7 +105,7 @@ check_tree() {
     expect "the Python package, transliterated" "b'cafe EUR'" \
       "$(PYTHONPATH="$prefix/$libdir/big5iconv/python" python3 -c "import big5iconv; print(big5iconv.encode('café €', translit=True))")"
   fi
-  bash "$here/readme-examples.sh" "$prefix/bin/big5conv" "$src/README.md"
+  bash "$here/readme-examples.sh" "$prefix/bin/big5conv"
   bash "$here/check-runpath.sh" "$prefix"
 
   # ---- The plug-in for the C library's iconv (gconv/): iconv(3) and the
@@ -135,6 +136,19 @@ as_user() {
       "$(printf '\xe9\0\0\0' | "$work/stage/usr/bin/big5conv" --unmappable=translit 2>"$work/stage.err" | hex)"
     grep -q "no transliteration module could be loaded" "$work/stage.err" || fail "fixed path: nothing said"
   fi
+
+  # The README's uninstall: every file the install wrote goes, and with them
+  # our directories; a file of someone else's in a shared one stays.
+  touch "$work/stage/usr/bin/someone-else"
+  DESTDIR="$work/stage" cmake --build "$work/build" --target uninstall >"$work/uninstall.log" ||
+    { cat "$work/uninstall.log"; fail "uninstall"; }
+  local left
+  left=$(cd "$work/stage" && find . -type f ! -name someone-else)
+  [ -z "$left" ] || fail "uninstall left files: $left"
+  left=$(cd "$work/stage" && find . -type d -name big5iconv)
+  [ -z "$left" ] || fail "uninstall left directories of ours: $left"
+  [ -f "$work/stage/usr/bin/someone-else" ] || fail "uninstall removed a file it did not install"
+  echo "ok: the uninstall target removed what the install wrote"
 
   # The first tree is checked where it was moved to.
   rm -rf "$work/build"

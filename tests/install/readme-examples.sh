@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
-# readme-examples.sh CONVERTER [README]: runs each shell example of the README
-# that pipes text through big5conv ("    $ ..." lines), with CONVERTER as
-# big5conv, in the README's directory, and compares what it writes with the
-# lines the README shows under it. The converter's own module directory is
-# used. A block of examples whose first line names the installation
-# (/opt/big5iconv) is left to readme-transcripts.sh, which runs it against an
-# installed tree.
+# readme-examples.sh CONVERTER [FILE...]: runs each shell example of the
+# README and the documents of docs/ (or the FILEs) that pipes text through
+# big5conv ("    $ ..." lines), with CONVERTER as big5conv, in the source
+# tree, and compares what it writes with the lines shown under it. The
+# converter's own module directory is used. A block of examples whose first
+# line names the installation (/opt/big5iconv) is left to
+# readme-transcripts.sh, which runs it against an installed tree.
 set -euo pipefail
 converter=$1
-readme=${2:-$(dirname "$0")/../../README.md}
-readme=$(cd "$(dirname "$readme")" && pwd)/$(basename "$readme")
-cd "$(dirname "$readme")"
+shift
+src=$(cd "$(dirname "$0")/../.." && pwd)
+[ $# -gt 0 ] || set -- "$src/README.md" "$src"/docs/*.md
+cd "$src"
 big5conv() { "$converter" "$@"; }
 unset GI_HOST_MODULE_DIR
 
@@ -42,9 +43,9 @@ while IFS= read -r line; do
   else
     finish
   fi
-done <"$readme"
+done < <(for f in "$@"; do cat "$f"; echo; done)
 finish
 
-[ "$examples" -gt 0 ] || { echo "FAIL: no big5conv example found in $readme"; exit 1; }
+[ "$examples" -gt 0 ] || { echo "FAIL: no big5conv example found in $*"; exit 1; }
 [ "$failures" -eq 0 ] || exit 1
-echo "$examples README examples give what the README shows with $converter"
+echo "$examples examples of the README and docs/ give what they show with $converter"

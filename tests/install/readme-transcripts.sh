@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# readme-transcripts.sh PREFIX LIBDIR WORK [README]: runs, as a user would
-# paste them, the README's blocks of "    $ ..." lines that begin by naming
+# readme-transcripts.sh PREFIX LIBDIR WORK [FILE...]: runs, as a user would
+# paste them, the blocks of "    $ ..." lines of the README and the documents
+# of docs/ (or the FILEs), in that order, that begin by naming
 # the installation /opt/big5iconv, against the tree installed in PREFIX with
 # the library directory LIBDIR: /opt/big5iconv/lib stands for PREFIX/LIBDIR,
 # /opt/big5iconv for PREFIX. Each block runs in one shell (what a line
@@ -9,8 +10,9 @@
 # prints must be the lines the README shows under it.
 set -euo pipefail
 prefix=$1 libdir=$2 work=$3
+shift 3
 src=$(cd "$(dirname "$0")/../.." && pwd)
-readme=${4:-$src/README.md}
+[ $# -gt 0 ] || set -- "$src/README.md" "$src"/docs/*.md
 
 unset GI_HOST_MODULE_DIR
 mkdir -p "$work"
@@ -19,16 +21,17 @@ cp -R "$src/samples" "$src/examples" "$work/"
 # The blocks, one file each: the commands and what they print.
 blocks=0
 awk -v dir="$work" '
+  FNR == 1 { inside = 0; prev_indented = 0 }
   !/^    / { inside = 0; prev_indented = 0; next }
   /^    \$ / && !prev_indented && /\/opt\/big5iconv/ { inside = 1; n++ }
   { prev_indented = 1 }
-  inside { print > (dir "/block" n) }
-' "$readme"
+  inside { print > (dir "/block" sprintf("%03d", n)) }
+' "$@"
 for f in "$work"/block*; do
   [ -e "$f" ] || break
   blocks=$((blocks + 1))
 done
-[ "$blocks" -gt 0 ] || { echo "FAIL: no README block names /opt/big5iconv"; exit 1; }
+[ "$blocks" -gt 0 ] || { echo "FAIL: no block of $* names /opt/big5iconv"; exit 1; }
 
 # run_block FILE: the block's commands in this shell, each compared as it
 # comes.
@@ -75,4 +78,4 @@ for f in "$work"/block*; do
   (cd "$work" && run_block "$f") || status=1
 done
 [ "$status" -eq 0 ] || exit 1
-echo "the README's $blocks blocks for an installed tree print what the README shows, with $prefix"
+echo "the $blocks blocks of the README and docs/ for an installed tree print what they show, with $prefix"
