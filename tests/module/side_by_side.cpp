@@ -60,7 +60,8 @@ struct encoding {
     const char *name;
     std::optional<bytes> (*encode)(char32_t);
 };
-const encoding encodings[] = {{"UCS-4LE", ucs4le}, {"UTF-8", utf8}, {"ISO-8859-1", latin1}, {"BIG5", big5}};
+const encoding encodings[] = {
+    {"UCS-4LE", ucs4le}, {"UTF-8", utf8}, {"ISO-8859-1", latin1}, {"BIG5", big5}, {"BIG5-HKSCS", big5}};
 
 const encoding *encoding_named(const std::string &name)
 {
