@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # readme-examples.sh CONVERTER [FILE...]: runs each shell example of the
 # README and the documents of docs/ (or the FILEs) that pipes text through
-# big5conv ("    $ ..." lines), with CONVERTER as big5conv, in the source
-# tree, and compares what it writes with the lines shown under it. The
-# converter's own module directory is used. A block of examples whose first
-# line names the installation (/opt/big5iconv) is left to
-# readme-transcripts.sh, which runs it against an installed tree.
+# big5conv or the C library's iconv ("    $ ..." lines), with CONVERTER as
+# big5conv, in the source tree, and compares what it writes with the lines
+# shown under it. The converter's own module directory is used. A block of
+# examples whose first line names the installation (/opt/big5iconv) is left
+# to readme-transcripts.sh, which runs it against an installed tree.
 set -euo pipefail
 converter=$1
 shift
@@ -35,7 +35,7 @@ while IFS= read -r line; do
   prev=$line
   if [[ $installed_block == 1 ]]; then
     finish
-  elif [[ $line == '    $ '*big5conv* ]]; then
+  elif [[ $line == '    $ '*big5conv* || $line == '    $ printf '*'| iconv '* ]]; then
     finish
     command=${line#'    $ '}
   elif [[ -n $command && $line == '    '* && $line != '    $ '* ]]; then
