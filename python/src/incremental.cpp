@@ -253,7 +253,7 @@ PyType_Spec encoder_spec = {
 
 // The decoder keeps the bytes of an unfinished character between pieces (the
 // engine keeps nothing between Big5 characters), and the flag of
-// setstate(), which it hands back unchanged. It keeps the GIL while it
+// setstate(), which it hands back unchanged (reset() leaves it too). It keeps the GIL while it
 // decodes, as CPython's decoders do: io.TextIOWrapper, reading, keeps state
 // of its own around each call and loses text when two threads interleave
 // there.
@@ -371,10 +371,9 @@ PyObject *decoder_reset(PyObject *obj, PyObject *)
     auto *self = reinterpret_cast<decoder_object *>(obj);
     object_guard guard(self->base.lock);
     if (!guard.entered()) return nullptr;
+    // The flag stays, as with CPython's Big5 decoder, which has no state
+    // of its own to reset.
     self->pending_len = 0;
-    PyObject *zero = PyLong_FromLong(0);
-    if (zero == nullptr) return nullptr;
-    Py_SETREF(self->flag, zero);
     Py_RETURN_NONE;
 }
 
@@ -395,6 +394,10 @@ PyObject *decoder_setstate(PyObject *obj, PyObject *arg)
 {
     auto *self = reinterpret_cast<decoder_object *>(obj);
     PyObject *pending = nullptr, *flag = nullptr;
+    if (!PyTuple_Check(arg)) {
+        PyErr_SetString(PyExc_TypeError, "setstate(): illegal state argument");
+        return nullptr;
+    }
     if (!PyArg_ParseTuple(arg, "SO!;setstate(): illegal state argument", &pending, &PyLong_Type, &flag))
         return nullptr;
     // The flag as CPython keeps it: eight bytes, not negative.
