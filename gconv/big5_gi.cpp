@@ -45,9 +45,11 @@ using namespace gi_gconv;
 
 // The steps this module makes, by the names the library gives their two
 // sides. INTERNAL is UCS-4 in host byte order, UCS-4LE on the hosts this
-// module builds for; UCS-4LE itself is served too, so that the library
-// converts it in one step of ours instead of its own step to INTERNAL and
-// then ours.
+// module builds for. Big5 to UCS-4LE is served too, in one step of ours
+// instead of ours to INTERNAL and then the library's. Nothing but INTERNAL
+// is served toward Big5: the library tells a step of //TRANSLIT only when
+// its source is INTERNAL (__GCONV_TRANSLIT in the step data's flags), so a
+// step from any other code set could not honour it.
 struct step_kind {
     const char *from_name, *to_name;
     const encoding_desc *from, *to;
@@ -60,7 +62,6 @@ struct step_kind {
 
 const step_kind STEP_KINDS[] = {
     {"INTERNAL", "BIG5-GI//", &ucs4le_desc, &big5_desc, 4, 4, 1, 2, 4},
-    {"UCS-4LE//", "BIG5-GI//", &ucs4le_desc, &big5_desc, 4, 4, 1, 2, 4},
     {"BIG5-GI//", "INTERNAL", &big5_desc, &ucs4le_desc, 1, 2, 4, 4, 1},
     {"BIG5-GI//", "UCS-4LE//", &big5_desc, &ucs4le_desc, 1, 2, 4, 4, 1},
 };

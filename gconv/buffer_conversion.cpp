@@ -11,6 +11,8 @@
 //               skipped here, one illegal sequence at a time (its length as
 //               the source encoding reads it), and counted as irreversible.
 //
+// U+FEFF in UCS-4 is a character Big5 lacks (convert_buffer).
+//
 // Illegal input without //IGNORE ends the conversion in front of it.
 
 #include "gconv/buffer_conversion.h"
@@ -19,6 +21,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "encodings/UCS-4.h"
 #include "encodings/ucs_common.h"
 
 namespace gi_gconv {
@@ -156,9 +159,28 @@ outcome stop_at_replacement(conv_state &st, buffers &b)
     return outcome::illegal;
 }
 
-} // namespace
+// The first U+FEFF among the whole characters of UCS-4 at in..end, else
+// end: checked a block at a time, without an exit inside a block, so that
+// the compiler can check a block in a few vector instructions.
+const unsigned char *find_mark(const unsigned char *in, const unsigned char *end)
+{
+    constexpr size_t BLOCK = 16;
+    for (; static_cast<size_t>(end - in) >= 4 * BLOCK; in += 4 * BLOCK) {
+        uint32_t v[BLOCK];
+        std::memcpy(v, in, sizeof v);
+        bool any = false;
+        for (uint32_t x : v) any |= x == UCS_BYTE_ORDER_MARK;
+        if (any) break;
+    }
+    for (; end - in >= 4; in += 4) {
+        uint32_t x;
+        std::memcpy(&x, in, 4);
+        if (x == UCS_BYTE_ORDER_MARK) return in;
+    }
+    return end;
+}
 
-outcome convert_buffer(const conv_state &opened, error_policy policy, size_t source_char_bytes, buffers &b)
+outcome convert_run(const conv_state &opened, error_policy policy, size_t source_char_bytes, buffers &b)
 {
     call_state call(opened, engine_flags(policy));
     conv_state &st = call.st;
@@ -187,6 +209,31 @@ outcome convert_buffer(const conv_state &opened, error_policy policy, size_t sou
         b.irreversible += 1;
         b.dropped = true;
         if (b.in == b.in_end) return outcome::input_used_up;
+    }
+}
+
+} // namespace
+
+outcome convert_buffer(const conv_state &opened, error_policy policy, size_t source_char_bytes, buffers &b)
+{
+    if (opened.from_enc != &ucs4le_desc) return convert_run(opened, policy, source_char_bytes, b);
+    // The engine's UCS-4 reader takes U+FEFF for a byte-order mark and
+    // skips it. The library's internal form has none (its decoders consume
+    // them), so there it is ZERO WIDTH NO-BREAK SPACE, a character Big5
+    // lacks, as the library's own BIG5 treats it: an error, dropped under
+    // //IGNORE (and reported as a loss), dropped and counted under
+    // //TRANSLIT (it has no visible form to stand for).
+    const unsigned char *const in_end = b.in_end;
+    for (;;) {
+        const unsigned char *const mark = find_mark(b.in, in_end);
+        b.in_end = mark;
+        const outcome o = convert_run(opened, policy, source_char_bytes, b);
+        b.in_end = in_end;
+        if (o != outcome::input_used_up || mark == in_end) return o;
+        if (!policy.ignore && !policy.translit) return outcome::illegal;
+        b.in = mark + 4;
+        b.irreversible += 1;
+        if (!policy.translit) b.dropped = true;
     }
 }
 

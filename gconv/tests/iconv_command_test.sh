@@ -62,5 +62,32 @@ done
 expect "//TRANSLIT reaches our transliteration" "63616665204555520a status 0" \
   "$(printf 'caf\xc3\xa9 \xe2\x82\xac\n' | iconv_run -f UTF-8 -t BIG5-GI//TRANSLIT)"
 
+# Every source code set and every suffix. Texts the two tables agree on, a
+# character neither has (a hangul syllable) and U+FEFF inside the text end
+# as with the library's own BIG5: the same bytes and exit status. What our
+# transliteration writes (cafe EUR) is the same from every source as from
+# the library's internal form. Each text is given as UTF-8 and converted to
+# the source code set by the library first.
+sources="UTF-8 UCS-4LE UCS-4BE UCS-4 UTF-32LE UTF-32BE UTF-16LE UTF-16BE UCS-2LE"
+suffixes=" //IGNORE //TRANSLIT //TRANSLIT//IGNORE"
+agreed='A\xe4\xb8\xad\xe6\x96\x87 ok\n'     # A中文 ok
+neither='ab\xea\xb0\x80cd\n'                  # ab가cd
+mark='a\xef\xbb\xbfb\n'                       # a<U+FEFF>b
+translit='caf\xc3\xa9 \xe2\x82\xac\n'           # café €
+for from in $sources; do
+  for text in "$agreed" "$neither" "$mark" "$translit"; do
+    printf "$text" | command iconv -f UTF-8 -t "$from" >"$work/in" || { failed=$((failed + 1)); continue; }
+    for suffix in "" $suffixes; do
+      case "$text$suffix" in
+        "$translit"*TRANSLIT*) want=$(printf "$text" | iconv_run -f UTF-8 -t "BIG5-GI$suffix") ;;
+        "$translit"*) continue ;; # the tables differ on €
+        *) want=$(iconv_run -f "$from" -t "BIG5$suffix" <"$work/in") ;;
+      esac
+      expect "$(printf '%q' "$text") from $from to BIG5-GI$suffix" "$want" \
+        "$(iconv_run -f "$from" -t "BIG5-GI$suffix" <"$work/in")"
+    done
+  done
+done
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
