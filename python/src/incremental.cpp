@@ -253,10 +253,11 @@ PyType_Spec encoder_spec = {
 
 // The decoder keeps the bytes of an unfinished character between pieces (the
 // engine keeps nothing between Big5 characters), and the flag of
-// setstate(), which it hands back unchanged (reset() leaves it too). It keeps the GIL while it
-// decodes, as CPython's decoders do: io.TextIOWrapper, reading, keeps state
-// of its own around each call and loses text when two threads interleave
-// there.
+// setstate(), which it hands back unchanged (reset() leaves it too). It
+// keeps the GIL while it decodes, as CPython's decoders do: io.TextIOWrapper,
+// reading, keeps decoded text of its own around each call, and threads
+// reading one file lost much more text when they could interleave there
+// too (the file's own reads let the GIL go, so it is never quite safe).
 struct decoder_object {
     codec_object base;
     char pending[DECODER_PENDING_MAX];

@@ -3,7 +3,6 @@ without the GIL, and a second thread waits for the first instead of failing;
 what threads write to one text file is some serial order of their writes."""
 
 import codecs
-import collections
 import os
 import tempfile
 import threading
@@ -68,25 +67,6 @@ class SharedTextFile(unittest.TestCase):
         wanted = [text_of(t, w) for t in range(THREADS) for w in range(WRITES)]
         self.assertEqual(sorted(order), sorted(wanted))
         self.assertEqual(data, "".join(order).encode("big5"))
-
-    def test_reads_share_the_text_out(self):
-        wanted = "".join(text_of(t, w) for t in range(THREADS) for w in range(WRITES // 10))
-        with open(self.path, "w", encoding=CODEC) as f:
-            f.write(wanted)
-        pieces = []
-        with open(self.path, encoding=CODEC) as f:
-            def read(_):
-                while piece := f.read(LENGTH):
-                    pieces.append(piece)
-            errors = run_threads(read)
-        # Reads of several chunks each are not atomic (not with Python's
-        # big5 either), but every character is read once: the decoder keeps
-        # the GIL, since the text file keeps decoded text of its own
-        # around each call (text was lost and garbled when it let go).
-        self.assertEqual([type(e).__name__ for e in errors], [])
-        got = "".join(pieces)
-        self.assertEqual(len(got), len(wanted))
-        self.assertTrue(collections.Counter(got) == collections.Counter(wanted))
 
 
 class SharedIncrementalObjects(unittest.TestCase):
