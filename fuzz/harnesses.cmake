@@ -7,6 +7,9 @@ set(GI_FUZZ_DIR ${CMAKE_SOURCE_DIR}/fuzz)
 set(GI_FUZZ_HARNESSES conversion iconvstr composition differential reading)
 if(EXISTS ${CMAKE_SOURCE_DIR}/host/gi_host.cpp)
   list(APPEND GI_FUZZ_HARNESSES host_names)
+  if(EXISTS ${CMAKE_SOURCE_DIR}/tools/text_converter.cpp)
+    list(APPEND GI_FUZZ_HARNESSES input_cutting)
+  endif()
 endif()
 
 # gi_fuzz_add_harnesses(<prefix> <dir>): targets <prefix>_<harness> for every
@@ -22,7 +25,7 @@ function(gi_fuzz_add_harnesses prefix dir)
   add_dependencies(${prefix}_module ${prefix}_translit)
 
   foreach(h ${GI_FUZZ_HARNESSES})
-    if(h STREQUAL "differential" OR h STREQUAL "reading")
+    if(h STREQUAL "differential" OR h STREQUAL "reading" OR h STREQUAL "input_cutting")
       continue()
     endif()
     add_library(${prefix}_${h} STATIC ${GI_FUZZ_DIR}/${h}.cpp)
@@ -69,6 +72,22 @@ function(gi_fuzz_add_harnesses prefix dir)
     "GI_FUZZ_READING_DIR=\"${dir}/reading\""
     "GI_FUZZ_TRANSLIT_PATH=\"${translit}\"")
   add_dependencies(${prefix}_reading ${reading_targets} ${prefix}_translit)
+
+  # The converter's reading: its own code, with a static copy of the host
+  # library whose module directory is that of the reading copies.
+  if(input_cutting IN_LIST GI_FUZZ_HARNESSES)
+    add_library(${prefix}_cutting_host STATIC ${CMAKE_SOURCE_DIR}/host/gi_host.cpp)
+    target_include_directories(${prefix}_cutting_host PUBLIC ${CMAKE_SOURCE_DIR})
+    target_compile_definitions(${prefix}_cutting_host PRIVATE "GI_HOST_DEFAULT_MODULE_DIR=\"${dir}/reading\"")
+    target_link_libraries(${prefix}_cutting_host PUBLIC gi_headers ${CMAKE_DL_LIBS})
+    add_library(${prefix}_input_cutting STATIC ${GI_FUZZ_DIR}/input_cutting.cpp
+      ${CMAKE_SOURCE_DIR}/tools/text_converter.cpp ${CMAKE_SOURCE_DIR}/tools/output.cpp
+      ${CMAKE_SOURCE_DIR}/tools/parts.cpp ${CMAKE_SOURCE_DIR}/tools/progress.cpp)
+    target_link_libraries(${prefix}_input_cutting PUBLIC ${prefix}_cutting_host)
+    target_compile_definitions(${prefix}_input_cutting PRIVATE
+      "GI_FUZZ_READING_DIR=\"${dir}/reading\"" "GI_FUZZ_TRANSLIT_PATH=\"${translit}\"")
+    add_dependencies(${prefix}_input_cutting ${reading_targets} ${prefix}_translit)
+  endif()
 
   # The host layer's names: a static copy of the host library whose module
   # directory holds a copy of the module; every dlopen of the program goes

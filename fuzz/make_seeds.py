@@ -197,3 +197,37 @@ write("reading", "utf8_translit", reading(UTF8_BIG5, EXPANDED, NONID_TRANSLIT | 
       U_E9 + U_EURO + U_EMOJI + U_IL + b"4" + U_CUT3))
 write("reading", "utf8_cut_at_the_end", reading(UTF8_BIG5, EXPANDED, 0, 1, [(1, 8)], 2, b"ab" + U_4E00 + U_CUT4))
 write("reading", "raw_bytes", reading(BIG5_UTF8, 0, 0, 255, [(7, 200)], 255, bytes(range(0x30, 0x100, 7))))
+
+
+# input_cutting: module (0 UTF-8%BIG5, 1 BIG5%UTF-8, 2 BIG5%UCS-4LE,
+# 3 UCS-4LE%BIG5), illegal (0 fail, 1 drop, 2 replace, 3 hex), unmappable
+# (0 replace, 1 drop, 2 hex, 3 translit), hex restoration (0 none, 1 illegal,
+# 2 unmappable, 3 both), output size (32 << n), part step (16 + 4n), layout
+# (bit 0: 0xF5 <count> <len> <bytes> repeats the bytes count * 4 + 1 times),
+# read sizes (count - 1, u16 each), then the text.
+C_UTF8, C_BIG5_UTF8, C_BIG5_UCS4, C_UCS4 = 0, 1, 2, 3
+
+
+def cutting(module, illegal, unmappable, restore, out_shift, step, reads, text, repeats=True):
+    return (bytes([module, illegal, unmappable, restore, out_shift, step, int(repeats), len(reads) - 1])
+            + b"".join(struct.pack("<H", r) for r in reads) + text)
+
+
+def rep(piece, count):
+    return b"\xf5" + bytes([(count - 1) // 4, len(piece) - 1]) + piece
+
+
+# Runs of UTF-8 that never complete a character across the end of a read,
+# dropped, replaced, escaped, and refused at their first byte.
+write("input_cutting", "utf8_lead_run_dropped", cutting(C_UTF8, 1, 1, 0, 13, 16, [100], b"x" * 90 + rep(b"\xc3", 197) + b"B\n"))
+write("input_cutting", "utf8_cut_three_replaced", cutting(C_UTF8, 2, 0, 0, 13, 12, [64, 7], b"x" * 60 + rep(b"\xe4\xb8", 101) + b"B\n"))
+write("input_cutting", "utf8_cut_four_escaped", cutting(C_UTF8, 3, 2, 0, 0, 30, [1000, 3], b"x" * 60 + rep(b"\xf0\x9f\x98", 61) + b"B\n"))
+write("input_cutting", "utf8_cut_three_refused", cutting(C_UTF8, 0, 0, 0, 13, 20, [65], b"x" * 60 + rep(b"\xe4\xb8", 101) + b"B\n"))
+write("input_cutting", "utf8_mixed", cutting(C_UTF8, 1, 3, 0, 4, 4, [5, 1, 17],
+      "a中é文😀".encode() * 3 + b"\xe4\xb8" + b"\x80\xc0\xaf\xed\xa0\x80" + rep(b"\xc3", 81) + "中".encode() + b"\xe4"))
+write("input_cutting", "big5_lead_runs", cutting(C_BIG5_UTF8, 2, 0, 0, 3, 0, [3, 9],
+      b"a\xa4\x40" + rep(b"\xb0\xea", 41) + b"\xa4" + rep(b"\xa4\xa4", 33) + b"\xa4\x80\xff\xa3\xc0 \xa4"))
+write("input_cutting", "big5_to_ucs4_escaped", cutting(C_BIG5_UCS4, 3, 2, 1, 2, 5, [2],
+      b"IL--41\xa4\x40\xa4\x0a\xc8\x5c\"" + rep(b"\xa4", 21) + b"NI--e9\xf9\xfe"))
+write("input_cutting", "ucs4_cut_at_the_end", cutting(C_UCS4, 0, 3, 0, 1, 1, [6, 4],
+      ucs4("ab中é€") + b"\x00\xd8\x00\x00" + ucs4("c") + b"\x41\x00"))

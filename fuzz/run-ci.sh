@@ -16,7 +16,7 @@ scale=${GI_FUZZ_RUNS_SCALE:-100}
 # Runs per target, about a minute each on the CI machine; the targets differ
 # in speed.
 declare -A runs=([conversion]=150000 [composition]=150000 [iconvstr]=400000 [differential]=2500
-                 [host_names]=1000000 [reading]=120000)
+                 [host_names]=1000000 [reading]=120000 [input_cutting]=100000)
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT

@@ -24,6 +24,7 @@
 #include "tools/char_boundary.h"
 #include "tools/failure.h"
 #include "tools/input_map.h"
+#include "tools/parts.h"
 
 namespace big5conv {
 
@@ -44,10 +45,6 @@ constexpr uint64_t min_chunk = uint64_t(1) << 18;
 constexpr uint64_t max_chunk = uint64_t(1) << 20;
 constexpr uint64_t chunk_unit = 4096;
 #endif
-// How far before its nominal place a cut of UTF-8 or Big5 text is looked
-// for: a Big5 text has a place to cut every few characters, and one that
-// has none in this reach is no text.
-constexpr uint64_t max_cut_reach = 4096;
 // Where cuts are missing, a part takes in the next: a part longer than this
 // many nominal parts, and the file is converted on one thread.
 constexpr uint64_t max_parts_merged = 4;
@@ -379,53 +376,32 @@ private:
     counts totals_;
 };
 
-// The parts of the len bytes of text of `code_set` in the span that starts
-// at byte start of fd (mapped as map, if it could be): UCS-4LE cut at every
-// step bytes; UTF-8 and Big5 at the last place to cut in reach before each
-// multiple of step, a part taking in the next where there is none. The bytes
-// that choose a cut are those just before its nominal place; where they
-// cannot be read, there is no cut, and reading the part says what is wrong.
-std::vector<chunk> cut_into_parts(const std::string &code_set, int fd, uint64_t start, const input_map *map,
-                                  uint64_t len, uint64_t step)
+// The parts of the file: those of the len bytes of text of `code_set` in
+// the span that starts at byte start of fd (mapped as map, if it could
+// be), cut as cut_into_parts cuts them.
+std::vector<chunk> cut_file(const std::string &code_set, int fd, uint64_t start, const input_map *map, uint64_t len,
+                            uint64_t step)
 {
-    // Cuts stay apart by more than step / 2, and each window of bytes read
-    // lies inside the text.
-    const uint64_t reach = std::min(step / 2, max_cut_reach);
-    std::vector<chunk> parts;
-    std::vector<char> window(reach + cut_context);
-    uint64_t from = 0;
-    for (uint64_t nominal = step; nominal < len; nominal += step) {
-        uint64_t at = nominal;
-        if (code_set != "UCS-4LE") {
-            const uint64_t lo = nominal - reach - cut_context;
-            const char *bytes = window.data();
-            if (map) {
-                bytes = map->data() + lo;
-            } else {
-                try {
-                    read_at(fd, window.data(), window.size(), start + lo, "");
-                } catch (const failure &) {
-                    continue;
-                }
-            }
-            const size_t cut = cut_point(code_set, reinterpret_cast<const unsigned char *>(bytes), cut_context,
-                                         static_cast<size_t>(reach + cut_context));
-            if (cut == 0) continue;
-            at = lo + cut;
+    std::vector<char> window;
+    const auto bytes_at = [&](uint64_t lo, size_t n) -> const char * {
+        if (map) return map->data() + lo;
+        window.resize(n);
+        try {
+            read_at(fd, window.data(), n, start + lo, "");
+        } catch (const failure &) {
+            return nullptr;
         }
+        return window.data();
+    };
+    std::vector<chunk> chunks;
+    for (const part &p : cut_into_parts(code_set, len, step, bytes_at)) {
         chunk c;
-        c.offset = from;
-        c.len = static_cast<size_t>(at - from);
-        c.seen = nominal;
-        parts.push_back(std::move(c));
-        from = at;
+        c.offset = p.offset;
+        c.len = p.len;
+        c.seen = p.seen;
+        chunks.push_back(std::move(c));
     }
-    chunk last;
-    last.offset = from;
-    last.len = static_cast<size_t>(len - from);
-    last.seen = len;
-    parts.push_back(std::move(last));
-    return parts;
+    return chunks;
 }
 
 // The bytes of output per byte of input that ordinary text may take
@@ -504,7 +480,7 @@ std::optional<parallel_result> convert_in_parallel(const parallel_plan &plan, in
 #ifdef BIG5CONV_INPUT_FAULTS
     inject_input_fault(fd, span);
 #endif
-    std::vector<chunk> chunks = cut_into_parts(plan.from, fd, span.start, map.get(), whole, step);
+    std::vector<chunk> chunks = cut_file(plan.from, fd, span.start, map.get(), whole, step);
     size_t longest = 0;
     for (const chunk &c : chunks) longest = std::max(longest, c.len);
     if (longest > max_parts_merged * step) return std::nullopt;

@@ -1,11 +1,16 @@
 #include "tools/text_converter.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include "generic_iconv/generic_iconv.h"
 #include "generic_iconv/iconv_common.h"
@@ -31,12 +36,28 @@ constexpr size_t failed = static_cast<size_t>(-1);
 
 std::string at_offset(uint64_t offset) { return "byte offset " + std::to_string(offset); }
 
+#ifdef BIG5CONV_INPUT_FAULTS
+// For the test of a file that shrinks while one thread reads it: with the
+// environment variable BIG5CONV_TEST_INPUT_FAULT set to "shrink", the file
+// open as fd is cut to `length` bytes. Only the tests build this in.
+void inject_read_fault(int fd, off_t length)
+{
+    const char *what = std::getenv("BIG5CONV_TEST_INPUT_FAULT");
+    if (what == nullptr || std::strcmp(what, "shrink") != 0) return;
+    const int w = open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_WRONLY | O_CLOEXEC);
+    if (w < 0 || ftruncate(w, length) != 0) std::abort();
+    close(w);
+}
+#endif
+
 } // namespace
 
 failure incomplete_at_end(const std::string &name, uint64_t offset)
 {
     return failure(name + ": incomplete character at end of input, at " + at_offset(offset));
 }
+
+failure shrunk(const std::string &name) { return failure(name + ": the file became shorter while it was read"); }
 
 // Where the bytes handed to the module came from, to report the input
 // offset of an error: either the input itself, from offset base on, or UCS-4
@@ -115,11 +136,12 @@ uint64_t text_converter::take_transliterated()
 
 // Hands len bytes to the module, in slices small enough that their output
 // fits into the output buffer: a call that ends in E2BIG or EINVAL returns
-// no count, so a slice of several characters must not end that way. A slice
-// ends after a whole character where the source's characters are known, and
-// otherwise grows while it ends inside one. Returns the bytes of an
-// incomplete character left at the end; unless `last`, the bytes at the end
-// that may begin a character are left for the next call, unconverted.
+// no count, so a slice of characters that may count must not end that way.
+// A slice ends after a whole character where the source's characters are
+// known, and otherwise grows while it ends inside one; bytes with no such
+// end go to the module whole. Returns the bytes of an incomplete character
+// left at the end; unless `last`, the bytes at the end that may begin a
+// character are left for the next call, unconverted.
 size_t text_converter::feed(const char *data, size_t len, const origin &where, bool last)
 {
     const char *p = data;
@@ -129,12 +151,14 @@ size_t text_converter::feed(const char *data, size_t len, const origin &where, b
         if (out_.room() < out_.capacity() / 2) out_.flush();
         const size_t fit = std::max<size_t>(1, out_.room() / max_output_per_char) * unit_;
         const size_t want = std::min(left, std::max(fit, at_least));
+        // Where the bytes hold no end of a whole character (a run of bytes
+        // that never complete one, or the start of one the next read
+        // completes), the module gets them all: it takes every illegal
+        // sequence as its flags say, none of which it counts, and stops with
+        // EINVAL at the start of the character it waits for.
         size_t slice =
             last && want == left ? left : whole_characters(source_, reinterpret_cast<const unsigned char *>(p), want);
-        if (slice == 0) {
-            if (want == left) return left; // only the start of a character: the next read completes it
-            slice = want;
-        }
+        if (slice == 0) slice = want;
         const char *start = p;
         size_t in_left = slice;
         char *o = out_.pos();
@@ -241,11 +265,34 @@ void text_converter::feed_replacement(const char *bad, size_t len, uint64_t offs
 
 void text_converter::convert(int fd, const std::string &name)
 {
+    // A regular file is read to the size it had here: a read that ends
+    // before it finds the file cut short while it was read.
+    struct stat st;
+    const off_t start = lseek(fd, 0, SEEK_CUR);
+    std::optional<uint64_t> size;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && start >= 0 && start <= st.st_size)
+        size = static_cast<uint64_t>(st.st_size - start);
+#ifdef BIG5CONV_INPUT_FAULTS
+    // The file is cut to a little more than half after the first read.
+    bool first = true;
+    const auto read_fd = [&](char *buf, size_t len) {
+        const ssize_t n = read(fd, buf, len);
+        if (std::exchange(first, false) && size) inject_read_fault(fd, start + static_cast<off_t>(*size / 2 + 1000));
+        return n;
+    };
+#else
+    const auto read_fd = [fd](char *buf, size_t len) { return read(fd, buf, len); };
+#endif
+    convert(read_fd, name, size);
+}
+
+void text_converter::convert(const read_function &read_some, const std::string &name, std::optional<uint64_t> size)
+{
     name_ = name;
     size_t have = 0;  // bytes in in_, the carried ones first
     uint64_t base = 0; // input offset of in_[0]
     for (;;) {
-        const ssize_t n = read(fd, in_.data() + have, read_size);
+        const ssize_t n = read_some(in_.data() + have, read_size);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw io_failure(name, "read error", errno);
         if (n == 0) break;
@@ -260,11 +307,14 @@ void text_converter::convert(int fd, const std::string &name)
             counts_.units_read += (whole - unfed) / unit_;
             rest = unfed + (have - whole);
         }
-        if (rest > carry_max) throw failure(name + ": incomplete character longer than " + std::to_string(carry_max) + " bytes at " + at_offset(base + have - rest));
+        if (rest > carry_max)
+            throw failure(name + ": incomplete character longer than " + std::to_string(carry_max) + " bytes at " +
+                          at_offset(base + have - rest));
         std::memmove(in_.data(), in_.data() + have - rest, rest);
         base += have - rest;
         have = rest;
     }
+    if (size && base + have < *size) throw shrunk(name);
     // What a read left for the next one is the end of the text now: the
     // module says whether it is a cut character or illegal input.
     if (have > 0 && !decoding()) {

@@ -4,9 +4,12 @@
 #define TOOLS_TEXT_CONVERTER_H
 
 #include <iconv.h>
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +47,13 @@ struct counts {
 // The failure for a text that ends inside a character which starts at byte
 // offset `offset`.
 failure incomplete_at_end(const std::string &name, uint64_t offset);
+// The failure for a file that ended before the size it had when its
+// reading began.
+failure shrunk(const std::string &name);
+
+// Where a text is read from, with the contract of read(2): up to len bytes
+// into buf, 0 at the end of the text, -1 with errno set on an error.
+using read_function = std::function<ssize_t(char *buf, size_t len)>;
 
 class text_converter {
 public:
@@ -64,6 +74,9 @@ public:
     // Converts one whole text and ends it with the reset call. Throws a
     // failure that names `name` and the byte offset.
     void convert(int fd, const std::string &name);
+    // The same for the text that read_some reads; with a size, a text that
+    // ends before it fails as a file cut short while it was read.
+    void convert(const read_function &read_some, const std::string &name, std::optional<uint64_t> size = {});
     // Converts the len bytes at data, whole characters of cv's own source
     // (nothing for the C library to decode), as one whole text that stands
     // at byte offset base of the input `name` (failures say that name and

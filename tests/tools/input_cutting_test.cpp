@@ -1,0 +1,166 @@
+// How the converter cuts its input, into reads and into the parts of -j:
+// whatever the cuts, the output, messages and exit status are those of the
+// whole text converted at once, from files and pipes, on one thread and on
+// several. And a file cut short while it is read fails alike on one thread
+// and on several.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/tools/big5conv_process.h"
+
+using namespace big5conv_test;
+
+namespace {
+
+// The converter reads 64 KiB at a time: text put here stands across the
+// first read's end.
+constexpr size_t before_read_end = 65400;
+
+// A run of UTF-8 sequences none of which can ever complete a character (lead
+// bytes, sequences cut short by the next one's lead byte), across a read's
+// end; each sequence is one illegal character.
+struct run_case {
+    const char *what;
+    std::string sequence;
+    size_t count;
+};
+
+// What an option makes of one illegal sequence.
+struct action_case {
+    std::vector<std::string> args;
+    std::string (*replace)(const std::string &sequence);
+};
+
+std::string hex_escapes(const std::string &s)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string r;
+    for (unsigned char b : s) r += std::string("IL--") + digits[b >> 4] + digits[b & 0xF];
+    return r;
+}
+
+// Runs the converter as a shell command line, so that its input can come
+// through a pipe.
+run_result run_shell(const std::string &command, const std::vector<std::string> &args)
+{
+    std::vector<std::string> sh{"-c", command, "sh"};
+    sh.insert(sh.end(), args.begin(), args.end());
+    return run("/bin/sh", sh);
+}
+
+} // namespace
+
+TEST(InputCutting, IllegalRunsAcrossReadsAndParts)
+{
+    temp_dir tmp;
+    const run_case runs[] = {
+        {"lead bytes", "\xC3", 200},
+        {"three-byte sequences cut short", "\xE4\xB8", 100},
+        {"four-byte sequences cut short", "\xF0\x9F\x98", 60},
+        // The escapes of a run of 128 KiB fill the output buffer many times.
+        {"128 KiB of lead bytes", "\xC3", 131072},
+    };
+    const action_case actions[] = {
+        {{"-c"}, [](const std::string &) { return std::string(); }},
+        {{"--illegal=drop"}, [](const std::string &) { return std::string(); }},
+        {{"-t", "BIG5//IGNORE"}, [](const std::string &) { return std::string(); }},
+        {{"--illegal=replace"}, [](const std::string &) { return std::string("?"); }},
+        {{"--illegal=hex"}, hex_escapes},
+    };
+    // Twenty copies make a file that -j cuts into parts (1 MiB and more).
+    constexpr size_t copies = 20;
+    for (const run_case &r : runs) {
+        const std::string unit = std::string(before_read_end, 'x') + repeat(r.sequence, r.count) + "B\n";
+        const std::string file = (tmp / "text").string();
+        write_file(file, repeat(unit, copies));
+        for (const action_case &a : actions) {
+            SCOPED_TRACE(std::string(r.what) + " " + ::testing::PrintToString(a.args));
+            const std::string one =
+                std::string(before_read_end, 'x') + repeat(a.replace(r.sequence), r.count) + "B\n";
+            const std::string expected = repeat(one, copies);
+            std::vector<std::string> args{"-f", "UTF-8"};
+            args.insert(args.end(), a.args.begin(), a.args.end());
+            const struct {
+                const char *how;
+                std::string command;
+            } ways[] = {
+                {"a file, -j 1", "exec " + std::string(GI_TEST_BIG5CONV) + " -j 1 \"$@\" " + file},
+                {"a pipe", "cat " + file + " | exec " + GI_TEST_BIG5CONV + " \"$@\""},
+                {"a file, -j 4", "exec " + std::string(GI_TEST_BIG5CONV) + " -j 4 \"$@\" " + file},
+                {"a file, -j 4 in parts of 64 bytes",
+                 "exec " + std::string(GI_TEST_BIG5CONV_SMALL_PARTS) + " -j 4 \"$@\" " + file},
+            };
+            for (const auto &w : ways) {
+                SCOPED_TRACE(w.how);
+                const run_result res = run_shell(w.command, args);
+                EXPECT_EQ(res.status, 0) << res.err;
+                EXPECT_EQ(res.err, "");
+                EXPECT_EQ(res.out.size(), expected.size());
+                EXPECT_TRUE(res.out == expected);
+            }
+        }
+    }
+}
+
+// Without an option for illegal input, the first sequence of such a run is
+// reported where it stands, after the output before it, however the input
+// was cut.
+TEST(InputCutting, IllegalRunFailsAtItsFirstByte)
+{
+    temp_dir tmp;
+    const std::string file = (tmp / "text").string();
+    write_file(file, repeat(std::string(before_read_end, 'x') + repeat("\xE4\xB8", 100) + "B\n", 20));
+    const std::string message = "big5conv: " + file + ": illegal input at byte offset 65400\n";
+    for (const std::string program : {GI_TEST_BIG5CONV, GI_TEST_BIG5CONV_SMALL, GI_TEST_BIG5CONV_SMALL_PARTS}) {
+        for (const char *jobs : {"1", "4"}) {
+            SCOPED_TRACE(program + " -j " + jobs);
+            const run_result r = run(program, {"-j", jobs, "-f", "UTF-8", file});
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, message);
+            EXPECT_TRUE(r.out == std::string(before_read_end, 'x')) << r.out.size() << " bytes";
+        }
+    }
+}
+
+// A file cut to a little more than half after the converter began to read
+// it: one thread fails as several do, with the same message and status,
+// after output that is the start of the whole file's; a file named by -o is
+// left alone.
+TEST(InputCutting, FileCutShortWhileReadOnOneThread)
+{
+    temp_dir tmp;
+    const std::string file = (tmp / "text").string();
+    const std::string message = "big5conv: " + file + ": the file became shorter while it was read\n";
+    // Big5 text of 1.25 MiB; where the cut falls, a lead byte.
+    constexpr size_t size = 5 << 18, cut_at = size / 2 + 1000;
+    std::string text = repeat("\xA4\x40" "ab", (cut_at - 1) / 4);
+    text += std::string(cut_at - 1 - text.size(), 'a') + "\xA4\xA4";
+    text += repeat("\xB0\xEA\n", (size - text.size()) / 3);
+    const std::vector<std::string> code_sets{"-f", "BIG5", "-t", "UTF-8"};
+    write_file(file, text);
+    std::vector<std::string> whole_args = code_sets;
+    whole_args.push_back(file);
+    const std::string whole = run(GI_TEST_BIG5CONV, whole_args).out;
+    for (const char *jobs : {"1", "4"}) {
+        for (const bool to_file : {false, true}) {
+            SCOPED_TRACE(std::string("-j ") + jobs + (to_file ? ", to a file" : ""));
+            write_file(file, text);
+            write_file(tmp / "target", "old");
+            std::vector<std::string> args = code_sets;
+            args.insert(args.end(), {"-j", jobs, file});
+            if (to_file) args.insert(args.begin(), {"-o", (tmp / "target").string()});
+            const run_result r = run(GI_TEST_BIG5CONV_FAULTS, args, "", {{"BIG5CONV_TEST_INPUT_FAULT", "shrink"}});
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, message);
+            EXPECT_EQ(read_file(tmp / "target"), "old");
+            if (!to_file) {
+                EXPECT_LT(r.out.size(), whole.size());
+                EXPECT_TRUE(whole.compare(0, r.out.size(), r.out) == 0) << "the output is not the start of the whole";
+            }
+        }
+    }
+}
