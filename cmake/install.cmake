@@ -5,6 +5,7 @@
 #                            BIG5%UTF-8.so
 #                            UTF-8%BIG5.so
 #                            ...%BIG5-HKSCS.so, BIG5-HKSCS%...
+#                            ...%CP950.so, CP950%...
 #   LIBDIR/big5iconv/translit/cjkv_translit.so.1 the transliteration module, which the module's
 #                                                engine loads from beside its own directory
 #   LIBDIR/libgi_host.so*                        the host library
@@ -24,7 +25,8 @@ include(CMakePackageConfigHelpers)
 set(GI_MODULE_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/big5iconv/modules")
 
 foreach(module ucs4le_big5 big5_ucs4le big5_utf8 utf8_big5
-               ucs4le_big5hkscs utf8_big5hkscs big5hkscs_ucs4le big5hkscs_utf8)
+               ucs4le_big5hkscs utf8_big5hkscs big5hkscs_ucs4le big5hkscs_utf8
+               ucs4le_cp950 cp950_ucs4le cp950_utf8 utf8_cp950)
   gi_install_module(${module} DESTINATION "${GI_MODULE_INSTALL_DIR}")
 endforeach()
 
@@ -76,7 +78,8 @@ endif()
 set(GI_PUBLIC_HEADERS
   generic_iconv/generic_iconv.h generic_iconv/iconv_common.h generic_iconv/accelerator.h
   generic_iconv/gi_assert.h
-  encodings/UCS-4.h encodings/BIG5.h encodings/BIG5-HKSCS.h encodings/encoding_common.h module/zh_TW.BIG5.h
+  encodings/UCS-4.h encodings/BIG5.h encodings/BIG5-HKSCS.h encodings/CP950.h encodings/encoding_common.h
+  module/zh_TW.BIG5.h
   host/gi_host.h host/gi_host.hpp)
 foreach(header IN LISTS GI_PUBLIC_HEADERS)
   get_filename_component(dir "${header}" DIRECTORY)

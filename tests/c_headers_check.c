@@ -4,6 +4,7 @@
 #include "encodings/UCS-4.h"
 #include "encodings/BIG5.h"
 #include "encodings/BIG5-HKSCS.h"
+#include "encodings/CP950.h"
 #include "encodings/UTF-8.h"
 #include "module/zh_TW.BIG5.h"
 

@@ -102,8 +102,8 @@ TEST(CodeSets, APairNoModuleOffersIsAnError)
         // No output side through the C library.
         {{"-f", "BIG5", "-t", "UTF-16"},
          "big5conv: cannot convert from BIG5 to UTF-16: no conversion from BIG5 to UTF-16"},
-        {{"-f", "CP950", "-t", "UTF-8"},
-         "big5conv: cannot convert from CP950 to UTF-8: no conversion from CP950 to UTF-8"},
+        {{"-f", "EUC-TW", "-t", "UTF-8"},
+         "big5conv: cannot convert from EUC-TW to UTF-8: no conversion from EUC-TW to UTF-8"},
         {{"-f", "NO-SUCH-CODE-SET"}, "big5conv: cannot convert from NO-SUCH-CODE-SET to BIG5: no conversion"},
     };
     for (const missing_case &c : cases) {
