@@ -24,7 +24,8 @@ CHILD = r"""
 import ctypes, os, sys
 
 TEXT = "一中a\n"  # A440 is read by one Big5 table, written by the other
-CODECS = {"UTF-8": "utf-8", "UCS-4LE": "utf-32-le", "BIG5": "big5", "BIG5-HKSCS": "big5hkscs"}
+CODECS = {"UTF-8": "utf-8", "UCS-4LE": "utf-32-le", "BIG5": "big5", "BIG5-HKSCS": "big5hkscs",
+          "CP950": "cp950"}
 loaded = []
 for item in sys.argv[1:]:
     kind, _, path = item.partition(":")

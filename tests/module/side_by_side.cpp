@@ -61,7 +61,8 @@ struct encoding {
     std::optional<bytes> (*encode)(char32_t);
 };
 const encoding encodings[] = {
-    {"UCS-4LE", ucs4le}, {"UTF-8", utf8}, {"ISO-8859-1", latin1}, {"BIG5", big5}, {"BIG5-HKSCS", big5}};
+    {"UCS-4LE", ucs4le}, {"UTF-8", utf8},       {"ISO-8859-1", latin1},
+    {"BIG5", big5},      {"BIG5-HKSCS", big5}, {"CP950", big5}};
 
 const encoding *encoding_named(const std::string &name)
 {
