@@ -112,15 +112,16 @@ int ucs4_to_big5_inc(inc *c, const uint32_t *ucs4, size_t /*ucs4_len*/)
 // the length of the illegal sequence (1 or 2), the inc not stored; or EINVAL
 // and 0 when the input ends after a lead byte.
 //
-// A lead byte followed by a byte that is no trail byte is illegal. When that
-// byte is ASCII (a line feed after a truncated character, say), the lead
-// byte alone is the illegal sequence and the ASCII byte is read as the next
-// character, so that dropping or replacing the bad byte keeps the text
-// around it; any other such byte (80-A0, FF) could not begin a character
-// either and goes with the lead byte.
+// A lead byte and an ASCII byte after it that together form no character
+// (no trail byte, or a code without a row such as C8 5C) are illegal: the
+// lead byte alone is the illegal sequence and the ASCII byte is read as the
+// next character, so that no ASCII byte (a line feed, a backslash, a quote)
+// is ever lost with an illegal sequence. A byte 80-A0 or FF after a lead byte
+// could not begin a character either and goes with it.
 //
-// Checks only the byte classes, not the tables: an unassigned code such as
-// A3 C0 reads as the inc 0xA3C0.
+// A code with a second byte A1-FE is read as its inc whether or not it has a
+// row (A3 C0 reads as 0xA3C0); that it has none is found when it is mapped,
+// and the illegal sequence is then both bytes.
 int read_big5_char(conv_state *st, const unsigned char *inbuf, size_t inbytesleft, inc *c)
 {
     GI_ASSERT(st != NULL && inbuf != NULL && inbytesleft != 0);
@@ -134,9 +135,11 @@ int read_big5_char(conv_state *st, const unsigned char *inbuf, size_t inbyteslef
             st->err = EINVAL; // the input ends inside the character
             return 0;
         }
-        if (!big5_is_trail(inbuf[1])) {
+        const bool ascii_after = inbuf[1] < MSB;
+        uint32_t ucs;
+        if (!big5_is_trail(inbuf[1]) || (ascii_after && big5_to_ucs4(inbuf, 2, &ucs) == 0)) {
             st->err = EILSEQ;
-            return inbuf[1] < MSB ? 1 : 2;
+            return ascii_after ? 1 : 2;
         }
         len = 2;
     }

@@ -76,7 +76,7 @@ inline size_t big5_lead_run(const unsigned char *p, size_t floor, size_t at)
 // character it belongs to: it is read alone, or as the second byte of a
 // lead byte before it (a trail byte, or an illegal pair of a lead byte and
 // 80-A0 or FF), or follows a lead byte that is then read alone (an ASCII
-// byte that is no trail byte); in every case the next byte starts a
+// byte with which it makes no character); in every case the next byte starts a
 // character. From there on, a byte A1-FE at the start of a character is a
 // lead byte, and an A1-FE byte after it a trail byte: while the bytes are
 // all A1-FE, they are read in pairs. So from the byte after the last one

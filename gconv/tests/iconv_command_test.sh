@@ -59,6 +59,11 @@ for opts in "-f BIG5-GI:-f BIG5" "-c -f BIG5-GI:-c -f BIG5"; do
     "$(printf "$bad" | iconv_run $theirs -t UTF-8)" "$(printf "$bad" | iconv_run $ours -t UTF-8)"
 done
 
+# A lead byte before an ASCII byte that together have no character (C8 5C):
+# the lead byte alone is dropped, the backslash is kept.
+expect "iconv -c keeps the ASCII byte after an illegal lead byte" "615c22 status 0" \
+  "$(printf 'a\xc8\x5c"' | iconv_run -c -f BIG5-GI -t UTF-8)"
+
 expect "//TRANSLIT reaches our transliteration" "63616665204555520a status 0" \
   "$(printf 'caf\xc3\xa9 \xe2\x82\xac\n' | iconv_run -f UTF-8 -t BIG5-GI//TRANSLIT)"
 

@@ -5,6 +5,9 @@
  *   cases        single conversions with ample room: bytes, result, errno,
  *                how far the input got (a table)
  *   whole table  every row of the Big5 table through the plug-in
+ *   every pair   every lead byte before every byte, //IGNORE: the rule for
+ *                illegal pairs (an ASCII byte after an illegal lead byte is
+ *                read, never lost)
  *   pieces       every input and output size from 1 byte up gives the bytes
  *                of one call, and no call writes past the room it was given
  *   end of text  reset and flush reach the steps after ours
@@ -213,6 +216,10 @@ static const struct conv_case from_big5_cases[] = {
     {"a lead byte before a line feed", "UTF-8", "BIG5-GI", S("\xa4\nB"), S(""), FAILS, EILSEQ, 0},
     {"//IGNORE drops illegal bytes, keeps the line feed", "UTF-8//IGNORE", "BIG5-GI",
      S("A\xff\xa4\x40\x80\xa4\nB"), S("A\xe4\xb8\x80\nB"), FAILS, EILSEQ, 8},
+    {"a lead byte before an ASCII byte without a character", "UTF-8", "BIG5-GI", S("a\xc8\x5c"), S("a"), FAILS,
+     EILSEQ, 1},
+    {"//IGNORE drops the lead byte alone, keeps the backslash", "UTF-8//IGNORE", "BIG5-GI",
+     S("a\xc8\x5c\"\xa3\xe1" "b"), S("a\\\"b"), FAILS, EILSEQ, 7},
     {"NUL is text", "UTF-8", "BIG5-GI", S("a\0b"), S("a\0b"), 0, 0, 3},
     {"a character the target lacks stops in front of its Big5 bytes", "ISO-8859-1", "BIG5-GI", S("A\xa4\x40" "B"),
      S("A"), FAILS, EILSEQ, 1},
@@ -282,6 +289,36 @@ static void run_whole_table(void)
     convert_once("WCHAR_T", "BIG5-GI", want, want_len, &c);
     check(same_bytes(&c, text, sizeof text) && c.ret == 0, "whole table", "every row, from Big5",
           "the table's code points");
+}
+
+/* ---------------------------------------------------------------------- */
+/* Every pair */
+
+/* Every lead byte A1-FE before every byte 00-FF, pair after pair, read with
+ * //IGNORE: a pair of the table is its code point; a lead byte before an
+ * ASCII byte that together have no character is dropped alone and the
+ * ASCII byte read; any other pair without a character is dropped whole. */
+static void run_every_pair(void)
+{
+    const big5_map_entry *tab = load_table();
+    if (tab == NULL) return;
+    static uint32_t ucs_of[0x10000];
+    for (size_t i = 0; i < UNICODE_BIG5_TAB_ROWS; ++i) ucs_of[tab[i].to_code] = tab[i].from_code;
+    static unsigned char text[2 * 94 * 256];
+    static wchar_t want[94 * 256];
+    size_t len = 0, want_len = 0;
+    for (unsigned lead = 0xA1; lead <= 0xFE; ++lead) {
+        for (unsigned second = 0; second <= 0xFF; ++second) {
+            text[len++] = (unsigned char)lead;
+            text[len++] = (unsigned char)second;
+            const uint32_t cp = ucs_of[lead << 8 | second];
+            if (cp != 0 || second < 0x80) want[want_len++] = (wchar_t)(cp != 0 ? cp : second);
+        }
+    }
+    static struct conv c;
+    convert_once("WCHAR_T//IGNORE", "BIG5-GI", text, len, &c);
+    check(same_bytes(&c, want, want_len * sizeof want[0]) && c.consumed == len, "every pair",
+          "every lead byte before every byte, //IGNORE", "the characters and the ASCII bytes after illegal lead bytes");
 }
 
 /* ---------------------------------------------------------------------- */
@@ -441,6 +478,7 @@ int main(void)
     run_cases("cases", from_big5_cases, sizeof from_big5_cases / sizeof from_big5_cases[0]);
     run_wide_cases();
     run_whole_table();
+    run_every_pair();
     run_pieces();
     run_end_of_text();
     run_threads();

@@ -296,8 +296,9 @@ template <class output> typename decoder<output>::stop decoder<output>::convert(
 }
 
 // The length of the illegal sequence at `at`, as the Big5 reader reads it:
-// a byte that begins no character, a lead byte with a byte that cannot
-// follow it, or the two bytes of a code that has no character.
+// a byte that begins no character, a lead byte alone before an ASCII byte
+// with which it makes no character, or a lead byte and any other byte that
+// make none.
 template <class output> Py_ssize_t decoder<output>::illegal_length(Py_ssize_t at)
 {
     inc c = 0;

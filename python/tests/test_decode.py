@@ -1,6 +1,7 @@
 """Big5 to str through the codec: characters, each kind of illegal sequence
 under each errors= value, and the text the converter writes read back."""
 
+import codecs
 import unittest
 
 from support import CHINESE, CODEC, converter_output
@@ -95,6 +96,75 @@ class ErrorsValues(unittest.TestCase):
         text = BAD.decode(CODEC, "hex")
         self.assertEqual(big5iconv.encode(text, restore_hex="illegal"), BAD)
         self.assertEqual(big5iconv.encode(text, restore_hex="unmappable"), text.encode(CODEC))
+
+
+def every_pair():
+    """Every lead byte A1-FE before every byte 00-FF, pair after pair, and
+    for each pair its character, or None where it has none. The characters
+    come from the codec's encoder, which knows the table without the
+    decoder."""
+    chars = {}
+    for cp in range(0x80, 0x10000):
+        try:
+            chars[chr(cp).encode(CODEC)] = chr(cp)
+        except UnicodeEncodeError:
+            pass
+    pairs = [bytes([lead, second]) for lead in range(0xA1, 0xFF) for second in range(0x100)]
+    return pairs, [chars.get(p) for p in pairs]
+
+
+class EveryPair(unittest.TestCase):
+    """A pair without a character is one illegal sequence: the lead byte
+    alone where the second byte is ASCII (which is then read as the next
+    character, as Python's big5 and the WHATWG decoder read it), both bytes
+    otherwise."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.pairs, cls.chars = every_pair()
+        cls.data = b"".join(cls.pairs)
+
+    def expected(self, illegal):
+        """The text the pairs read as, each illegal sequence as illegal(bytes)."""
+        out = []
+        for pair, char in zip(self.pairs, self.chars):
+            if char is not None:
+                out.append(char)
+            elif pair[1] < 0x80:
+                out.append(illegal(pair[:1]) + chr(pair[1]))
+            else:
+                out.append(illegal(pair))
+        return "".join(out)
+
+    def test_errors_values(self):
+        cases = {
+            "ignore": lambda seq: "",
+            "replace": lambda seq: "\ufffd",
+            "hex": lambda seq: "".join(f"IL--{b:02X}" for b in seq),
+            "backslashreplace": lambda seq: "".join(f"\\x{b:02x}" for b in seq),
+        }
+        for errors, illegal in cases.items():
+            with self.subTest(errors=errors):
+                self.assertEqual(self.data.decode(CODEC, errors), self.expected(illegal))
+
+    def test_strict_raises_for_the_sequence_alone(self):
+        for pair, char in zip(self.pairs, self.chars):
+            if char is not None:
+                continue
+            data = b"a" + pair + b'"'
+            with self.subTest(data=data):
+                with self.assertRaises(UnicodeDecodeError) as caught:
+                    data.decode(CODEC)
+                self.assertEqual((caught.exception.start, caught.exception.end), (1, 2 if pair[1] < 0x80 else 3))
+
+    def test_hex_escapes_come_back_as_the_bytes(self):
+        self.assertEqual(big5iconv.encode(self.data.decode(CODEC, "hex"), restore_hex="illegal"), self.data)
+
+    def test_incremental_one_byte_at_a_time(self):
+        # A lead byte at the end of a piece waits for the next.
+        dec = codecs.getincrementaldecoder(CODEC)("replace")
+        text = "".join(dec.decode(self.data[i:i + 1]) for i in range(len(self.data))) + dec.decode(b"", final=True)
+        self.assertEqual(text, self.expected(lambda seq: "\ufffd"))
 
 
 if __name__ == "__main__":

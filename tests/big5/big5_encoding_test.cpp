@@ -50,6 +50,9 @@ INSTANTIATE_TEST_SUITE_P(
                       read_case{{0xA1, 0xA1}, 2, 0, 0xA1A1}, read_case{{0xFE, 0xFE}, 2, 0, 0xFEFE},
                       read_case{{0xA1, 0xFE}, 2, 0, 0xA1FE},          // no row in the table: still read
                       read_case{{0xA3, 0xC0}, 2, 0, 0xA3C0},          // unassigned: still read
+                      // No row and an ASCII second byte: the lead byte alone.
+                      read_case{{0xC8, 0x5C}, 1, EILSEQ, 0}, read_case{{0xA1, 0x5A}, 1, EILSEQ, 0},
+                      read_case{{0xFE, 0x40}, 1, EILSEQ, 0}, read_case{{0xC8, 0x7E, 0x41}, 1, EILSEQ, 0},
                       read_case{{0x80}, 1, EILSEQ, 0}, read_case{{0x80, 0x40}, 1, EILSEQ, 0},
                       read_case{{0xA0, 0x40}, 1, EILSEQ, 0}, read_case{{0xFF, 0xA1}, 1, EILSEQ, 0},
                       // An ASCII byte after a lead byte is not part of the illegal sequence.
@@ -238,17 +241,17 @@ const char *const BYTES_CHECK = "mb && (len == 1 && *mb < MSB) || len == 2";
 
 const death_case DEATH_CASES[] = {
     {"read_char null state", [] { big5_desc.read_char(nullptr, PAIR, 2, &DEATH_INC); },
-     "encodings/BIG5.cpp:126: read_big5_char", READER_CHECK},
+     "encodings/BIG5.cpp:127: read_big5_char", READER_CHECK},
     {"read_char null input", [] { big5_desc.read_char(&DEATH_STATE, nullptr, 2, &DEATH_INC); },
-     "encodings/BIG5.cpp:126: read_big5_char", READER_CHECK},
+     "encodings/BIG5.cpp:127: read_big5_char", READER_CHECK},
     {"read_char no bytes", [] { big5_desc.read_char(&DEATH_STATE, PAIR, 0, &DEATH_INC); },
-     "encodings/BIG5.cpp:126: read_big5_char", READER_CHECK},
+     "encodings/BIG5.cpp:127: read_big5_char", READER_CHECK},
     {"read_wchar null state", [] { big5_desc.read_wchar(nullptr, PAIR, 4, &DEATH_INC); },
-     "encodings/BIG5.cpp:189: read_big5_wchar", READER_CHECK},
+     "encodings/BIG5.cpp:192: read_big5_wchar", READER_CHECK},
     {"read_wchar null input", [] { big5_desc.read_wchar(&DEATH_STATE, nullptr, 4, &DEATH_INC); },
-     "encodings/BIG5.cpp:189: read_big5_wchar", READER_CHECK},
+     "encodings/BIG5.cpp:192: read_big5_wchar", READER_CHECK},
     {"read_wchar no bytes", [] { big5_desc.read_wchar(&DEATH_STATE, PAIR, 0, &DEATH_INC); },
-     "encodings/BIG5.cpp:189: read_big5_wchar", READER_CHECK},
+     "encodings/BIG5.cpp:192: read_big5_wchar", READER_CHECK},
     {"inc_to_ucs4 one byte 0x80", [] { big5_desc.inc_to_ucs4(DEATH_UCS, &DEATH_LEN, 0x80); },
      "encodings/BIG5.cpp:50: big5_to_ucs4", BYTES_CHECK},
     {"inc_to_ucs4 three bytes", [] { big5_desc.inc_to_ucs4(DEATH_UCS, &DEATH_LEN, 0x00A10040); },

@@ -1,21 +1,18 @@
 // Big5 read through the engine into UCS-4LE: every class of bytes that are
 // not Big5 under each handling of illegal input, a lead byte at the end of a
-// call's input, and every two-byte code the table lacks.
+// call's input, and every lead byte before every byte.
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdint>
-#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "encodings/BIG5.h"
 #include "encodings/UCS-4.h"
-#include "encodings/big5_bytes.h"
-#include "module/big5_table.h"
-#include "module/zh_TW.BIG5.h"
+#include "tests/support/big5_pairs.h"
 #include "tests/support/conv_support.h"
 #include "tests/support/illegal_input.h"
 
@@ -52,10 +49,14 @@ INSTANTIATE_TEST_SUITE_P(
         illegal_case{"byte_FF", {0xFF}, {}, text("?"), text("IL--FF")},
         illegal_case{"bytes_80_FF", {0x80, 0xFF}, {}, text("??"), text("IL--80IL--FF")},
         // Codes of the right shape without a row: one illegal character of
-        // two bytes, whatever follows.
+        // two bytes when the second is A1-FE; with an ASCII second byte the
+        // lead byte alone, and the ASCII byte is read again.
         illegal_case{"code_in_a_gap", {0xA3, 0xC0}, {}, text("?"), text("IL--A3IL--C0")},
         illegal_case{"code_A1FE", {0xA1, 0xFE}, {}, text("?"), text("IL--A1IL--FE")},
-        illegal_case{"code_with_ascii_trail", {0xC8, 0x7E}, {}, text("?"), text("IL--C8IL--7E")},
+        illegal_case{"code_with_ascii_trail", {0xC8, 0x7E}, text("~"), text("?~"), text("IL--C8~")},
+        illegal_case{"code_with_backslash", {0xC8, 0x5C}, text("\\"), text("?\\"), text("IL--C8\\")},
+        illegal_case{"gap_code_A15A_then_a_quote", {0xA1, 0x5A, '"'}, text("Z\""), text("?Z\""),
+                     text("IL--A1Z\"")},
         illegal_case{"code_after_the_table", {0xF9, 0xDD}, {}, text("?"), text("IL--F9IL--DD")},
         illegal_case{"code_FEFE_then_a_character", {0xFE, 0xFE, 0xA4, 0x40}, cps{0x4E00}, cps{'?', 0x4E00},
                      text("IL--FEIL--FE") + cps{0x4E00}}),
@@ -96,33 +97,26 @@ TEST(Big5IncompleteInput, LeadByteEndingAStringIsIllegal)
     }
 }
 
-// Every two-byte code of the right shape, in code order: the codes of the
-// UCS-to-Big5 table convert to the code points they come from, each of the
-// others is one illegal character.
-TEST(Big5IllegalInput, EveryCodeWithoutARowIsOneIllegalCharacter)
+// Every lead byte before every byte: the codes of the table convert to the
+// code points they come from, an illegal lead byte before an ASCII byte is
+// one byte and the ASCII byte is read, any other illegal pair is one
+// sequence of both bytes; illegal input is never counted as irreversible.
+TEST(Big5IllegalInput, EveryLeadByteBeforeEveryByteReadsByTheRule)
 {
-    std::map<uint32_t, uint32_t> ucs_of;
-    for (const big5_map_entry &row : unicode_big5_tab) ucs_of[row.to_code] = row.from_code;
-    bytes in;
-    cps expected;
-    size_t without_row = 0;
-    for (uint32_t lead = 0xA1; lead <= 0xFE; ++lead) {
-        for (uint32_t trail = 0x40; trail <= 0xFE; ++trail) {
-            if (!big5_is_trail(trail)) continue;
-            in.push_back(static_cast<unsigned char>(lead));
-            in.push_back(static_cast<unsigned char>(trail));
-            const auto row = ucs_of.find(lead << 8 | trail);
-            without_row += row == ucs_of.end();
-            expected.push_back(row == ucs_of.end() ? '?' : row->second);
-        }
+    namespace pairs = test::big5_pairs;
+    const auto in = pairs::text();
+    const pairs::counts n = pairs::illegal_counts();
+    ASSERT_EQ(n.illegal, 94u * 256u - 13710u);
+    for (const pairs::flagged_handling &c : pairs::engine_handlings) {
+        const cps expected = pairs::read_as(c.h);
+        test::state st(&big5_desc, &ucs4le_desc, c.flags);
+        // Room for one character more: once the room is used up, the call
+        // starts no character, not even dropped pairs at the end.
+        const test::outcome o = test::convert(st.get(), bytes(in.begin(), in.end()), 4 * expected.size() + 4);
+        EXPECT_EQ(o.result, 0u) << std::hex << c.flags;
+        EXPECT_EQ(o.in_left, 0u) << std::hex << c.flags;
+        EXPECT_EQ(pairs::difference(test::code_points_of(o.out), expected), "") << std::hex << c.flags;
     }
-    ASSERT_EQ(in.size(), 2u * 14758u);
-    EXPECT_EQ(without_row, 14758u - 13710u);
-    test::state st(&big5_desc, &ucs4le_desc, STR_REPLACE_BAD);
-    const test::outcome o = test::convert(st.get(), in, 4 * expected.size());
-    EXPECT_EQ(o.result, 0u);
-    EXPECT_EQ(o.in_left, 0u);
-    EXPECT_EQ(test::code_points_of(o.out), expected);
 }
 
 } // namespace

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "generic_iconv/generic_iconv.h"
+#include "tests/support/big5_pairs.h"
+#include "tests/support/kernel_texts.h"
 #include "tests/support/module_loader.h"
 
 namespace {
@@ -77,14 +79,15 @@ private:
 
 // Converts `in` fed `piece` bytes at a time; the bytes a call leaves (a
 // character cut by the end of its input) go in front of the next piece.
-bytes convert_in_pieces(const test::module &m, const bytes &in, size_t piece)
+bytes convert_in_pieces(const test::module &m, const bytes &in, size_t piece, uint32_t flags = 0)
 {
-    conversion c(m);
+    conversion c(m, flags);
     bytes out, pending;
     for (size_t at = 0; at < in.size(); at += piece) {
         pending.insert(pending.end(), in.begin() + static_cast<long>(at),
                        in.begin() + static_cast<long>(std::min(in.size(), at + piece)));
-        const test::call_result r = c.convert(pending, 4 * pending.size() + 4);
+        // Room for any character a byte, escaped in UCS-4LE (24 bytes).
+        const test::call_result r = c.convert(pending, 24 * pending.size() + 4);
         EXPECT_TRUE(!r.failed() || r.error == EINVAL) << "piece " << piece << ", errno " << r.error;
         out.insert(out.end(), r.out.begin(), r.out.end());
         pending.erase(pending.begin(), pending.begin() + static_cast<long>(r.consumed));
@@ -189,6 +192,36 @@ INSTANTIATE_TEST_SUITE_P(
                   "?\xA4\x40"},
         flag_case{"utf8_incomplete", "UTF-8%BIG5", STR_REPLACE_BAD, {'a', 0xE4, 0xB8}, FAIL, EINVAL, "a"}),
     [](const ::testing::TestParamInfo<flag_case> &p) { return std::string(p.param.name); });
+
+// Every lead byte before every byte, read by both modules in one call and
+// in pieces (a lead byte at the end of a piece waits for the next), under
+// each handling of illegal input: what test::big5_pairs says the rule makes
+// of them.
+TEST(ReadingModuleIllegalInput, EveryLeadByteBeforeEveryByteReadsByTheRule)
+{
+    namespace pairs = test::big5_pairs;
+    const auto text = pairs::text();
+    const bytes in(text.begin(), text.end());
+    for (const pairs::flagged_handling &c : pairs::engine_handlings) {
+        bytes utf8, ucs4le;
+        for (uint32_t cp : pairs::read_as(c.h)) {
+            const auto u = test::utf8_bytes(cp), w = test::ucs4le_bytes(cp);
+            utf8.insert(utf8.end(), u.begin(), u.end());
+            ucs4le.insert(ucs4le.end(), w.begin(), w.end());
+        }
+        for (size_t piece : {in.size(), size_t{1}, size_t{3}, size_t{4096}}) {
+            SCOPED_TRACE("flags " + std::to_string(c.flags) + ", pieces of " + std::to_string(piece));
+            EXPECT_EQ(pairs::difference(convert_in_pieces(module_named("BIG5%UTF-8"), in, piece, c.flags), utf8), "");
+            EXPECT_EQ(pairs::difference(convert_in_pieces(module_named("BIG5%UCS-4LE"), in, piece, c.flags), ucs4le),
+                      "");
+        }
+        // The escapes of one illegal byte, and of two, restored.
+        if (c.h == pairs::handling::hex) {
+            const bytes restored = convert_in_pieces(module_named("UTF-8%BIG5"), utf8, utf8.size(), ILSEQ_FROM_HEX);
+            EXPECT_EQ(pairs::difference(restored, in), "");
+        }
+    }
+}
 
 // Big5 with bytes that are not Big5, escaped on the way to UTF-8 and
 // restored on the way back: the bytes as they stood.

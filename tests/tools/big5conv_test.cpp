@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/big5_pairs.h"
+#include "tests/support/kernel_texts.h"
 #include "tests/tools/big5conv_process.h"
 
 using namespace std::string_literals;
@@ -167,6 +169,43 @@ TEST_P(Big5conv, InvalidUtf8FollowsTheIllegalOption)
         run_result r = convert(args, c.input);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, c.out);
+    }
+}
+
+// Big5 is read by the module BIG5%UTF-8, per --illegal: every lead byte
+// before every byte, as test::big5_pairs says the rule reads them (an ASCII
+// byte after an illegal lead byte is read, never lost), from standard input
+// and, cut into parts of 64 bytes, with -j 4.
+TEST_P(Big5conv, ReadsEveryLeadByteBeforeEveryByteByTheRule)
+{
+    namespace pairs = test::big5_pairs;
+    const auto text = pairs::text();
+    const std::string in(text.begin(), text.end());
+    write_file(tmp / "pairs.big5", in);
+    struct pairs_case {
+        std::vector<std::string> args;
+        pairs::handling h;
+    };
+    const pairs_case cases[] = {{{"--illegal=drop"}, pairs::handling::drop},
+                                {{"-c"}, pairs::handling::drop},
+                                {{"--illegal=replace"}, pairs::handling::replace},
+                                {{"--illegal=hex"}, pairs::handling::hex}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        std::string expected;
+        for (uint32_t cp : pairs::read_as(c.h)) {
+            const auto u = test::utf8_bytes(cp);
+            expected.append(u.begin(), u.end());
+        }
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), {"-f", "BIG5", "-t", "UTF-8"});
+        const run_result r = convert(args, in);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(pairs::difference(r.out, expected), "");
+        args.insert(args.end(), {"-j", "4", (tmp / "pairs.big5").string()});
+        const run_result parts = run(GI_TEST_BIG5CONV_SMALL_PARTS, args);
+        EXPECT_EQ(parts.status, 0) << parts.err;
+        EXPECT_EQ(pairs::difference(parts.out, expected), "");
     }
 }
 
