@@ -58,10 +58,11 @@ function(gi_fuzz_add_harnesses prefix dir)
     "GI_FUZZ_DIFF_DIR=\"${dir}\"" "GI_FUZZ_TRANSLIT_PATH=\"${translit}\"")
   add_dependencies(${prefix}_differential ${diff_copies} ${prefix}_translit)
 
-  # The modules that read Big5 or UTF-8, and UCS-4LE%BIG5 for the way back:
+  # The modules that read Big5, Big5-HKSCS or UTF-8, and UCS-4LE%BIG5 and
+  # UCS-4LE%BIG5-HKSCS for the way back:
   # loadable copies side by side.
   set(reading_targets)
-  foreach(m big5_ucs4le big5_utf8 utf8_big5 ucs4le_big5)
+  foreach(m big5_ucs4le big5_utf8 utf8_big5 ucs4le_big5 big5hkscs_ucs4le big5hkscs_utf8 utf8_big5hkscs ucs4le_big5hkscs)
     gi_add_module_copy(${prefix}_reading_${m} OF ${m} DIRECTORY "${dir}/reading" TRANSLIT_PATH "${translit}")
     list(APPEND reading_targets ${prefix}_reading_${m})
   endforeach()

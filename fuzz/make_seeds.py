@@ -162,11 +162,12 @@ for kind, clean in (("chinese", chinese), ("ascii", lambda n: b"q" * n), ("mixed
               differential(lane % 8, 2, 16, NEAR_WIDTHS, clean(lane) + special + clean(96)))
 
 
-# reading: module (0 BIG5%UCS-4LE, 1 BIG5%UTF-8, 2 UTF-8%BIG5), mode, flags,
+# reading: module (0 BIG5%UCS-4LE, 1 BIG5%UTF-8, 2 UTF-8%BIG5, 3-5 the same
+# of BIG5-HKSCS), mode, flags,
 # final room, call count, calls [piece][room], string room, then the text.
 # Expanded text (fuzz/reading.cpp): ASCII as itself, 0x80+i a piece of the
 # source's edges, 0xF0 + 2 bytes a row of the Big5 table, anything else raw.
-BIG5_UCS4LE, BIG5_UTF8, UTF8_BIG5 = 0, 1, 2
+BIG5_UCS4LE, BIG5_UTF8, UTF8_BIG5, HKSCS_UCS4LE, HKSCS_UTF8, UTF8_HKSCS = 0, 1, 2, 3, 4, 5
 B_A140, B_A440, B_A461, B_C94A, B_DDFC, B_F9DC, B_F9DD, B_A3C0, B_C7FD, B_FEFE, B_LEAD, B_LEAD_LF, B_LEAD_80, \
     B_80, B_A0, B_FF, B_A17E, B_A1A1, B_IL, B_NI = (bytes([0x80 + i]) for i in range(20))
 U_BOM, U_E9, U_4E00, U_5140, U_FA0C, U_EMOJI, U_SURROGATE, U_OVERLONG2, U_OVERLONG3, U_CUT3, U_ABOVE, U_FFFF, \
@@ -231,3 +232,19 @@ write("input_cutting", "big5_to_ucs4_escaped", cutting(C_BIG5_UCS4, 3, 2, 1, 2, 
       b"IL--41\xa4\x40\xa4\x0a\xc8\x5c\"" + rep(b"\xa4", 21) + b"NI--e9\xf9\xfe"))
 write("input_cutting", "ucs4_cut_at_the_end", cutting(C_UCS4, 0, 3, 0, 1, 1, [6, 4],
       ucs4("ab中é€") + b"\x00\xd8\x00\x00" + ucs4("c") + b"\x41\x00"))
+# Big5-HKSCS's edges (fuzz/reading.cpp): codes of a letter and a mark, the
+# letters alone, rows beyond the BMP, lead bytes that form no character.
+H_8862, H_8864, H_88A3, H_88A5, H_8866, H_88A7, H_8745, H_877A, H_87DF, H_8740, H_875C, H_87E0, H_8640, H_A3E1, \
+    H_C85C, H_FEFE, H_LEAD, H_C6A1, H_IL, H_A140 = (bytes([0x80 + i]) for i in range(20))
+HU_00CA, HU_00EA, HU_0304, HU_030C, HU_0301, HU_27267, HU_3875, HU_20A8A, HU_BOM, HU_4E00, HU_CUT4, HU_C3, HU_NI, \
+    HU_EURO = (bytes([0x80 + i]) for i in range(14))
+write("reading", "hkscs_round_trip", reading(HKSCS_UCS4LE, EXPANDED, 0, 255, [(1, 3), (2, 5), (1, 8), (3, 64)], 255,
+      b"a" + H_8862 + H_8866 + H_8745 + H_877A + H_88A5 + H_C85C + H_8740 + b"\xf0\x30\x02\n"))
+write("reading", "hkscs_pairs_small_rooms", reading(HKSCS_UTF8, EXPANDED, 0, 2,
+      [(1, 0), (1, 1), (1, 2), (2, 3), (1, 4), (2, 5), (2, 8)], 4, H_8862 + H_88A3 + H_8745 + H_8864))
+write("reading", "hkscs_illegal", reading(HKSCS_UTF8, EXPANDED, ILSEQ_DROP, 255, [(1, 64), (3, 2)], 30,
+      H_87E0 + H_8640 + H_A3E1 + b"\x87\\" + H_FEFE + H_LEAD + b"{" + H_IL + b"41" + H_LEAD))
+write("reading", "utf8_hkscs_pairs", reading(UTF8_HKSCS, EXPANDED, 0, 1, [(1, 64), (1, 1), (2, 2), (3, 1), (2, 64)], 255,
+      HU_00CA + HU_0304 + HU_00CA + b"x" + HU_00EA + HU_030C + HU_27267 + HU_00CA + HU_00EA))
+write("reading", "utf8_hkscs_translit", reading(UTF8_HKSCS, EXPANDED, NONID_TRANSLIT | STR_REPLACE_BAD, 255, [(3, 9)], 255,
+      HU_00CA + HU_0301 + HU_EURO + HU_20A8A + HU_0304 + HU_00EA + HU_BOM + HU_030C + HU_CUT4))

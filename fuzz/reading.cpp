@@ -1,5 +1,5 @@
-// The modules that read Big5 or UTF-8 (BIG5%UCS-4LE, BIG5%UTF-8,
-// UTF-8%BIG5), loaded side by side as a host loads them, driven as a caller
+// The modules that read Big5, Big5-HKSCS or UTF-8 (BIG5%UCS-4LE, BIG5%UTF-8,
+// UTF-8%BIG5 and the same of BIG5-HKSCS), loaded side by side as a host loads them, driven as a caller
 // drives them: the input chooses the module, the flags, the pieces in which
 // the text is fed (cut at any byte, inside a character or an escape), the
 // output room of every call (down to none), and the text.
@@ -40,19 +40,23 @@ namespace {
 
 constexpr uint8_t MODE_EXPANDED_TEXT = 0x01;
 
-// The modules that read Big5 or UTF-8, and the module of the other
-// direction for each; the module that converts UCS-4LE to Big5 is only ever
-// the way back.
+// The modules that read Big5, Big5-HKSCS or UTF-8, and the module of the
+// other direction for each; the modules that convert UCS-4LE to Big5 or
+// Big5-HKSCS are only ever the way back.
 struct module_case {
     const char *file;
     const char *back;
     bool reads_utf8;
     bool writes_ucs4;
+    bool hkscs;
 };
 constexpr module_case MODULES[] = {
-    {"BIG5%UCS-4LE.so", "UCS-4LE%BIG5.so", false, true},
-    {"BIG5%UTF-8.so", "UTF-8%BIG5.so", false, false},
-    {"UTF-8%BIG5.so", "BIG5%UTF-8.so", true, false},
+    {"BIG5%UCS-4LE.so", "UCS-4LE%BIG5.so", false, true, false},
+    {"BIG5%UTF-8.so", "UTF-8%BIG5.so", false, false, false},
+    {"UTF-8%BIG5.so", "BIG5%UTF-8.so", true, false, false},
+    {"BIG5-HKSCS%UCS-4LE.so", "UCS-4LE%BIG5-HKSCS.so", false, true, true},
+    {"BIG5-HKSCS%UTF-8.so", "UTF-8%BIG5-HKSCS.so", false, false, true},
+    {"UTF-8%BIG5-HKSCS.so", "BIG5-HKSCS%UTF-8.so", true, false, true},
 };
 
 // The copies stay loaded for the whole process, with the transliteration
@@ -79,6 +83,15 @@ const big5_map_entry &table_row(uint16_t k)
     return rows[k % UNICODE_BIG5_TAB_ROWS];
 }
 
+// A row of the Big5-HKSCS table {code, code point}, chosen by k.
+const big5_map_entry &hkscs_row(uint16_t k)
+{
+    static constexpr big5_map_entry rows[] = {
+#include "encodings/big5/hkscs_ucs_tab.inc"
+    };
+    return rows[k % std::size(rows)];
+}
+
 void append_utf8(bytes &b, uint32_t cp)
 {
     const auto byte = [](uint32_t v) { return static_cast<unsigned char>(v); };
@@ -86,8 +99,11 @@ void append_utf8(bytes &b, uint32_t cp)
         b.push_back(byte(cp));
     } else if (cp < 0x800) {
         b.insert(b.end(), {byte(0xC0 | cp >> 6), byte(0x80 | (cp & 0x3F))});
-    } else {
+    } else if (cp < 0x10000) {
         b.insert(b.end(), {byte(0xE0 | cp >> 12), byte(0x80 | (cp >> 6 & 0x3F)), byte(0x80 | (cp & 0x3F))});
+    } else {
+        b.insert(b.end(), {byte(0xF0 | cp >> 18), byte(0x80 | (cp >> 12 & 0x3F)), byte(0x80 | (cp >> 6 & 0x3F)),
+                           byte(0x80 | (cp & 0x3F))});
     }
 }
 
@@ -105,14 +121,28 @@ const std::vector<bytes> UTF8_PIECES = {
     {0xF4, 0x90, 0x80, 0x80}, {0xEF, 0xBF, 0xBF}, {0x80},        {0xFF},             {0xF0, 0x9F},
     {0xE2, 0x82, 0xAC}, {'I', 'L', '-', '-'}, {'N', 'I', '-', '-', 'e', '9'}, {0xC2, 0xA2},
 };
+// Big5-HKSCS's: the codes of a letter and a mark, the letters alone, rows
+// beyond the BMP and below Big5's lead bytes, lead bytes without a
+// character after them; and the same in UTF-8, the marks alone.
+const std::vector<bytes> HKSCS_PIECES = {
+    {0x88, 0x62}, {0x88, 0x64}, {0x88, 0xA3}, {0x88, 0xA5}, {0x88, 0x66}, {0x88, 0xA7}, {0x87, 0x45},
+    {0x87, 0x7A}, {0x87, 0xDF}, {0x87, 0x40}, {0x87, 0x5C}, {0x87, 0xE0}, {0x86, 0x40}, {0xA3, 0xE1},
+    {0xC8, 0x5C}, {0xFE, 0xFE}, {0x88},       {0xC6, 0xA1}, {'I', 'L', '-', '-'}, {0xA1, 0x40},
+};
+const std::vector<bytes> HKSCS_UTF8_PIECES = {
+    {0xC3, 0x8A}, {0xC3, 0xAA}, {0xCC, 0x84}, {0xCC, 0x8C}, {0xCC, 0x81}, {0xF0, 0xA7, 0x89, 0xA7},
+    {0xE3, 0xA1, 0xB5}, {0xF0, 0xA0, 0xAA, 0x8A}, {0xEF, 0xBB, 0xBF}, {0xE4, 0xB8, 0x80}, {0xF0, 0xA7},
+    {0xC3}, {'N', 'I', '-', '-', 'c', 'a'}, {0xE2, 0x82, 0xAC},
+};
 
 // The text from its description: a byte below 0x80 is that ASCII
 // character; 0x80-0xEF pick a piece of the source's edges; 0xF0 and two more
-// bytes pick a row of the Big5 table, as the source writes it; anything else
-// is itself, a raw byte.
-bytes expand(reader &in, bool utf8)
+// bytes pick a row of the module's table, as the source writes it; anything
+// else is itself, a raw byte.
+bytes expand(reader &in, bool utf8, bool hkscs)
 {
-    const std::vector<bytes> &pieces = utf8 ? UTF8_PIECES : BIG5_PIECES;
+    const std::vector<bytes> &pieces =
+        hkscs ? (utf8 ? HKSCS_UTF8_PIECES : HKSCS_PIECES) : utf8 ? UTF8_PIECES : BIG5_PIECES;
     bytes t;
     while (in.left() > 0) {
         const uint8_t b = in.u8();
@@ -122,12 +152,15 @@ bytes expand(reader &in, bool utf8)
             const bytes &p = pieces[(b - 0x80) % pieces.size()];
             t.insert(t.end(), p.begin(), p.end());
         } else if (b == 0xF0) {
-            const big5_map_entry &row = table_row(in.u16());
+            const uint16_t k = in.u16();
+            const big5_map_entry &row = hkscs ? hkscs_row(k) : table_row(k);
+            const uint32_t cp = hkscs ? row.to_code : row.from_code;
+            const uint32_t code = hkscs ? row.from_code : row.to_code;
             if (utf8) {
-                append_utf8(t, row.from_code);
+                append_utf8(t, cp);
             } else {
-                t.push_back(static_cast<unsigned char>(row.to_code >> 8));
-                t.push_back(static_cast<unsigned char>(row.to_code));
+                t.push_back(static_cast<unsigned char>(code >> 8));
+                t.push_back(static_cast<unsigned char>(code));
             }
         } else {
             t.push_back(b);
@@ -245,7 +278,7 @@ int run_one(const uint8_t *data, size_t size)
         plan.emplace_back(piece, room_of(in.u8()));
     }
     const size_t string_room = room_of(in.u8());
-    const bytes text = (mode & MODE_EXPANDED_TEXT) != 0 ? expand(in, mc.reads_utf8) : in.rest();
+    const bytes text = (mode & MODE_EXPANDED_TEXT) != 0 ? expand(in, mc.reads_utf8, mc.hkscs) : in.rest();
 
     // The caller's run, piece by piece.
     conversion c(m, flags, mc.writes_ucs4);
