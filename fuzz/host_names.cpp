@@ -2,7 +2,8 @@
 // setting) a caller passes, the host loads nothing but "<from>%<to>.so" in
 // its module directory, with the names as given or their canonical names,
 // and only for names made of letters, digits, '.', '_' and '-' that do not
-// start with '.'; a canonical name is valid, and is the name in upper case or
+// start with '.' (or the one other name with a colon, BIG5-HKSCS:2008); a
+// canonical name is valid, and is the name in upper case or
 // the name of one of the code sets that have aliases. The host library is linked in
 // statically with dlopen wrapped (-Wl,--wrap=dlopen), so every path it asks
 // the loader for is seen here before the loader sees it.
@@ -13,6 +14,7 @@
 #include <dlfcn.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -48,6 +50,7 @@ namespace {
 // A code-set name as the host documents it, checked independently here.
 bool valid_name(const std::string &n)
 {
+    if (strcasecmp(n.c_str(), "BIG5-HKSCS:2008") == 0) return true;
     if (n.empty() || n.size() > GI_HOST_NAME_MAX || n[0] == '.') return false;
     for (unsigned char c : n)
         if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
@@ -72,7 +75,8 @@ std::string canonical_name(const std::string &n)
     FUZZ_CHECK(c != nullptr, "no canonical name for the valid name " + n);
     const std::string name = c;
     FUZZ_CHECK(valid_name(name), "invalid canonical name " + name);
-    FUZZ_CHECK(name == upper(n) || name == "UTF-8" || name == "UCS-4LE" || name == "BIG5",
+    FUZZ_CHECK(name == upper(n) || name == "UTF-8" || name == "UCS-4LE" || name == "BIG5" ||
+                   name == "BIG5-HKSCS",
                "canonical name " + name + " of " + n);
     return name;
 }

@@ -112,6 +112,7 @@ host("list", 3, 0, b"x", b"")
 host("list_env", 3 | (3 << 2), 0, b"", b"")
 host("alias", 1, 0, b"utf-32le", b"Big-5")
 host("canonical_name", 2, 0, b"csBig5", b"")
+host("alias_with_a_colon", 1, 0, b"utf-32le", b"big5-hkscs:2008")
 
 
 # differential: flags choice (an index into the test's flag sets), mode (1:

@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -91,9 +92,11 @@ bool parse_module_file_name(const char *file, std::string &from, std::string &to
 
 // The other names of the code sets of this project's modules, as users
 // type them (the C library's iconv knows them too), in upper case. Only
-// names of the same encoding: not CP950 or BIG5-HKSCS, which map some codes
-// otherwise or have more, nor UCS-4 and UTF-32, which are big-endian or take
-// their byte order from a byte-order mark. Grouped by code set.
+// names of the same encoding: BIG5 is not CP950 or BIG5-HKSCS, which map
+// some codes otherwise or have more; UCS-4LE is not UCS-4 or UTF-32, which
+// are big-endian or take their byte order from a byte-order mark. Grouped by
+// code set. A name here is valid even where its characters are not
+// (BIG5-HKSCS:2008).
 struct alias {
     const char *name;
     const char *canonical;
@@ -107,7 +110,17 @@ constexpr alias aliases[] = {
     {"BIGFIVE", "BIG5"},
     {"CN-BIG5", "BIG5"},
     {"CSBIG5", "BIG5"},
+    {"BIG5HKSCS", "BIG5-HKSCS"},
+    {"BIG5-HKSCS:2008", "BIG5-HKSCS"},
 };
+
+// Whether name is one of the other names, in any case.
+bool is_alias(const char *name)
+{
+    for (const alias &a : aliases)
+        if (strcasecmp(name, a.name) == 0) return true;
+    return false;
+}
 
 // The canonical name of a valid name, which has at most GI_HOST_NAME_MAX
 // bytes, into buf of GI_HOST_NAME_MAX + 1 bytes.
@@ -178,6 +191,7 @@ extern "C" const char *gi_host_module_dir(void)
 extern "C" int gi_host_valid_name(const char *name)
 {
     if (name == nullptr || name[0] == '\0' || name[0] == '.') return 0;
+    if (is_alias(name)) return 1;
     size_t i = 0;
     for (; name[i] != '\0'; ++i)
         if (i == GI_HOST_NAME_MAX || !name_char(static_cast<unsigned char>(name[i]))) return 0;

@@ -36,7 +36,8 @@ typedef struct gi_host_conv gi_host_conv;
 GI_HOST_API const char *gi_host_module_dir(void);
 
 /* 1 if name may be a code-set name: letters, digits, '.', '_' and '-' only,
- * not empty, not starting with '.', at most GI_HOST_NAME_MAX bytes. */
+ * not empty, not starting with '.', at most GI_HOST_NAME_MAX bytes; or one of
+ * the other names gi_host_list_aliases lists (BIG5-HKSCS:2008). */
 #define GI_HOST_NAME_MAX 64
 GI_HOST_API int gi_host_valid_name(const char *name);
 

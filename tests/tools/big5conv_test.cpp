@@ -419,7 +419,8 @@ TEST(Big5conv, ListsTheConversionsOfTheModuleDirectory)
     EXPECT_EQ(r.out, "EUC-TW -> UCS-4LE\nUCS-4LE -> BIG5\n"
                      "* -> BIG5 (any other code set that the C library's iconv reads, through UCS-4LE)\n"
                      "Names are not case sensitive; other names: UTF8 = UTF-8, UTF-32LE = UCS-4LE, UTF32LE = UCS-4LE, "
-                     "BIG-5 = BIG5, BIG-FIVE = BIG5, BIGFIVE = BIG5, CN-BIG5 = BIG5, CSBIG5 = BIG5\n");
+                     "BIG-5 = BIG5, BIG-FIVE = BIG5, BIGFIVE = BIG5, CN-BIG5 = BIG5, CSBIG5 = BIG5, "
+                     "BIG5HKSCS = BIG5-HKSCS, BIG5-HKSCS:2008 = BIG5-HKSCS\n");
 
     r = run(GI_TEST_BIG5CONV, {"-l"}, "", {{"GI_HOST_MODULE_DIR", (dir / "missing").string()}});
     EXPECT_EQ(r.status, 1);
