@@ -1,7 +1,8 @@
 // BIG5-GI.so: our Big5 as a module of the C library's own iconv. The library
 // converts any code set to any other through its internal form (UCS-4 in
-// host byte order, named INTERNAL), one step per module; this module is the
-// step between INTERNAL and BIG5-GI, in either direction, and hands every
+// host byte order, named INTERNAL), one step per module; this module makes
+// the steps between INTERNAL and BIG5-GI in either direction, and from
+// BIG5-GI straight to UCS-4LE and UTF-8 (CODE_SETS and OTHER_SIDES below), and hands every
 // buffer whole to the engine, so that the engine's fast path sees as much
 // text per call as the library gives.
 //
@@ -23,6 +24,7 @@
 
 #include "encodings/BIG5.h"
 #include "encodings/UCS-4.h"
+#include "encodings/UTF-8.h"
 #include "gconv/buffer_conversion.h"
 #include "gconv/next_step.h"
 #include "generic_iconv/generic_iconv.h"
@@ -45,11 +47,13 @@ using namespace gi_gconv;
 
 // The steps this module makes, by the names the library gives their two
 // sides. INTERNAL is UCS-4 in host byte order, UCS-4LE on the hosts this
-// module builds for. Big5 to UCS-4LE is served too, in one step of ours
-// instead of ours to INTERNAL and then the library's. Nothing but INTERNAL
-// is served toward Big5: the library tells a step of //TRANSLIT only when
-// its source is INTERNAL (__GCONV_TRANSLIT in the step data's flags), so a
-// step from any other code set could not honour it.
+// module builds for. From Big5, UCS-4LE and UTF-8 (ISO-10646/UTF8/) are
+// served in one step of ours, instead of ours to INTERNAL and then the
+// library's. Nothing but INTERNAL is served toward Big5: the library tells a
+// step of //TRANSLIT only when its source is INTERNAL (__GCONV_TRANSLIT in
+// the step data's flags), so a step from any other code set could not
+// honour it. (Reading Big5 needs no transliteration, and //IGNORE is in
+// every step's flags.)
 struct step_kind {
     const char *from_name, *to_name;
     const encoding_desc *from, *to;
@@ -60,17 +64,49 @@ struct step_kind {
     size_t source_char_bytes;
 };
 
-const step_kind STEP_KINDS[] = {
-    {"INTERNAL", "BIG5-GI//", &ucs4le_desc, &big5_desc, 4, 4, 1, 2, 4},
-    {"BIG5-GI//", "INTERNAL", &big5_desc, &ucs4le_desc, 1, 2, 4, 4, 1},
-    {"BIG5-GI//", "UCS-4LE//", &big5_desc, &ucs4le_desc, 1, 2, 4, 4, 1},
+// The steps of one Big5 code set of ours: its name in the library's form
+// ("BIG5-GI//") and its descriptor. A variant adds a line to CODE_SETS (and
+// its names to gconv-modules).
+struct big5_code_set {
+    const char *name;
+    const encoding_desc *desc;
 };
 
-const step_kind *find_step_kind(const char *from, const char *to)
+const big5_code_set CODE_SETS[] = {
+    {"BIG5-GI//", &big5_desc},
+};
+
+// The sides a Big5 code set is paired with. A Big5 character is one or two
+// bytes; in UTF-8 one to three (Big5 has nothing beyond the BMP).
+struct other_side {
+    const char *name;
+    const encoding_desc *desc;
+    int min_bytes, max_bytes;
+    bool to_big5; // also served toward Big5 (INTERNAL alone, see above)
+};
+
+const other_side OTHER_SIDES[] = {
+    {"INTERNAL", &ucs4le_desc, 4, 4, true},
+    {"UCS-4LE//", &ucs4le_desc, 4, 4, false},
+    {"ISO-10646/UTF8/", &utf8_desc, 1, 3, false},
+};
+
+// The step from `from` to `to`, when both are one of ours; false otherwise.
+bool find_step_kind(const char *from, const char *to, step_kind &kind)
 {
-    for (const step_kind &k : STEP_KINDS)
-        if (std::strcmp(from, k.from_name) == 0 && std::strcmp(to, k.to_name) == 0) return &k;
-    return nullptr;
+    for (const big5_code_set &set : CODE_SETS) {
+        for (const other_side &other : OTHER_SIDES) {
+            if (std::strcmp(from, set.name) == 0 && std::strcmp(to, other.name) == 0) {
+                kind = {from, to, set.desc, other.desc, 1, 2, other.min_bytes, other.max_bytes, 1};
+                return true;
+            }
+            if (other.to_big5 && std::strcmp(from, other.name) == 0 && std::strcmp(to, set.name) == 0) {
+                kind = {from, to, other.desc, set.desc, other.min_bytes, other.max_bytes, 1, 2, 4};
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 // What one step of ours holds from gconv_init to gconv_end.
@@ -148,8 +184,9 @@ int call_next(step_data &sd, __gconv_step *step, __gconv_step_data *data, const 
 
 GI_GCONV_EXPORT int gconv_init(__gconv_step *step)
 {
-    const step_kind *kind = find_step_kind(step->__from_name, step->__to_name);
-    if (kind == nullptr) return __GCONV_NOCONV;
+    step_kind found{};
+    if (!find_step_kind(step->__from_name, step->__to_name, found)) return __GCONV_NOCONV;
+    const step_kind *kind = &found;
 
     auto *sd = new (std::nothrow) step_data;
     if (sd == nullptr) return __GCONV_NOMEM;

@@ -94,5 +94,16 @@ for from in $sources; do
   done
 done
 
+# And back, from Big5 to the same code sets (UTF-8 and UCS-4LE in one step
+# of ours): text, a byte that begins no character and a lead byte at the end.
+for to in $sources; do
+  for text in 'A\xa4\xa4\xa4\xe5 ok\n' 'A\xff\xa4\x40\n' 'A\xa4\xa4\xa4'; do
+    for suffix in "" $suffixes; do
+      expect "$(printf '%q' "$text") from BIG5-GI to $to$suffix" "$(printf "$text" | iconv_run -f BIG5 -t "$to$suffix")" \
+        "$(printf "$text" | iconv_run -f BIG5-GI -t "$to$suffix")"
+    done
+  done
+done
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

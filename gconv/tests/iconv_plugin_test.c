@@ -202,9 +202,10 @@ static const struct conv_case to_big5_cases[] = {
 };
 
 /* Big5 in: one step of ours, then the library's step to the target when
- * it is not UCS-4LE or the internal form. */
+ * it is not UCS-4LE, UTF-8 or the internal form. */
 static const struct conv_case from_big5_cases[] = {
-    {"Big5 to UTF-8", "UTF-8", "BIG5-GI", S("A\xa4\x40\xa4\xa4\n"), S("A\xe4\xb8\x80\xe4\xb8\xad\n"), 0, 0, 6},
+    {"Big5 to UTF-8, converted by our step alone", "UTF-8", "BIG5-GI", S("A\xa4\x40\xa4\xa4\n"),
+     S("A\xe4\xb8\x80\xe4\xb8\xad\n"), 0, 0, 6},
     {"Big5 to UCS-4LE, converted by our step alone", "UCS-4LE", "BIG5-GI", S("A\xa4\x40"),
      S("A\0\0\0\0\x4e\0\0"), 0, 0, 3},
     {"Big5 to UTF-16, a step from a shared object after ours", "UTF-16", "BIG5-GI", S("A\xa4\x40"),
@@ -289,6 +290,25 @@ static void run_whole_table(void)
     convert_once("WCHAR_T", "BIG5-GI", want, want_len, &c);
     check(same_bytes(&c, text, sizeof text) && c.ret == 0, "whole table", "every row, from Big5",
           "the table's code points");
+    /* The same code points in UTF-8 (all below U+10000). */
+    static unsigned char utf8[3 * UNICODE_BIG5_TAB_ROWS];
+    size_t utf8_len = 0;
+    for (size_t i = 0; i < UNICODE_BIG5_TAB_ROWS; ++i) {
+        const unsigned cp = (unsigned)text[i];
+        if (cp < 0x80) {
+            utf8[utf8_len++] = (unsigned char)cp;
+        } else if (cp < 0x800) {
+            utf8[utf8_len++] = (unsigned char)(0xC0 | cp >> 6);
+            utf8[utf8_len++] = (unsigned char)(0x80 | (cp & 0x3F));
+        } else {
+            utf8[utf8_len++] = (unsigned char)(0xE0 | cp >> 12);
+            utf8[utf8_len++] = (unsigned char)(0x80 | (cp >> 6 & 0x3F));
+            utf8[utf8_len++] = (unsigned char)(0x80 | (cp & 0x3F));
+        }
+    }
+    convert_once("UTF-8", "BIG5-GI", want, want_len, &c);
+    check(same_bytes(&c, utf8, utf8_len) && c.ret == 0, "whole table", "every row, from Big5 to UTF-8",
+          "the table's characters");
 }
 
 /* ---------------------------------------------------------------------- */

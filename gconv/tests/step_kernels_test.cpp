@@ -6,6 +6,7 @@
 
 #include "encodings/BIG5.h"
 #include "encodings/UCS-4.h"
+#include "encodings/UTF-8.h"
 #include "generic_iconv/accelerator.h"
 
 namespace {
@@ -16,8 +17,9 @@ TEST(PluginKernels, EachStepsPairHasAKernel)
         const char *step;
         const encoding_desc *from, *to;
     } steps[] = {
-        {"INTERNAL and UCS-4LE to BIG5-GI", &ucs4le_desc, &big5_desc},
+        {"INTERNAL to BIG5-GI", &ucs4le_desc, &big5_desc},
         {"BIG5-GI to INTERNAL and UCS-4LE", &big5_desc, &ucs4le_desc},
+        {"BIG5-GI to UTF-8", &big5_desc, &utf8_desc},
     };
     for (const auto &s : steps) {
         const gi_accelerator *kernel = gi_module_accelerator(s.from, s.to);
