@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Counts how our BIG5 differs from the Big5 tables of peers on this machine:
 every two-byte code (lead 81-FE, trail 40-7E and A1-FE) decoded by our codec
-big5-gi, by the C library's BIG5 through iconv(3) and by Python's big5 and
-cp950, and prints the README's table of counts: the codes each reads, those
+big5-gi, by the C library's BIG5 and BIG5-HKSCS through iconv(3) and by
+Python's big5, cp950 and big5hkscs, and prints the README's table of counts: the codes each reads, those
 it reads and ours does not, those ours reads and it does not, and those both
 read as different characters. --list adds the codes themselves.
 
@@ -23,7 +23,9 @@ import ctypes.util
 import os
 import sys
 
-PEERS = [("the C library's `BIG5`", "glibc"), ("Python's `big5`", "big5"), ("Python's `cp950` (Windows)", "cp950")]
+PEERS = [("the C library's `BIG5`", "glibc"), ("Python's `big5`", "big5"), ("Python's `cp950` (Windows)", "cp950"),
+         ("the C library's `BIG5-HKSCS` (HKSCS-2008)", "glibc-hkscs"),
+         ("Python's `big5hkscs` (HKSCS-2004)", "big5hkscs")]
 SKIP = 77
 
 
@@ -42,8 +44,8 @@ def python_codec(name):
     return decode
 
 
-def glibc_big5():
-    """A decoder through the C library's iconv(3), or None."""
+def glibc_big5(code_set=b"BIG5"):
+    """A decoder of code_set through the C library's iconv(3), or None."""
     libc = ctypes.CDLL(ctypes.util.find_library("c"), use_errno=True)
     libc.iconv_open.restype = ctypes.c_void_p
     libc.iconv_open.argtypes = [ctypes.c_char_p, ctypes.c_char_p]
@@ -51,7 +53,7 @@ def glibc_big5():
     char_pp = ctypes.POINTER(ctypes.c_char_p)
     libc.iconv.argtypes = [ctypes.c_void_p, char_pp, size_p, char_pp, size_p]
     libc.iconv.restype = ctypes.c_size_t
-    cd = libc.iconv_open(b"UTF-32LE", b"BIG5")
+    cd = libc.iconv_open(b"UTF-32LE", code_set)
     if cd in (None, ctypes.c_void_p(-1).value):
         return None
 
@@ -104,8 +106,12 @@ def main():
     if glibc is None:
         print("skipped: the C library has no BIG5")
         return SKIP
-    decoders = {"ours": python_codec("big5-gi"), "glibc": glibc,
-                "big5": python_codec("big5"), "cp950": python_codec("cp950")}
+    glibc_hkscs = glibc_big5(b"BIG5-HKSCS")
+    if glibc_hkscs is None:
+        print("skipped: the C library has no BIG5-HKSCS")
+        return SKIP
+    decoders = {"ours": python_codec("big5-gi"), "glibc": glibc, "big5": python_codec("big5"),
+                "cp950": python_codec("cp950"), "glibc-hkscs": glibc_hkscs, "big5hkscs": python_codec("big5hkscs")}
     result, table = measure(decoders)
     want = rows(result)
     if args.check:
@@ -120,7 +126,7 @@ def main():
         for name, key in PEERS:
             print("\n" + name)
             for b in result[key][4]:
-                show = ["U+%04X" % ord(c) if c else "none" for c in (table[b]["ours"], table[b][key])]
+                show = [" ".join("U+%04X" % ord(ch) for ch in c) if c else "none" for c in (table[b]["ours"], table[b][key])]
                 print("  %s ours %s, there %s" % (b.hex().upper(), show[0], show[1]))
     return 0
 
