@@ -91,12 +91,12 @@ bool parse_module_file_name(const char *file, std::string &from, std::string &to
 }
 
 // The other names of the code sets of this project's modules, as users
-// type them (the C library's iconv knows them too), in upper case. Only
-// names of the same encoding: BIG5 is not CP950 or BIG5-HKSCS, which map
-// some codes otherwise or have more; UCS-4LE is not UCS-4 or UTF-32, which
-// are big-endian or take their byte order from a byte-order mark. Grouped by
-// code set. A name here is valid even where its characters are not
-// (BIG5-HKSCS:2008).
+// type them (the C library's iconv, ICU and Python know them too), in upper
+// case. Only names of the same encoding: BIG5 is not CP950 or BIG5-HKSCS,
+// which map some codes otherwise or have more; UCS-4LE is not UCS-4 or
+// UTF-32, which are big-endian or take their byte order from a byte-order
+// mark. Grouped by code set. A name here is valid even where its characters
+// are not (BIG5-HKSCS:2008).
 struct alias {
     const char *name;
     const char *canonical;
@@ -112,6 +112,12 @@ constexpr alias aliases[] = {
     {"CSBIG5", "BIG5"},
     {"BIG5HKSCS", "BIG5-HKSCS"},
     {"BIG5-HKSCS:2008", "BIG5-HKSCS"},
+    {"CP-950", "CP950"},
+    {"WINDOWS-950", "CP950"},
+    {"X-WINDOWS-950", "CP950"},
+    {"MS950", "CP950"},
+    {"MS-950", "CP950"},
+    {"BIG5-WINDOWS", "CP950"},
 };
 
 // Whether name is one of the other names, in any case.

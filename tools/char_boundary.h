@@ -56,14 +56,18 @@ inline size_t utf8_end(const unsigned char *p, size_t end)
     return 0;
 }
 
-constexpr bool big5_lead(unsigned char b) { return b >= 0xA1 && b <= 0xFE; }
+// The first lead byte of BIG5 (A1) and of CP950 (81); for both every byte
+// from there to FE is a lead byte, and a lead byte with any byte 80-FF after
+// it is read as a pair, a character or an illegal one.
+constexpr unsigned char big5_first_lead = 0xA1;
+constexpr unsigned char cp950_first_lead = 0x81;
 
 // The first place at or after `floor` from which the bytes up to `at` are
-// all A1-FE.
-inline size_t big5_lead_run(const unsigned char *p, size_t floor, size_t at)
+// all lead bytes (first_lead to FE).
+inline size_t big5_lead_run(const unsigned char *p, size_t floor, size_t at, unsigned char first_lead)
 {
     size_t run = at;
-    while (run > floor && big5_lead(p[run - 1])) --run;
+    while (run > floor && p[run - 1] >= first_lead && p[run - 1] <= 0xFE) --run;
     return run;
 }
 
@@ -72,22 +76,21 @@ inline size_t big5_lead_run(const unsigned char *p, size_t floor, size_t at)
 // character, whatever came before lo; 0 when there is none in reach. The
 // caller guarantees lo >= 1; the bytes from lo - 1 to at are read.
 //
-// Why that holds. A byte that is no lead byte (not A1-FE) ends the
+// Why that holds. A byte that is no lead byte (not first_lead-FE) ends the
 // character it belongs to: it is read alone, or as the second byte of a
 // lead byte before it (a trail byte, or an illegal pair of a lead byte and
-// 80-A0 or FF), or follows a lead byte that is then read alone (an ASCII
-// byte with which it makes no character); in every case the next byte starts a
-// character. From there on, a byte A1-FE at the start of a character is a
-// lead byte, and an A1-FE byte after it a trail byte: while the bytes are
-// all A1-FE, they are read in pairs. So from the byte after the last one
-// before at that is no lead byte, every second place is a start; the one
-// nearest at is the cut, and the reader looked at no byte from there on to
-// reach it.
+// a byte 80-FF), or follows a lead byte that is then read alone (an ASCII
+// byte that forms no character with it); in every case the next byte starts
+// a character. From there on, a lead byte at the start of a character takes
+// the byte after it, whatever it is: while the bytes are all lead bytes,
+// they are read in pairs. So from the byte after the last one before at
+// that is no lead byte, every second place is a start; the one nearest at
+// is the cut, and the reader looked at no byte from there on to reach it.
 // Text has such a byte every few characters (ASCII, a trail byte 40-7E);
 // only a long run of A1-FE bytes leaves none.
-inline size_t big5_cut(const unsigned char *p, size_t lo, size_t at)
+inline size_t big5_cut(const unsigned char *p, size_t lo, size_t at, unsigned char first_lead = big5_first_lead)
 {
-    const size_t run = big5_lead_run(p, lo - 1, at);
+    const size_t run = big5_lead_run(p, lo - 1, at, first_lead);
     if (run < lo) return 0;
     return run + (at - run) / 2 * 2;
 }
@@ -96,9 +99,9 @@ inline size_t big5_cut(const unsigned char *p, size_t lo, size_t at)
 // character starts; 0 when there is none. As for a cut, with the start of
 // the text in place of a byte that is no lead byte: only the run of A1-FE
 // bytes at the end is read.
-inline size_t big5_end(const unsigned char *p, size_t len)
+inline size_t big5_end(const unsigned char *p, size_t len, unsigned char first_lead = big5_first_lead)
 {
-    const size_t run = big5_lead_run(p, 0, len);
+    const size_t run = big5_lead_run(p, 0, len, first_lead);
     return run + (len - run) / 2 * 2;
 }
 
@@ -126,12 +129,13 @@ constexpr size_t cut_context = 4;
 // their own one after the other, give what the whole does: each reader is
 // at the start of a character there and looked at no byte from there on to
 // get there. 0 when there is none; lo >= cut_context, and the bytes from
-// lo - cut_context to at are read. Only UTF-8 and Big5 are known: 0 for any
-// other code set.
+// lo - cut_context to at are read. Only UTF-8, BIG5 and CP950 are known: 0
+// for any other code set.
 inline size_t cut_point(const std::string &code_set, const unsigned char *p, size_t lo, size_t at)
 {
     if (code_set == "UTF-8") return boundary::utf8_cut(p, lo, at);
     if (code_set == "BIG5") return boundary::big5_cut(p, lo, at);
+    if (code_set == "CP950") return boundary::big5_cut(p, lo, at, boundary::cp950_first_lead);
     return 0;
 }
 
@@ -139,6 +143,7 @@ inline size_t whole_characters(const std::string &code_set, const unsigned char 
 {
     if (code_set == "UTF-8") return boundary::utf8_end(p, len);
     if (code_set == "BIG5") return boundary::big5_end(p, len);
+    if (code_set == "CP950") return boundary::big5_end(p, len, boundary::cp950_first_lead);
     return len;
 }
 

@@ -440,7 +440,7 @@ void inject_input_fault(int fd, const file_span &span)
 bool converts_in_parts(const std::string &from, const std::string &to)
 {
     const auto known = [](const std::string &code_set) {
-        return code_set == "UCS-4LE" || code_set == "UTF-8" || code_set == "BIG5";
+        return code_set == "UCS-4LE" || code_set == "UTF-8" || code_set == "BIG5" || code_set == "CP950";
     };
     return known(from) && known(to);
 }

@@ -254,7 +254,9 @@ TEST(HostNames, AliasesAreListedOnceEachWithTheirCodeSet)
     EXPECT_EQ(gi_host_list_aliases(collect, &seen), 0);
     EXPECT_EQ(seen, (std::vector<std::string>{"UTF8=UTF-8", "UTF-32LE=UCS-4LE", "UTF32LE=UCS-4LE", "BIG-5=BIG5",
                                               "BIG-FIVE=BIG5", "BIGFIVE=BIG5", "CN-BIG5=BIG5", "CSBIG5=BIG5",
-                                              "BIG5HKSCS=BIG5-HKSCS", "BIG5-HKSCS:2008=BIG5-HKSCS"}));
+                                              "BIG5HKSCS=BIG5-HKSCS", "BIG5-HKSCS:2008=BIG5-HKSCS",
+                                              "CP-950=CP950", "WINDOWS-950=CP950", "X-WINDOWS-950=CP950",
+                                              "MS950=CP950", "MS-950=CP950", "BIG5-WINDOWS=CP950"}));
     for (const std::string &pair : seen) {
         const std::string alias = pair.substr(0, pair.find('='));
         char buf[GI_HOST_NAME_MAX + 1];

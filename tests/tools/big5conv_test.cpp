@@ -420,7 +420,9 @@ TEST(Big5conv, ListsTheConversionsOfTheModuleDirectory)
                      "* -> BIG5 (any other code set that the C library's iconv reads, through UCS-4LE)\n"
                      "Names are not case sensitive; other names: UTF8 = UTF-8, UTF-32LE = UCS-4LE, UTF32LE = UCS-4LE, "
                      "BIG-5 = BIG5, BIG-FIVE = BIG5, BIGFIVE = BIG5, CN-BIG5 = BIG5, CSBIG5 = BIG5, "
-                     "BIG5HKSCS = BIG5-HKSCS, BIG5-HKSCS:2008 = BIG5-HKSCS\n");
+                     "BIG5HKSCS = BIG5-HKSCS, BIG5-HKSCS:2008 = BIG5-HKSCS, "
+                     "CP-950 = CP950, WINDOWS-950 = CP950, X-WINDOWS-950 = CP950, MS950 = CP950, MS-950 = CP950, "
+                     "BIG5-WINDOWS = CP950\n");
 
     r = run(GI_TEST_BIG5CONV, {"-l"}, "", {{"GI_HOST_MODULE_DIR", (dir / "missing").string()}});
     EXPECT_EQ(r.status, 1);

@@ -120,6 +120,16 @@ const code_set_text big5_text{
     {repeat("\xA4\xA4\xB0\xEA", 10), repeat("\xB0\xEA", 20) + "\xA4\x40"},
 };
 
+// CP950: as Big5, with lead bytes 81-A0 (user-defined characters), which
+// are no trail bytes, so that a lead byte before one is an illegal pair;
+// bytes 80 and FF alone; runs of 81-FE bytes longer than a cut looks back.
+const code_set_text cp950_text{
+    "CP950",
+    {"a", "\n", "\xA3\xE1", "\xA4\x40", "\x81\x40", "\x8E\xFE", "\xF9\xFE", "\xC8\x7E"},
+    {"\xA4\x0A", "\xA4\x81", "\xA4\xA0", "\x81\xFF", "\x80", "\xFF", "\xA3\xC0", "\xFE\x30"},
+    {repeat("\x81\xA1\x95\xEA", 10), repeat("\xFA\xA1", 20) + "\x90\x40"},
+};
+
 // Pieces drawn at random (fixed seed) up to at least `bytes`: one in 64
 // hard, one in `illegal_one_in` illegal (none for 0).
 std::string draw(const code_set_text &t, size_t bytes, unsigned illegal_one_in, unsigned seed)
@@ -398,6 +408,8 @@ TEST(ParallelCuts, EachInputCodeSetWritesWhatOneThreadWrites)
         {"UCS-4LE", {"BIG5"}, mixed_text(6000, false, 7), mixed_text(6000, true, 8)},
         {"UTF-8", {"BIG5"}, draw(utf8_text, 30000, 0, 9), draw(utf8_text, 30000, 8, 10)},
         {"BIG5", {"UTF-8", "UCS-4LE"}, draw(big5_text, 30000, 0, 11), draw(big5_text, 30000, 8, 12)},
+        {"CP950", {"UTF-8", "UCS-4LE"}, draw(cp950_text, 30000, 0, 21), draw(cp950_text, 30000, 8, 22)},
+        {"UTF-8", {"CP950"}, draw(utf8_text, 30000, 0, 9), draw(utf8_text, 30000, 8, 10)},
     };
     struct flags_case {
         std::vector<std::string> flags;
@@ -448,7 +460,8 @@ TEST(ParallelCuts, FailsAsOneThreadFails)
     };
     const code_set_text ucs4_text{
         "UCS-4LE", {ucs4({'a'}), ucs4({0x4E2D}), ucs4({0xE9})}, {ucs4({0xD800}), ucs4({0x80000000})}};
-    const failure_case cases[] = {{utf8_text, "BIG5", 1}, {big5_text, "UTF-8", 1}, {ucs4_text, "BIG5", 4}};
+    const failure_case cases[] = {
+        {utf8_text, "BIG5", 1}, {big5_text, "UTF-8", 1}, {cp950_text, "UTF-8", 1}, {ucs4_text, "BIG5", 4}};
     for (const auto &c : cases) {
         for (const std::string &bad : c.text.illegal) {
             // Across the cut, and once at the end of the file.
