@@ -99,6 +99,27 @@ TEST(HkscsModules, ALetterWithoutItsMarkIsWrittenAlone)
     }
 }
 
+// Transliterated, a character HKSCS lacks becomes a substitute it has; one
+// it has is written as itself (Big5 transliterates U+00E9 and U+53D1).
+TEST(HkscsModules, TransliterationWritesSubstitutesHkscsHas)
+{
+    struct translit_case {
+        uint32_t cp;
+        bytes want;
+    };
+    const translit_case cases[] = {
+        {0x20AC, {'E', 'U', 'R'}}, {0xFF5E, {0xA1, 0xE3}}, {0x00E9, {0x88, 0x6D}}, {0x53D1, {0x89, 0x59}},
+        {0x1EC4, {'E'}},
+    };
+    for (const ucs_side &side : UCS_SIDES)
+        for (const translit_case &c : cases) {
+            bytes in;
+            side.put(in, c.cp);
+            EXPECT_EQ(one_call(mod(side.name, "BIG5-HKSCS"), in, NONID_TRANSLIT), text(c.want))
+                << side.name << std::hex << " U+" << c.cp;
+        }
+}
+
 // One code, two code points: a call with room for the letter but not the
 // mark writes neither and leaves the code unconsumed, and the next call with
 // room writes both.
