@@ -47,6 +47,7 @@
 #include "bench/module_file.h"
 #include "bench/targets.h"
 #include "bench/texts.h"
+#include "tests/support/module_loader.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ struct options {
     double large_mib = 256;   // inputs from memory; 0: none
     double jobs_mib = 1024;   // the file for big5conv -j; 0: none
     std::string modules = BIG5BENCH_MODULE_DIR;     // the modules measured, FROM%TO.so
-    std::string kernels = BIG5BENCH_KERNEL_DIR;     // KERNEL/FROM%TO.so and general/FROM%TO.so; empty: none
+    bool kernel_rows = true;                        // a row for each kernel and the general path
     std::vector<std::string> pairs;                 // FROM%TO of the pairs to run; empty: all
     std::string converter = BIG5BENCH_CONVERTER;    // empty: none
     std::string gconv_dir = BIG5BENCH_GCONV_DIR;    // empty: none
@@ -73,7 +74,7 @@ struct options {
     std::fprintf(asked ? stdout : stderr,
                  "big5bench: %s\n"
                  "usage: big5bench [--quick] [--runs N] [--size MiB] [--large MiB] [--jobs-file MiB]\n"
-                 "                 [--modules DIR] [--kernels DIR|none] [--pairs FROM%%TO,...]\n"
+                 "                 [--modules DIR] [--kernels all|none] [--pairs FROM%%TO,...]\n"
                  "                 [--converter PATH|none] [--gconv DIR|none] [--catalogues DIR|none] [--cpu N]\n"
                  "  --quick           small inputs and 3 runs: checks that it works\n"
                  "  --runs N          timed runs of each case after the warm-up (default 11)\n"
@@ -82,9 +83,8 @@ struct options {
                  "  --jobs-file MiB   the file that big5conv -j converts (default 1024; 0: none)\n"
                  "  --modules DIR     where the modules to measure are, as FROM%%TO.so (default: %s);\n"
                  "                    UCS-4LE%%BIG5.so must be there, a pair without its module is left out\n"
-                 "  --kernels DIR     copies of the modules forced to each kernel, KERNEL/FROM%%TO.so, and built\n"
-                 "                    with the general path only, general/FROM%%TO.so (default: this build's;\n"
-                 "                    none: the modules only)\n"
+                 "  --kernels all     a row for each kernel of each module and its general path, taken in\n"
+                 "                    turn in the same module (default; none: the kernel each module chooses)\n"
                  "  --pairs LIST      only these pairs, for example UCS-4LE%%BIG5,UTF-8%%BIG5 (default: all)\n"
                  "  --converter PATH  the big5conv whose -j to measure (default: this build's; none: no -j)\n"
                  "  --gconv DIR       the directory of the iconv(3) plug-in BIG5-GI.so and its gconv-modules\n"
@@ -146,7 +146,9 @@ options parse(int argc, char **argv)
         } else if (a == "--modules") {
             o.modules = value();
         } else if (a == "--kernels") {
-            o.kernels = path();
+            const std::string v = value();
+            if (v != "all" && v != "none") usage("--kernels wants all or none");
+            o.kernel_rows = v == "all";
         } else if (a == "--pairs") {
             o.pairs = split(value(), ',');
         } else if (a == "--converter") {
@@ -201,18 +203,6 @@ const pair_kind PAIRS[] = {
      "UTF-32LE"},
 };
 constexpr size_t PAIR_COUNT = std::size(PAIRS);
-
-// The kernels of each pair, as this build made copies of them:
-// "FROM%TO:kernel,kernel FROM%TO:...".
-std::vector<std::string> kernels_of(const std::string &pair)
-{
-    for (const std::string &entry : split(BIG5BENCH_PAIR_KERNELS, ' ')) {
-        const size_t colon = entry.find(':');
-        if (entry.substr(0, colon) != pair) continue;
-        return colon == std::string::npos ? std::vector<std::string>{} : split(entry.substr(colon + 1), ',');
-    }
-    return {};
-}
 
 struct entrant {
     converter *conv;
@@ -557,7 +547,7 @@ struct pair_modules {
     const pair_kind *kind;
     size_t index;
     std::vector<std::unique_ptr<module_converter>> rows;
-    std::vector<std::string> not_run;    // kernels of copies that this CPU lacks
+    std::vector<std::string> not_run;    // kernels that this CPU does not run
     std::optional<allocation_tally> state; // what the module's state took from the heap
     module_converter &module() const { return *rows.front(); }
 };
@@ -597,21 +587,16 @@ std::optional<pair_modules> open_pair(const options &o, size_t index)
     pair_modules m{&p, index, {}, {}, {}};
     m.rows.push_back(open_module(main_path, "kernel chosen"));
     m.state = m.rows.back()->state_allocation(sample_in(p.from));
-    if (!o.kernels.empty()) {
-        std::vector<std::string> copies = kernels_of(p.name);
-        copies.push_back("general");
-        for (const std::string &k : copies) {
-            const std::string path = o.kernels + "/" + k + "/" + file;
-            if (!std::filesystem::exists(path)) continue;
-            auto copy = open_module(path, "kernel " + k);
-            copy->state_allocation(sample_in(p.from));
-            // A copy forced to a kernel that this CPU lacks runs the general
-            // path: no row of its own.
-            if (k != "general" && copy->kernel() == std::string("general path")) {
-                m.not_run.push_back(k);
+    if (o.kernel_rows) {
+        // Each kernel of the module, as it lists them, then "general".
+        const test::module listing(main_path);
+        for (const test::module::kernel_name &k : listing.kernels()) {
+            if (!k.runs_here) {
+                m.not_run.push_back(k.name);
                 continue;
             }
-            m.rows.push_back(std::move(copy));
+            m.rows.push_back(open_module(main_path, "kernel " + k.name, k.name));
+            m.rows.back()->state_allocation(sample_in(p.from));
         }
     }
     return m;
@@ -837,10 +822,10 @@ int run_bench(const options &o)
     if (o.cpu >= 0) std::printf("pinned to CPU %d (all but the -j runs)\n", o.cpu);
     std::printf("modules (in %s):\n", shown_path(o.modules).c_str());
     for (const pair_modules &m : pairs) {
-        const std::optional<std::string> chosen = m.module().kernel();
+        const std::string chosen = m.module().kernel();
         const std::optional<size_t> data = static_data_bytes(m.module().path());
         std::printf("  %-13s kernel chosen: %-12s static data %s, state %s", m.kind->name,
-                    chosen ? chosen->c_str() : "unknown", data ? kib(*data).c_str() : "unknown",
+                    chosen.c_str(), data ? kib(*data).c_str() : "unknown",
                     m.state ? (std::to_string(m.state->bytes) + " bytes in " + std::to_string(m.state->calls) +
                                (m.state->calls == 1 ? " allocation" : " allocations")).c_str()
                             : "not counted in this build");
@@ -849,10 +834,9 @@ int run_bench(const options &o)
         for (const std::string &k : m.not_run) std::printf(" (%s: not run by this CPU)", k.c_str());
         std::printf("\n");
     }
-    if (!o.kernels.empty())
-        std::printf("  the kernel rows are copies of each module forced to that kernel, and built with the general "
-                    "path only, in %s\n",
-                    shown_path(o.kernels).c_str());
+    if (o.kernel_rows)
+        std::printf("  the kernel rows are the same module taking each of its kernels in turn, and its general "
+                    "path (its test-only entry points)\n");
     if (!o.gconv_dir.empty())
         std::printf("iconv BIG5-GI: iconv(3) through our plug-in, GCONV_PATH=%s\n", shown_path(o.gconv_dir).c_str());
     std::printf("inputs (hanzi pool: %zu characters that every converter maps alike, Zipf-distributed):\n",

@@ -61,7 +61,8 @@ struct output_cursor {
 
 class module_impl final : public module_converter {
 public:
-    module_impl(const std::string &path, std::string label) : m_(path), path_(path), name_(std::move(label))
+    module_impl(const std::string &path, std::string label, std::optional<std::string> kernel)
+        : m_(path), path_(path), name_(std::move(label)), kernel_(std::move(kernel))
     {
         cd_[0] = m_.open_attr(0, nullptr);
         cd_[1] = m_.open_attr(NONID_TO_HEX, nullptr);
@@ -84,12 +85,17 @@ public:
     }
     std::span<const big5_map_entry> table() const override { return table_; }
     const std::string &path() const override { return path_; }
-    std::optional<std::string> kernel() const override { return chosen_kernel(path_, m_.lib); }
+    std::string kernel() const override
+    {
+        const test::kernel_scope k(m_, kernel_name());
+        return m_.kernel_in_use != nullptr ? m_.kernel_in_use() : "general";
+    }
 
     std::optional<allocation_tally> state_allocation(std::span<const unsigned char> sample) override
     {
         void *cd = ICV_FAILED_HANDLE;
         std::vector<unsigned char> out(sample.size() * 4 + 64);
+        const test::kernel_scope k(m_, kernel_name());
         std::optional<allocation_tally> t = allocations_of([&] {
             cd = m_.open_attr(0, nullptr);
             if (cd == ICV_FAILED_HANDLE) return;
@@ -107,6 +113,7 @@ public:
     size_t convert(std::span<const unsigned char> in, unmappable how, calls mode,
                    std::span<unsigned char> out) override
     {
+        const test::kernel_scope k(m_, kernel_name());
         void *cd = cd_[how == unmappable::hex ? 1 : 0];
         auto *ip = reinterpret_cast<const char *>(in.data());
         size_t il = in.size();
@@ -141,9 +148,12 @@ public:
     }
 
 private:
+    const char *kernel_name() const { return kernel_ ? kernel_->c_str() : nullptr; }
+
     test::module m_;
     std::string path_;
     std::string name_;
+    std::optional<std::string> kernel_; // none: the module's choice
     void *cd_[2] = {ICV_FAILED_HANDLE, ICV_FAILED_HANDLE};
     std::span<const big5_map_entry> table_;
 };
@@ -355,9 +365,10 @@ private:
 
 } // namespace
 
-std::unique_ptr<module_converter> open_module(const std::string &path, std::string name)
+std::unique_ptr<module_converter> open_module(const std::string &path, std::string name,
+                                              std::optional<std::string> kernel)
 {
-    return std::make_unique<module_impl>(path, std::move(name));
+    return std::make_unique<module_impl>(path, std::move(name), std::move(kernel));
 }
 std::unique_ptr<converter> open_iconv(const char *from, const char *to, const char *label)
 {

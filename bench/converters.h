@@ -49,20 +49,23 @@ public:
     virtual bool does(unmappable /*how*/, bool /*text_has_unmappable*/) const { return true; }
 };
 
-// The module at path, loaded with dlopen, under the given name. Its table
+// The module at path, loaded with dlopen, under the given name, taking the
+// kernel of that name (through its test-only entry points; "general": the
+// per-character path) or, without one, the kernel it chooses. Its table
 // gives the hanzi pool.
 class module_converter : public converter {
 public:
     virtual std::span<const big5_map_entry> table() const = 0;
     virtual const std::string &path() const = 0;
-    // The kernel it runs (see chosen_kernel()), known after a conversion.
-    virtual std::optional<std::string> kernel() const = 0;
+    // The kernel it runs ("general" for the per-character path).
+    virtual std::string kernel() const = 0;
     // What a state takes from the heap: a state opened with default flags,
     // sample converted in one call, ended, counted while still open. Nothing
     // where allocations are not counted.
     virtual std::optional<allocation_tally> state_allocation(std::span<const unsigned char> sample) = 0;
 };
-std::unique_ptr<module_converter> open_module(const std::string &path, std::string name);
+std::unique_ptr<module_converter> open_module(const std::string &path, std::string name,
+                                              std::optional<std::string> kernel = std::nullopt);
 
 // iconv(3) from one code set to another under the given name ("iconv",
 // "iconv BIG5-GI"). From UCS-4LE, unmappable characters are handled by the

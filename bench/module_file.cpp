@@ -93,18 +93,4 @@ std::optional<size_t> static_data_bytes(const std::string &path)
     return n;
 }
 
-std::optional<std::string> chosen_kernel(const std::string &path, void *handle)
-{
-    // The dispatcher's function-local static `chosen` and its guard, as the
-    // C++ ABI names them.
-    const elf_file f(path);
-    const Elf64_Addr record = f.symbol("_ZZ21gi_module_acceleratorE6chosen");
-    const Elf64_Addr guard = f.symbol("_ZGVZ21gi_module_acceleratorE6chosen");
-    link_map *map = nullptr;
-    if (record == 0 || guard == 0 || dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) return std::nullopt;
-    if (*reinterpret_cast<const volatile unsigned char *>(map->l_addr + guard) == 0) return std::nullopt;
-    const gi_accelerator *chosen = *reinterpret_cast<const gi_accelerator *const *>(map->l_addr + record);
-    return chosen == nullptr ? std::string("general path") : std::string(chosen->name);
-}
-
 } // namespace bench

@@ -31,6 +31,22 @@ int init_unicode_udata(void **udata)
     return 1;
 }
 
+} // namespace
+
+int ucs4le_reads_as_le(const void *udata)
+{
+    const auto *u = static_cast<const unicode_udata *>(udata);
+    return u->endianness_set == 0 || u->little_endian != 0;
+}
+
+void ucs4le_fix_byte_order(void *udata)
+{
+    auto *u = static_cast<unicode_udata *>(udata);
+    if (u->endianness_set == 0) ucs4le_assign_byte_order(u);
+}
+
+namespace {
+
 // A mark in the data never switches the byte order.
 void detect_endianness(unicode_udata *, const unsigned char *) {}
 

@@ -1,18 +1,19 @@
 // The kernels of every module's pair against the general per-character
-// path: the same calls on copies of each module (with the kernel the CPU
-// chooses, with each kernel forced, and one built without kernels) must give
-// the same bytes, pointers, counts, results, errno and state after every
-// call and after the final reset. Every input runs through every pair.
+// path: the same calls through each kernel of a module that this CPU runs
+// and through its general path (taken in turn with the module's test-only
+// entry points, in one copy of each module) must give the same bytes,
+// pointers, counts, results, errno and state after every call and after
+// the final reset. Each input runs through one pair, which it chooses: the
+// general path once, then each kernel.
 //
 // Input: flags choice (1 byte; with its top bit set, 4 more bytes are the
 // flags themselves), mode (1: bit 0 string mode, bit 1 text given as a
-// description), reset room (1), number of calls (1), each call as
+// description, bits 2-7 the pair), reset room (1), number of calls (1), each call as
 // [offer][room], then the text: raw bytes for every pair alike, or a
 // description that each pair expands into its source encoding (UCS-4LE as
 // expand_text does; UTF-8 and Big5 by expand_source_text below).
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,43 +38,36 @@ void keep_transliteration_module_loaded()
     (void)lib;
 }
 
-// The copies of one module: its kernels and the general path.
-struct pair_copies {
-    const char *module; // FROM%TO
+// A module with kernels, loaded once for the whole process, and those of
+// its kernels that this CPU runs.
+struct pair_module {
+    std::string name; // FROM%TO
     test::source from;
-    std::vector<std::string> kernels; // copies with kernels, by directory
+    std::unique_ptr<test::module> module;
+    std::vector<std::string> kernels;
 };
 
-// Every module with kernels, with the copy the CPU chooses for and each of
-// its kernels (the build's KERNELS lists).
-const std::vector<pair_copies> &pairs()
+const std::vector<pair_module> &pairs()
 {
-    static const std::vector<pair_copies> p = [] {
-        std::vector<pair_copies> v;
-        for (const test::listed_kernel &l : test::listed_pair_kernels()) {
-            if (v.empty() || std::string(v.back().module) != l.module)
-                v.push_back({l.module, test::source_of(l.module), {"chosen"}});
-            v.back().kernels.push_back(l.kernel);
+    static const std::vector<pair_module> p = [] {
+        keep_transliteration_module_loaded();
+        std::vector<pair_module> v;
+        for (const std::string &name : test::kernel_modules()) {
+            pair_module m{name, test::source_of(name),
+                          std::make_unique<test::module>(std::string(GI_FUZZ_DIFF_DIR) + "/" + name + ".so"), {}};
+            for (const test::module::kernel_name &k : m.module->kernels())
+                if (k.runs_here && k.name != "general") m.kernels.push_back(k.name);
+            v.push_back(std::move(m));
         }
         return v;
     }();
     return p;
 }
 
-const test::module &copy_of(const std::string &kernel, const char *module)
-{
-    keep_transliteration_module_loaded();
-    static std::map<std::string, std::unique_ptr<test::module>> loaded;
-    std::unique_ptr<test::module> &m = loaded[kernel + "/" + module];
-    if (m == nullptr) m = std::make_unique<test::module>(std::string(GI_FUZZ_DIFF_DIR) + "/" + kernel + "/" + module + ".so");
-    return *m;
-}
-
 // A row of the Big5 table, chosen by k.
 const big5_map_entry &table_row(uint16_t k)
 {
-    static const auto *rows =
-        static_cast<const big5_map_entry *>(dlsym(copy_of("general", "UCS-4LE%BIG5").lib, "unicode_big5_tab"));
+    static const auto *rows = static_cast<const big5_map_entry *>(dlsym(pairs().front().module->lib, "unicode_big5_tab"));
     return rows[k % UNICODE_BIG5_TAB_ROWS];
 }
 
@@ -135,22 +129,19 @@ int run_one(const uint8_t *data, size_t size)
         const size_t offer = offer_of(in.u8());
         run.calls.push_back({offer, room_of(in.u8())});
     }
-    const reader text = in;
-    for (const pair_copies &pair : pairs()) {
-        reader description = text;
-        if ((mode & 2) == 0) {
-            run.text = description.rest();
-        } else if (pair.from == test::source::ucs4le) {
-            run.text = expand_text(description, mapped_code_point);
-        } else {
-            run.text = expand_source_text(description, pair.from);
-        }
-        const test::module &general = copy_of("general", pair.module);
-        for (const std::string &kernel : pair.kernels) {
-            const std::string diff = test::first_difference(copy_of(kernel, pair.module), general, run);
-            if (!diff.empty())
-                ::gi_fuzz_fail(std::string(pair.module) + ", kernel " + kernel + ", differs from the general path: " + diff);
-        }
+    const pair_module &pair = pairs()[(mode >> 2) % pairs().size()];
+    if ((mode & 2) == 0) {
+        run.text = in.rest();
+    } else if (pair.from == test::source::ucs4le) {
+        run.text = expand_text(in, mapped_code_point);
+    } else {
+        run.text = expand_source_text(in, pair.from);
+    }
+    const test::run_record general = test::record_run({pair.module.get(), "general"}, run);
+    for (const std::string &kernel : pair.kernels) {
+        const std::string diff = test::first_difference(test::record_run({pair.module.get(), kernel.c_str()}, run), general);
+        if (!diff.empty())
+            ::gi_fuzz_fail(pair.name + ", kernel " + kernel + ", differs from the general path: " + diff);
     }
     return 0;
 }

@@ -33,29 +33,25 @@ function(gi_fuzz_add_harnesses prefix dir)
     target_compile_definitions(${prefix}_${h} PRIVATE "GI_FUZZ_TRANSLIT_PATH=\"${translit}\"")
   endforeach()
 
-  # The kernels of every module against its general path: copies of each
-  # loadable module with kernels side by side, <dir>/<copy>/<FROM%TO>.so (the
-  # kernel the CPU chooses, each kernel of its KERNELS forced, none); the
-  # harness reads the same list (gi_pair_kernels.inc).
+  # The kernels of every module against its general path: a copy of each
+  # loadable module with kernels, <dir>/pairs/<FROM%TO>.so, whose kernels the
+  # harness runs in turn through its test-only entry points.
   set(diff_copies)
+  set(diff_names)
   gi_kernel_modules(kernel_modules)
   foreach(pair IN LISTS kernel_modules)
-    gi_module_kernels(pair_kernels ${pair})
-    gi_add_module_copy(${prefix}_diff_${pair}_chosen OF ${pair} DIRECTORY "${dir}/chosen" TRANSLIT_PATH "${translit}")
-    gi_add_module_copy(${prefix}_diff_${pair}_general OF ${pair} DIRECTORY "${dir}/general"
-                       TRANSLIT_PATH "${translit}" GENERAL_PATH)
-    list(APPEND diff_copies ${prefix}_diff_${pair}_chosen ${prefix}_diff_${pair}_general)
-    foreach(kernel IN LISTS pair_kernels)
-      gi_add_module_copy(${prefix}_diff_${pair}_${kernel} OF ${pair} DIRECTORY "${dir}/${kernel}"
-                         TRANSLIT_PATH "${translit}" KERNEL ${kernel})
-      list(APPEND diff_copies ${prefix}_diff_${pair}_${kernel})
-    endforeach()
+    gi_add_module_copy(${prefix}_diff_${pair} OF ${pair} DIRECTORY "${dir}/pairs" TRANSLIT_PATH "${translit}")
+    list(APPEND diff_copies ${prefix}_diff_${pair})
+    get_target_property(name ${pair}_data GI_NAME)
+    list(APPEND diff_names "${name}")
   endforeach()
+  list(JOIN diff_names "," diff_names)
   add_library(${prefix}_differential STATIC ${GI_FUZZ_DIR}/differential.cpp)
-  target_include_directories(${prefix}_differential PUBLIC ${CMAKE_SOURCE_DIR} ${GI_PAIR_KERNELS_INCLUDE_DIR})
+  target_include_directories(${prefix}_differential PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${prefix}_differential PUBLIC gi_headers ${CMAKE_DL_LIBS})
   target_compile_definitions(${prefix}_differential PRIVATE
-    "GI_FUZZ_DIFF_DIR=\"${dir}\"" "GI_FUZZ_TRANSLIT_PATH=\"${translit}\"")
+    "GI_FUZZ_DIFF_DIR=\"${dir}/pairs\"" "GI_FUZZ_TRANSLIT_PATH=\"${translit}\""
+    "GI_KERNEL_MODULE_NAMES=\"${diff_names}\"")
   add_dependencies(${prefix}_differential ${diff_copies} ${prefix}_translit)
 
   # The modules that read Big5, Big5-HKSCS or UTF-8, and UCS-4LE%BIG5 and

@@ -116,10 +116,14 @@ host("alias_with_a_colon", 1, 0, b"utf-32le", b"big5-hkscs:2008")
 
 
 # differential: flags choice (an index into the test's flag sets), mode (1:
-# string mode, 2: described text), reset room, calls as (offer, room) bytes,
-# then the text. Described text for UTF-8 and Big5 (fuzz/differential.cpp):
-# 0x80+i a special piece, 0xE0+n and 2 bytes a run of 8+4n table characters,
-# 0xF3 and n a run of n ASCII letters.
+# string mode, 2: described text, bits 2-7: the pair, in the build's order of
+# the modules with kernels), reset room, calls as (offer, room) bytes, then
+# the text. Described text for UTF-8 and Big5 (fuzz/differential.cpp): 0x80+i
+# a special piece, 0xE0+n and 2 bytes a run of 8+4n table characters, 0xF3
+# and n a run of n ASCII letters. Each seed is written for every pair.
+DIFF_PAIRS = ("ucs4le_big5", "big5_ucs4le", "big5_utf8", "utf8_big5")
+
+
 def differential(choice, mode, reset_room, calls, text):
     out = bytes([choice, mode, reset_room, len(calls) - 1])
     for offer, room in calls:
@@ -127,13 +131,18 @@ def differential(choice, mode, reset_room, calls, text):
     return out + text
 
 
+def write_differential(name, choice, mode, reset_room, calls, text):
+    for p, pair in enumerate(DIFF_PAIRS):
+        write("differential", f"{name}_{pair}", differential(choice, mode | p << 2, reset_room, calls, text))
+
+
 WHOLE, BIG = 255, 255  # offer 2032 bytes, room 65536
 RUNS = b"\xe8\x05\x00" + b"abc" + b"\x80" + b"\xf3\x40" + b"\xe4\x00\x01" + b"\x85" + b"\xe2\x10\x00" + b"\x8c"
-write("differential", "kernel_runs", differential(0, 2, 16, [(WHOLE, BIG)], RUNS))
-write("differential", "kernel_runs_escaped", differential(6, 2, 16, [(WHOLE, BIG)], RUNS + b"\x95\x9a"))
-write("differential", "kernel_runs_small_rooms", differential(4, 2, 8, [(WHOLE, 15), (WHOLE, 16), (WHOLE, 17), (WHOLE, 31),
-      (WHOLE, 32), (WHOLE, 33), (WHOLE, BIG)], RUNS))
-write("differential", "kernel_runs_string_mode", differential(7, 3, 8, [(40, 64), (WHOLE, BIG)], RUNS + b"\x00" + RUNS))
+write_differential("kernel_runs", 0, 2, 16, [(WHOLE, BIG)], RUNS)
+write_differential("kernel_runs_escaped", 6, 2, 16, [(WHOLE, BIG)], RUNS + b"\x95\x9a")
+write_differential("kernel_runs_small_rooms", 4, 2, 8, [(WHOLE, 15), (WHOLE, 16), (WHOLE, 17), (WHOLE, 31),
+                   (WHOLE, 32), (WHOLE, 33), (WHOLE, BIG)], RUNS)
+write_differential("kernel_runs_string_mode", 7, 3, 8, [(40, 64), (WHOLE, BIG)], RUNS + b"\x00" + RUNS)
 
 
 # The steady state of the kernels: long clean text (Chinese, ASCII, mixed)
@@ -159,8 +168,8 @@ NEAR_WIDTHS = [(WHOLE, 15), (WHOLE, 16), (WHOLE, 17), (WHOLE, 31), (WHOLE, 32), 
                (WHOLE, 64), (WHOLE, 65), (WHOLE, BIG)]
 for kind, clean in (("chinese", chinese), ("ascii", lambda n: b"q" * n), ("mixed", mixed)):
     for lane, special in ((0, b"\x80"), (31, b"\x81"), (63, b"\xa3")):
-        write("differential", f"steady_{kind}_odd_char_at_{lane}",
-              differential(lane % 8, 2, 16, NEAR_WIDTHS, clean(lane) + special + clean(96)))
+        write_differential(f"steady_{kind}_odd_char_at_{lane}", lane % 8, 2, 16, NEAR_WIDTHS,
+                           clean(lane) + special + clean(96))
 
 
 # reading: module (0 BIG5%UCS-4LE, 1 BIG5%UTF-8, 2 UTF-8%BIG5, 3-5 the same

@@ -5,8 +5,8 @@
 # commit. Fails on any crash, hang or broken property.
 #   fuzz/run-ci.sh [build dir]    (default build/fuzz)
 # GI_FUZZ_SEED sets the seed (default 1); GI_FUZZ_RUNS_SCALE scales the runs
-# of every target (a percentage, default 100). Used by .ci/checks.d/50-fuzz
-# and 60-forced-kernels; random long runs are fuzz/run-long.sh.
+# of every target (a percentage, default 100). Used by .ci/checks.d/50-fuzz;
+# random long runs are fuzz/run-long.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/fuzz}
@@ -15,7 +15,7 @@ scale=${GI_FUZZ_RUNS_SCALE:-100}
 
 # Runs per target, about a minute each on the CI machine; the targets differ
 # in speed.
-declare -A runs=([conversion]=150000 [composition]=150000 [iconvstr]=400000 [differential]=2500
+declare -A runs=([conversion]=150000 [composition]=150000 [iconvstr]=400000 [differential]=60000
                  [host_names]=1000000 [reading]=120000 [input_cutting]=100000)
 
 out=$(mktemp -d)

@@ -23,12 +23,8 @@ TEST(PluginKernels, EachStepsPairHasAKernel)
     };
     for (const auto &s : steps) {
         const gi_accelerator *kernel = gi_module_accelerator(s.from, s.to);
-#ifdef GI_TEST_GENERAL_PATH
-        EXPECT_EQ(kernel, nullptr) << s.step << ": a kernel in a build forced to the general path";
-#else
         ASSERT_NE(kernel, nullptr) << s.step << ": the general path";
         EXPECT_NE(kernel->name, nullptr) << s.step;
-#endif
     }
 }
 

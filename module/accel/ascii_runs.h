@@ -1,5 +1,5 @@
-// What the kernels that read a byte encoding with ASCII in it share: where a
-// run stands, and the conversion of runs of ASCII bytes into one-byte
+// What the kernels that read a byte encoding with ASCII in it share: the
+// conversion of runs of ASCII bytes into one-byte
 // characters (copied) or four-byte ones (widened to UCS-4LE), in plain C++,
 // SSE2 and AVX2. Each stops in front of the first byte that is not ASCII, or
 // of NUL where it ends the text (string mode), or when input or room runs
@@ -12,22 +12,12 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
+#include "module/accel/kernel.h"
 
 // Each kernel's file has a copy of its own, which the compiler inlines.
 namespace {
 
-// Where a run stands: the next input byte and output byte, and the ends.
-struct cursor {
-    const unsigned char *in;
-    const unsigned char *in_end;
-    unsigned char *out;
-    unsigned char *out_end;
-    size_t in_left() const { return static_cast<size_t>(in_end - in); }
-    size_t out_left() const { return static_cast<size_t>(out_end - out); }
-};
+using accel::cursor;
 
 // An ASCII byte that a run converts: below 0x80, but NUL in string mode
 // (nul_is_text false), where it ends the text.
@@ -80,7 +70,7 @@ template <size_t Width> inline void ascii_run_scalar(cursor &c, bool nul_is_text
     ascii_bytes<Width>(c, nul_is_text);
 }
 
-#if defined(__x86_64__) || defined(__i386__)
+#if GI_ACCEL_X86
 
 // Sixteen bytes at a time.
 template <size_t Width> __attribute__((target("sse2"))) inline void ascii_run_sse2(cursor &c, bool nul_is_text)

@@ -1,19 +1,22 @@
 // How a kernel that writes Big5 writes a character that the table lacks,
 // for the action of the call's flags (gi_nonid_action_of): dropped, or the
-// substitute bytes that gi_substitutes_of makes from big5_desc, written as
-// the per-character step writes them; transliteration is the step's. Shared
-// by the kernels of every pair into Big5.
+// substitute bytes that gi_substitutes_of makes from the target's descriptor
+// (Table::desc), written as the per-character step writes them;
+// transliteration is the step's. Shared by the kernels of every pair into
+// Big5.
 #ifndef MODULE_ACCEL_BIG5_UNMAPPABLE_H
 #define MODULE_ACCEL_BIG5_UNMAPPABLE_H
 
 #include <cstddef>
 #include <cstring>
 
-#include "encodings/BIG5.h"
 #include "generic_iconv/accelerator.h"
+#include "module/accel/kernel.h"
 
 // Each kernel's file has a copy of its own, which the compiler inlines.
 namespace {
+
+using accel::cursor;
 
 // How the loop writes a character that the table lacks, for one action of
 // the flags, from the substitutes of the target descriptor. The common forms,
@@ -52,15 +55,15 @@ inline unmappable_writer writer_of(gi_nonid_action action, const gi_substitutes 
 }
 
 // The writer of each action, made once, at the first call: the substitutes
-// depend only on big5_desc, which never changes.
+// depend only on the target's descriptor, which never changes.
 struct writers {
     gi_substitutes replacement_bytes, escape_bytes;
     unmappable_writer drop, step, replace, escape;
 
-    writers()
+    explicit writers(const encoding_desc *to_enc)
     {
-        const bool replacement = gi_substitutes_of(&big5_desc, GI_NONID_REPLACE, &replacement_bytes) != 0;
-        const bool escaped = gi_substitutes_of(&big5_desc, GI_NONID_TO_HEX, &escape_bytes) != 0;
+        const bool replacement = gi_substitutes_of(to_enc, GI_NONID_REPLACE, &replacement_bytes) != 0;
+        const bool escaped = gi_substitutes_of(to_enc, GI_NONID_TO_HEX, &escape_bytes) != 0;
         drop = writer_of(GI_NONID_DROP, nullptr);
         step = writer_of(GI_NONID_TRANSLIT, nullptr);
         replace = writer_of(GI_NONID_REPLACE, replacement ? &replacement_bytes : nullptr);
@@ -70,15 +73,9 @@ struct writers {
     writers &operator=(const writers &) = delete;
 };
 
-inline const writers &writers_of_big5()
+template <class Table> inline const unmappable_writer &writer_for(gi_nonid_action action)
 {
-    static const writers w;
-    return w;
-}
-
-inline const unmappable_writer &writer_for(gi_nonid_action action)
-{
-    const writers &w = writers_of_big5();
+    static const writers w(Table::desc());
     switch (action) {
     case GI_NONID_DROP: return w.drop;
     case GI_NONID_REPLACE: return w.replace;
@@ -90,13 +87,12 @@ inline const unmappable_writer &writer_for(gi_nonid_action action)
 
 // The escape of the character whose n bytes are at in: for each byte the
 // prefix and its two digits. False, writing nothing, when it does not fit.
-inline bool put_escape(const gi_substitutes &s, const unsigned char *in, size_t n, unsigned char *&out,
-                       size_t &out_left)
+inline bool put_escape(const gi_substitutes &s, const unsigned char *in, size_t n, cursor &c)
 {
     size_t len = n * s.prefix_len;
     for (size_t i = 0; i < n; ++i) len += s.digit_len[in[i] >> 4] + s.digit_len[in[i] & 0xF];
-    if (len > out_left) return false;
-    unsigned char *o = out;
+    if (len > c.out_left()) return false;
+    unsigned char *o = c.out;
     for (size_t i = 0; i < n; ++i) {
         std::memcpy(o, s.prefix, s.prefix_len);
         o += s.prefix_len;
@@ -105,45 +101,42 @@ inline bool put_escape(const gi_substitutes &s, const unsigned char *in, size_t 
             o += s.digit_len[d];
         }
     }
-    out += len;
-    out_left -= len;
+    c.out += len;
     return true;
 }
 
-// Writes the character whose n bytes (1 to 4) are at in as w says in the
-// form how (w.how, which the caller keeps where no store can change it);
-// false when it is the step's (its form, or too little room).
-inline bool put_unmappable(unmappable_writer::form how, const unmappable_writer &w, const unsigned char *in,
-                           size_t n, unsigned char *&out, size_t &out_left)
+// Writes the character whose n bytes (1 to 4) are at c.in as w says in the
+// form how (w.how, which the caller keeps where no store can change it),
+// leaving c.in to the caller; false when it is the step's (its form, or too
+// little room).
+inline bool put_unmappable(unmappable_writer::form how, const unmappable_writer &w, size_t n, cursor &c)
 {
+    const unsigned char *const in = c.in;
     using form = unmappable_writer::form;
     switch (how) {
     case form::drop:
         return true;
     case form::one_byte:
-        *out++ = w.byte; // the loop starts no character without room
-        out_left -= 1;
+        *c.out++ = w.byte; // the loop starts no character without room
         return true;
     case form::replacement: {
         const size_t len = w.subst->replacement_len;
-        if (out_left < len) return false;
-        std::memcpy(out, w.subst->replacement, len);
-        out += len;
-        out_left -= len;
+        if (c.out_left() < len) return false;
+        std::memcpy(c.out, w.subst->replacement, len);
+        c.out += len;
         return true;
     }
     case form::escape_6:
-        if (out_left < 6 * n) return false;
+        if (c.out_left() < 6 * n) return false;
         for (size_t i = 0; i < n; ++i) {
-            std::memcpy(out + 6 * i, w.prefix, 4);
-            out[6 * i + 4] = w.digit[in[i] >> 4];
-            out[6 * i + 5] = w.digit[in[i] & 0xF];
+            std::memcpy(c.out + 6 * i, w.prefix, 4);
+            c.out[6 * i + 4] = w.digit[in[i] >> 4];
+            c.out[6 * i + 5] = w.digit[in[i] & 0xF];
         }
-        out += 6 * n;
-        out_left -= 6 * n;
+        c.out += 6 * n;
         return true;
     case form::escape:
-        return put_escape(*w.subst, in, n, out, out_left);
+        return put_escape(*w.subst, in, n, c);
     case form::step:
         break;
     }

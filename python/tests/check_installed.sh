@@ -35,8 +35,8 @@ if [ "$whole" = 1 ]; then
   vars+=(BIG5ICONV_TEST_BIG5CONV="$prefix/bin/big5conv")
 fi
 # A sanitizer's runtime, as the test runner preloads it for a sanitizer
-# build; the kernel a forced build takes.
-for v in LD_PRELOAD ASAN_OPTIONS UBSAN_OPTIONS TSAN_OPTIONS GI_TEST_FORCED_KERNEL; do
+# build.
+for v in LD_PRELOAD ASAN_OPTIONS UBSAN_OPTIONS TSAN_OPTIONS; do
   if [ -n "${!v:-}" ]; then vars+=("$v=${!v}"); fi
 done
 

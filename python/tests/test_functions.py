@@ -1,7 +1,6 @@
 """What the codec API has no words for: transliteration and the restoring of
 escapes, through big5iconv.encode() and the incremental encoder."""
 
-import os
 import unittest
 
 from support import EXPECT_TRANSLIT, encode_in_pieces, needs_translit, splits
@@ -101,14 +100,9 @@ if __name__ == "__main__":
 class Kernels(unittest.TestCase):
     def test_each_direction_takes_a_kernel(self):
         # The extension holds both directions; each takes a kernel of its
-        # pair, not the general per-character path (unless the build forces
-        # the general path, GI_FORCE_KERNEL=general).
+        # pair, not the general per-character path.
         kernels = _big5iconv.kernels()
         self.assertEqual(set(kernels), {"encode", "decode"})
-        general = os.environ.get("GI_TEST_FORCED_KERNEL") == "general"
         for direction, name in kernels.items():
             with self.subTest(direction=direction):
-                if general:
-                    self.assertIsNone(name)
-                else:
-                    self.assertIsInstance(name, str)
+                self.assertIsInstance(name, str)

@@ -1,4 +1,7 @@
-# Compares the defined dynamic symbols of MODULE with the list in EXPECTED.
+# Compares the defined dynamic symbols of MODULE with the list in EXPECTED,
+# beside which a module with kernels exports its test-only entry points
+# (gi_test_*, module/accel/test_kernels.h), which no caller of the module
+# uses.
 find_program(NM nm REQUIRED)
 execute_process(COMMAND ${NM} -D --defined-only --format=posix ${MODULE}
                 OUTPUT_VARIABLE listing RESULT_VARIABLE rc)
@@ -9,7 +12,9 @@ string(REGEX MATCHALL "[^\n]+" lines "${listing}")
 set(names)
 foreach(line IN LISTS lines)
   string(REGEX REPLACE " .*" "" name "${line}")
-  list(APPEND names ${name})
+  if(NOT name MATCHES "^gi_test_")
+    list(APPEND names ${name})
+  endif()
 endforeach()
 list(SORT names)
 file(STRINGS ${EXPECTED} expected)

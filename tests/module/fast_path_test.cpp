@@ -1,12 +1,13 @@
 // Each kernel of the module's own pair gives exactly what the general
 // per-character path gives: bytes, pointers, counts, results, errno and the
 // state after every call, for mixed texts, any flags and any output room.
-// The scripted copy has the kernel the CPU chooses, the scalar copy the
-// portable one.
+// Each kernel runs in the scripted copy through its test-only entry points.
 
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
+#include <vector>
 
 #include "tests/module/module_fixture.h"
 #include "tests/support/differential.h"
@@ -28,16 +29,21 @@ uint32_t random_character(std::mt19937 &rng)
     }
 }
 
-struct kernel_copy {
-    const char *name;
-    const test::module &(*module)();
-};
+// The kernels of the scripted copy: the one it chose, then each that this
+// CPU runs.
+std::vector<std::string> kernels()
+{
+    std::vector<std::string> v{"chosen"};
+    for (const test::module::kernel_name &k : test::scripted_module().kernels())
+        if (k.runs_here && k.name != "general") v.push_back(k.name);
+    return v;
+}
 
-class EachKernel : public testing::TestWithParam<kernel_copy> {};
+class EachKernel : public testing::TestWithParam<std::string> {};
 
 TEST_P(EachKernel, GivesWhatTheGeneralPathGives)
 {
-    const test::module &fast = GetParam().module();
+    const test::kernel_side fast{&test::scripted_module(), GetParam() == "chosen" ? nullptr : GetParam().c_str()};
     std::mt19937 rng(42);
     auto pick = [&rng](size_t lo, size_t hi) { return std::uniform_int_distribution<size_t>(lo, hi)(rng); };
     for (int round = 0; round < 3000; ++round) {
@@ -59,14 +65,12 @@ TEST_P(EachKernel, GivesWhatTheGeneralPathGives)
             run.calls.push_back({pick(0, 3) == 0 ? pick(0, 17) : run.text.size(), pick(0, 2) == 0 ? pick(0, 30)
                                                                                                   : 4096});
         run.reset_room = pick(0, 24);
-        const std::string diff = test::first_difference(fast, test::general_module(), run);
+        const std::string diff = test::first_difference(fast, {&test::scripted_module(), "general"}, run);
         ASSERT_EQ(diff, "") << "round " << round << " flags " << std::hex << run.flags;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, EachKernel,
-                         testing::Values(kernel_copy{"chosen", test::scripted_module},
-                                         kernel_copy{"scalar", test::scalar_module}),
-                         [](const testing::TestParamInfo<kernel_copy> &p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kernels, EachKernel, testing::ValuesIn(kernels()),
+                         [](const testing::TestParamInfo<std::string> &p) { return p.param; });
 
 } // namespace

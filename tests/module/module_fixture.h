@@ -16,20 +16,6 @@ inline const module &scripted_module()
     return m;
 }
 
-// The same module built with the general per-character path only.
-inline const module &general_module()
-{
-    static module m(GI_TEST_MODULE_GENERAL);
-    return m;
-}
-
-// The same module with its scalar kernel, whatever the CPU has.
-inline const module &scalar_module()
-{
-    static module m(GI_TEST_MODULE_SCALAR);
-    return m;
-}
-
 // An open conversion of the scripted module, closed at the end of the scope.
 class handle {
 public:

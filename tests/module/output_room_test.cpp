@@ -45,11 +45,12 @@ protected:
 TEST_P(OutputRoom, CallsLeaveTheRoomPastTheirOutputUntouched)
 {
     const room_case &c = GetParam();
-    for (const test::module *m : {&test::scripted_module(), &test::general_module()}) {
-        const char *path = m == &test::scripted_module() ? "fast path" : "general path";
+    const test::module &m = test::scripted_module();
+    for (const char *path : {"chosen", "general"}) {
+        const test::kernel_scope kernel(m, path == std::string("chosen") ? nullptr : path);
         for (size_t room = 0; room <= largest_room(c); ++room) {
             // A caller's loop that gives every call this much room.
-            test::handle h(c.flags, *m);
+            test::handle h(c.flags, m);
             bytes rest = c.text;
             for (int call = 0; !rest.empty(); ++call) {
                 const test::call_result r = h.convert(rest, room);

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,37 +23,43 @@ namespace {
 using test::byte_string;
 using test::source;
 
-// A copy of a module with its kernels and the same module without.
+// A kernel of a module, which the test runs through the module's test-only
+// entry points.
 struct pair_kernel {
     std::string name;   // the test's name: pair and kernel
     std::string module; // FROM%TO
-    std::string copy;   // the directory of the copy with the kernels
+    std::string kernel; // its name; "chosen": the one the module chose
+    bool runs_here;
     source from;
 };
 
 void PrintTo(const pair_kernel &p, std::ostream *os) { *os << p.name; }
 
-// Every kernel of every module with kernels (the build's KERNELS lists), and
-// each module's copy with the kernel the CPU chooses.
+// Each module with kernels, loaded once for the whole test program, from
+// the directory of the copies that load the scripted transliteration
+// module.
+const test::module &module_named(const std::string &module)
+{
+    static std::map<std::string, std::unique_ptr<test::module>> loaded;
+    std::unique_ptr<test::module> &m = loaded[module];
+    if (m == nullptr) m = std::make_unique<test::module>(std::string(GI_TEST_PAIR_COPIES) + "/" + module + ".so");
+    return *m;
+}
+
+// Every kernel of every module with kernels, as each module lists them, and
+// the one each chooses; those this CPU does not run are skipped, by name.
 std::vector<pair_kernel> pair_kernels()
 {
     std::vector<pair_kernel> v;
-    auto add = [&v](const std::string &module, const std::string &copy) {
+    for (const std::string &module : test::kernel_modules()) {
         std::string name; // UTF-8%BIG5 -> UTF8_BIG5
         for (char c : module)
             if (c != '-') name += c == '%' ? '_' : c;
-        v.push_back({name + "_" + copy, module, copy, test::source_of(module)});
-    };
-    for (const test::listed_kernel &l : test::listed_pair_kernels()) {
-        if (v.empty() || v.back().module != l.module) add(l.module, "chosen");
-        add(l.module, l.kernel);
+        v.push_back({name + "_chosen", module, "chosen", true, test::source_of(module)});
+        for (const test::module::kernel_name &k : module_named(module).kernels())
+            if (k.name != "general") v.push_back({name + "_" + k.name, module, k.name, k.runs_here, test::source_of(module)});
     }
     return v;
-}
-
-std::string module_path(const std::string &copy, const std::string &module)
-{
-    return std::string(GI_TEST_PAIR_COPIES) + "/" + copy + "/" + module + ".so";
 }
 
 // The kinds of clean text a special character stands in.
@@ -118,9 +126,9 @@ protected:
     void SetUp() override
     {
         const pair_kernel &p = GetParam();
-        fast_ = std::make_unique<test::module>(module_path(p.copy, p.module));
-        general_ = std::make_unique<test::module>(module_path("general", p.module));
-        const auto *rows = static_cast<const big5_map_entry *>(dlsym(fast_->lib, "unicode_big5_tab"));
+        if (!p.runs_here) GTEST_SKIP() << "this CPU does not run the kernel " << p.kernel;
+        module_ = &module_named(p.module);
+        const auto *rows = static_cast<const big5_map_entry *>(dlsym(module_->lib, "unicode_big5_tab"));
         ASSERT_NE(rows, nullptr);
         // Three-byte UTF-8 most of all, as in Chinese text; the table's
         // two-byte UTF-8 characters among them.
@@ -130,20 +138,22 @@ protected:
         specials_ = &test::source_specials(p.from);
     }
 
-    std::string difference(const test::diff_run &run) const { return test::first_difference(*fast_, *general_, run); }
+    std::string difference(const test::diff_run &run) const
+    {
+        const std::string &k = GetParam().kernel;
+        return test::first_difference({module_, k == "chosen" ? nullptr : k.c_str()}, {module_, "general"}, run);
+    }
 
     // The bytes the general path writes for the whole text in one call with
     // room for everything (up to where it stops, for input it fails on).
     size_t need_of(const test::diff_run &run) const
     {
-        void *cd = general_->open_attr(static_cast<int>(run.flags), nullptr);
-        static_cast<conv_state *>(cd)->via_iconvstr = run.string_mode;
-        const size_t written = test::icv_convert(*general_, cd, run.text, size_t{1} << 16).out.size();
-        general_->close(cd);
-        return written;
+        test::diff_run whole = run;
+        whole.calls = {{run.text.size(), size_t{1} << 16}};
+        return test::record_run({module_, "general"}, whole).calls[0].out.size();
     }
 
-    std::unique_ptr<test::module> fast_, general_;
+    const test::module *module_ = nullptr;
     clean_text clean_;
     const std::vector<byte_string> *specials_ = nullptr;
 };
@@ -239,6 +249,20 @@ TEST_P(EachPairKernel, GivesWhatTheGeneralPathGivesInEveryRoomNearTheBlockWidths
             }
         }
     }
+}
+
+TEST_P(EachPairKernel, IsWhatTheModuleTakesWhenChosen)
+{
+    // The module's choice is the first of its kernels that this CPU runs,
+    // and a kernel chosen for tests is the one it takes.
+    const pair_kernel &p = GetParam();
+    std::string best;
+    for (const test::module::kernel_name &k : module_->kernels())
+        if (best.empty() && k.runs_here) best = k.name;
+    module_->use_kernel(p.kernel == "chosen" ? nullptr : p.kernel.c_str());
+    EXPECT_EQ(module_->kernel_in_use(), p.kernel == "chosen" ? best : p.kernel);
+    module_->use_kernel(nullptr);
+    EXPECT_EQ(module_->kernel_in_use(), best);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, EachPairKernel, testing::ValuesIn(pair_kernels()),

@@ -1,6 +1,7 @@
-// Runs the same calls on two copies of the module (the shipped one with its
-// fast path, and one built with the general path only) and reports the first
-// difference in anything a caller or the state can show.
+// Runs the same calls through a module's kernels (each taken with the
+// module's test-only entry point, the general per-character path among
+// them) and reports the first difference in anything a caller or the state
+// can show.
 #ifndef TESTS_SUPPORT_DIFFERENTIAL_H
 #define TESTS_SUPPORT_DIFFERENTIAL_H
 
@@ -57,63 +58,97 @@ inline std::string describe_state(const conv_state *st)
     return s.str();
 }
 
-// Empty when both copies behave identically over the whole run.
-inline std::string first_difference(const module &a, const module &b, const diff_run &run)
+// A module and the kernel its calls take (null: the one it chose;
+// "general": the per-character path).
+struct kernel_side {
+    const module *m;
+    const char *kernel;
+};
+
+// What one call of a run showed: its result and errno, the bytes written,
+// the room and input left, the state after it, and whether the room past
+// the output was left as the caller gave it.
+struct call_record {
+    size_t result;
+    int error;
+    std::string out;
+    size_t room_left, input_left;
+    std::string state;
+    bool rest_untouched;
+};
+
+// What a run showed, call by call, then the final reset; failure: why the
+// run could not be made.
+struct run_record {
+    std::vector<call_record> calls;
+    call_record reset;
+    std::string failure;
+};
+
+inline run_record record_run(const kernel_side &side, const diff_run &run)
 {
-    void *ha = a.open_attr(static_cast<int>(run.flags), nullptr);
-    void *hb = b.open_attr(static_cast<int>(run.flags), nullptr);
-    if (ha == ICV_FAILED_HANDLE || hb == ICV_FAILED_HANDLE) return "open failed";
-    static_cast<conv_state *>(ha)->via_iconvstr = run.string_mode;
-    static_cast<conv_state *>(hb)->via_iconvstr = run.string_mode;
-
-    std::string diff;
+    const module &m = *side.m;
+    const kernel_scope kernel(m, side.kernel);
+    run_record r;
+    void *h = m.open_attr(static_cast<int>(run.flags), nullptr);
+    if (h == ICV_FAILED_HANDLE) {
+        r.failure = "open failed";
+        return r;
+    }
+    static_cast<conv_state *>(h)->via_iconvstr = run.string_mode;
     size_t pos = 0;
-    auto compare = [&](const char *what, size_t n, size_t ra, size_t rb, int ea, int eb, const std::string &oa,
-                       const std::string &ob, size_t la, size_t lb, size_t ia, size_t ib) {
-        const std::string sa = describe_state(static_cast<conv_state *>(ha));
-        const std::string sb = describe_state(static_cast<conv_state *>(hb));
-        if (ra == rb && ea == eb && oa == ob && la == lb && ia == ib && sa == sb) return true;
-        std::ostringstream s;
-        s << what << " " << n << ": result " << ra << "/" << rb << " errno " << ea << "/" << eb << " out "
-          << oa.size() << "/" << ob.size() << (oa == ob ? " same" : " differ") << " room left " << la << "/" << lb
-          << " input left " << ia << "/" << ib << "\n  " << sa << "\n  " << sb;
-        diff = s.str();
-        return false;
-    };
+    for (const diff_call &call : run.calls) {
+        const size_t offer = std::min(call.offer, run.text.size() - pos);
+        const std::vector<unsigned char> in(run.text.begin() + static_cast<long>(pos),
+                                            run.text.begin() + static_cast<long>(pos + offer));
+        call_result c = icv_convert(m, h, in, call.room);
+        r.calls.push_back({c.result, c.error, std::move(c.out), 0, offer - c.consumed,
+                           describe_state(static_cast<conv_state *>(h)), c.rest_untouched});
+        r.calls.back().room_left = call.room - r.calls.back().out.size();
+        pos += c.consumed;
+    }
+    std::string buf(run.reset_room, '\0');
+    char *p = buf.data();
+    size_t left = buf.size();
+    errno = 0;
+    const size_t result = m.iconv(h, nullptr, nullptr, &p, &left);
+    const int error = errno;
+    r.reset = {result, error, buf.substr(0, static_cast<size_t>(p - buf.data())), left, 0,
+               describe_state(static_cast<conv_state *>(h)), true};
+    m.close(h);
+    return r;
+}
 
-    for (size_t n = 0; n < run.calls.size() && diff.empty(); ++n) {
-        const size_t offer = std::min(run.calls[n].offer, run.text.size() - pos);
-        std::vector<unsigned char> in(run.text.begin() + static_cast<long>(pos),
-                                      run.text.begin() + static_cast<long>(pos + offer));
-        const size_t room = run.calls[n].room;
-        call_result ra = icv_convert(a, ha, in, room);
-        call_result rb = icv_convert(b, hb, in, room);
-        if (!ra.rest_untouched || !rb.rest_untouched) {
-            diff = "call " + std::to_string(n) + ": bytes written past the reported output by the " +
-                   (ra.rest_untouched ? "second" : "first") + " copy";
-            break;
-        }
-        if (!compare("call", n, ra.result, rb.result, ra.error, rb.error, ra.out, rb.out, room - ra.out.size(),
-                     room - rb.out.size(), offer - ra.consumed, offer - rb.consumed))
-            break;
-        pos += ra.consumed;
+// Empty when both records are the same: a description of the first
+// difference otherwise (a record's own failure, bytes written past the
+// reported output by either, any value that differs).
+inline std::string first_difference(const run_record &a, const run_record &b)
+{
+    if (!a.failure.empty() || !b.failure.empty()) return a.failure.empty() ? b.failure : a.failure;
+    auto differ = [](const char *what, size_t n, const call_record &x, const call_record &y) {
+        if (x.result == y.result && x.error == y.error && x.out == y.out && x.room_left == y.room_left &&
+            x.input_left == y.input_left && x.state == y.state)
+            return std::string();
+        std::ostringstream s;
+        s << what << " " << n << ": result " << x.result << "/" << y.result << " errno " << x.error << "/"
+          << y.error << " out " << x.out.size() << "/" << y.out.size() << (x.out == y.out ? " same" : " differ")
+          << " room left " << x.room_left << "/" << y.room_left << " input left " << x.input_left << "/"
+          << y.input_left << "\n  " << x.state << "\n  " << y.state;
+        return s.str();
+    };
+    for (size_t n = 0; n < a.calls.size() && n < b.calls.size(); ++n) {
+        if (!a.calls[n].rest_untouched || !b.calls[n].rest_untouched)
+            return "call " + std::to_string(n) + ": bytes written past the reported output by the " +
+                   (a.calls[n].rest_untouched ? "second" : "first") + " side";
+        if (std::string d = differ("call", n, a.calls[n], b.calls[n]); !d.empty()) return d;
     }
-    if (diff.empty()) {
-        std::string ba(run.reset_room, '\0'), bb(run.reset_room, '\0');
-        char *pa = ba.data(), *pb = bb.data();
-        size_t la = ba.size(), lb = bb.size();
-        errno = 0;
-        size_t ra = a.iconv(ha, nullptr, nullptr, &pa, &la);
-        int ea = errno;
-        errno = 0;
-        size_t rb = b.iconv(hb, nullptr, nullptr, &pb, &lb);
-        int eb = errno;
-        compare("reset", 0, ra, rb, ea, eb, ba.substr(0, static_cast<size_t>(pa - ba.data())),
-                bb.substr(0, static_cast<size_t>(pb - bb.data())), la, lb, 0, 0);
-    }
-    a.close(ha);
-    b.close(hb);
-    return diff;
+    return differ("reset", 0, a.reset, b.reset);
+}
+
+// Empty when the two sides behave identically over the whole run.
+inline std::string first_difference(const kernel_side &a, const kernel_side &b, const diff_run &run)
+{
+    return first_difference(record_run(a, run), record_run(b, run));
 }
 
 } // namespace test

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "generic_iconv/iconv_common.h"
+#include "module/accel/test_kernels.h"
 
 namespace test {
 
@@ -33,6 +34,10 @@ struct module {
     decltype(&_icv_iconvctl) ctl = nullptr;
     decltype(&_icv_iconvstr) iconvstr = nullptr;
     void (*fail_allocation)(unsigned long) = nullptr; // fault-injection builds only
+    // The test-only entry points of a module with kernels (test_kernels.h).
+    decltype(&gi_test_kernel) kernel = nullptr;
+    decltype(&gi_test_use_kernel) use_kernel_of = nullptr;
+    decltype(&gi_test_kernel_in_use) kernel_in_use = nullptr;
 
     // mode: dlopen's (RTLD_GLOBAL puts the module's names in the process's
     // scope, as some hosts do).
@@ -47,10 +52,39 @@ struct module {
         resolve(ctl, "_icv_iconvctl");
         resolve(iconvstr, "_icv_iconvstr");
         fail_allocation = reinterpret_cast<void (*)(unsigned long)>(dlsym(lib, "gi_fault_fail_allocation"));
+        kernel = reinterpret_cast<decltype(kernel)>(dlsym(lib, "gi_test_kernel"));
+        use_kernel_of = reinterpret_cast<decltype(use_kernel_of)>(dlsym(lib, "gi_test_use_kernel"));
+        kernel_in_use = reinterpret_cast<decltype(kernel_in_use)>(dlsym(lib, "gi_test_kernel_in_use"));
     }
     module(const module &) = delete;
     module &operator=(const module &) = delete;
     ~module() { dlclose(lib); }
+
+    // Makes the module's conversions take the kernel name from now on
+    // (null: the one it chose; "general": the per-character path).
+    void use_kernel(const char *name) const
+    {
+        if (use_kernel_of == nullptr) {
+            if (name != nullptr && std::strcmp(name, "general") != 0) throw std::runtime_error("no kernels");
+            return;
+        }
+        if (use_kernel_of(name) != 0) throw std::runtime_error(std::string("no kernel ") + name + " runs here");
+    }
+
+    // The names of the module's kernels, best first, then "general", each
+    // with whether this CPU runs it; only "general" for a module without.
+    struct kernel_name {
+        std::string name;
+        bool runs_here;
+    };
+    std::vector<kernel_name> kernels() const
+    {
+        std::vector<kernel_name> v;
+        int runs = 0;
+        for (size_t i = 0; kernel != nullptr && kernel(i, &runs) != nullptr; ++i) v.push_back({kernel(i, &runs), runs != 0});
+        if (v.empty()) v.push_back({"general", true});
+        return v;
+    }
 
     template <class F>
     void resolve(F &f, const char *name)
@@ -58,6 +92,19 @@ struct module {
         f = reinterpret_cast<F>(dlsym(lib, name));
         if (f == nullptr) throw std::runtime_error(std::string("missing ") + name);
     }
+};
+
+// The module's conversions take a kernel for the scope (null: its choice),
+// and the module's own choice after it.
+class kernel_scope {
+public:
+    kernel_scope(const module &m, const char *kernel) : m_(m) { m.use_kernel(kernel); }
+    kernel_scope(const kernel_scope &) = delete;
+    kernel_scope &operator=(const kernel_scope &) = delete;
+    ~kernel_scope() { m_.use_kernel(nullptr); }
+
+private:
+    const module &m_;
 };
 
 // What one _icv_iconv call did.
@@ -75,10 +122,18 @@ struct call_result {
 // output from the wrong place is caught as surely as one that leaves its own.
 inline char room_fill(size_t i) { return static_cast<char>(i * 0x9D + 0x3B); }
 
+// The caller's bytes of a room of n bytes.
+inline const std::string &room_pattern(size_t n)
+{
+    static std::string pattern;
+    while (pattern.size() < n) pattern += room_fill(pattern.size());
+    return pattern;
+}
+
 inline call_result icv_convert(const module &m, void *cd, const std::vector<unsigned char> &in, size_t room)
 {
-    std::string buf(room + 1, '\0');
-    for (size_t i = 0; i < buf.size(); ++i) buf[i] = room_fill(i);
+    const std::string &pattern = room_pattern(room + 1);
+    std::string buf(pattern, 0, room + 1);
     static const unsigned char empty = 0;
     const char *ip = in.empty() ? reinterpret_cast<const char *>(&empty) : reinterpret_cast<const char *>(in.data());
     const char *ip0 = ip;
@@ -89,8 +144,7 @@ inline call_result icv_convert(const module &m, void *cd, const std::vector<unsi
     size_t r = m.iconv(cd, &ip, &il, &op, &ol);
     int e = errno;
     const size_t written = static_cast<size_t>(op - buf.data());
-    bool untouched = true;
-    for (size_t i = written; i < buf.size(); ++i) untouched = untouched && buf[i] == room_fill(i);
+    const bool untouched = std::memcmp(buf.data() + written, pattern.data() + written, buf.size() - written) == 0;
     return {r, e, static_cast<size_t>(ip - ip0), buf.substr(0, written), untouched};
 }
 

@@ -1,28 +1,23 @@
-// Each kernel of each module's pair, as the build lists them (KERNELS of
-// gi_add_module, written by the configure into gi_pair_kernels.inc, whose
-// directory GI_PAIR_KERNELS_INCLUDE_DIR the including target adds), in
-// module order: the differential test and fuzzer prove each against the
-// general path.
+// The modules with kernels, as the build lists them (GI_KERNEL_MODULE_NAMES:
+// their FROM%TO names, separated by commas, which the including target
+// defines), and each module's kernels, as the module lists them through its
+// test-only entry points: the differential test and fuzzer run each against
+// the general path in one process.
 #ifndef TESTS_SUPPORT_PAIR_KERNELS_H
 #define TESTS_SUPPORT_PAIR_KERNELS_H
 
-#include <span>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace test {
 
-struct listed_kernel {
-    const char *module; // FROM%TO
-    const char *kernel; // its gi_accelerator name, the directory of its copy
-};
-
-inline std::span<const listed_kernel> listed_pair_kernels()
+inline std::vector<std::string> kernel_modules()
 {
-    static constexpr listed_kernel listed[] = {
-#define GI_PAIR_KERNEL(module, kernel) {module, kernel},
-#include "gi_pair_kernels.inc"
-#undef GI_PAIR_KERNEL
-    };
-    return listed;
+    std::vector<std::string> v;
+    std::istringstream names(GI_KERNEL_MODULE_NAMES);
+    for (std::string m; std::getline(names, m, ',');) v.push_back(m);
+    return v;
 }
 
 } // namespace test

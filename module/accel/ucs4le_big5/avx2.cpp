@@ -16,14 +16,12 @@
 // the output. A block with anything else in it, or at the end of the room,
 // leaves the loop for odd_block, which returns to it.
 
-#if defined(__x86_64__) || defined(__i386__)
-
-#include <immintrin.h>
-
 #include <array>
 
 #include "module/accel/ucs4le_big5/kernel.h"
-#include "module/accel/ucs4le_big5/kernels.h"
+#include "module/accel/pairs.h"
+
+#if GI_ACCEL_X86
 
 namespace ucs4le_big5 {
 
@@ -120,15 +118,14 @@ __attribute__((target("avx2"))) inline void put_first(unsigned char *o, const sq
 
 // Runs of ASCII, 32 characters at a time, while they last: characters
 // below 0x80, but NUL in string mode, where it is the step's.
-__attribute__((target("avx2"))) void ascii_run(bool nul_is_text, const unsigned char *&in, size_t &in_left,
-                                               unsigned char *&out, size_t &out_left)
+__attribute__((target("avx2"))) void ascii_run(bool nul_is_text, cursor &cur)
 {
     const __m256i high = _mm256_set1_epi32(static_cast<int>(0xFFFFFF80u));
     const __m256i zero = _mm256_setzero_si256();
     const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-    const unsigned char *p = in;
-    unsigned char *o = out;
-    size_t blocks = std::min(in_left / 128, out_left / 32);
+    const unsigned char *p = cur.in;
+    unsigned char *o = cur.out;
+    size_t blocks = std::min(cur.in_left() / 128, cur.out_left() / 32);
     for (; blocks != 0; --blocks) {
         const auto *q = reinterpret_cast<const __m256i *>(p);
         const __m256i a = _mm256_loadu_si256(q), b = _mm256_loadu_si256(q + 1);
@@ -146,10 +143,8 @@ __attribute__((target("avx2"))) void ascii_run(bool nul_is_text, const unsigned 
         p += 128;
         o += 32;
     }
-    in_left -= static_cast<size_t>(p - in);
-    out_left -= static_cast<size_t>(o - out);
-    in = p;
-    out = o;
+    cur.in = p;
+    cur.out = o;
 }
 
 // The index entries of the sixteen characters at q, by the low half of each
@@ -220,12 +215,12 @@ constexpr size_t MOST_SUBSTITUTE =
 // Writes the block at q, whose bytes are b but for one byte (skipped) for
 // each character in apart, each of which is converted by the scalar rules
 // in its place; two: the two-byte codes (bit i: character i). The room
-// holds the block with the longest substitute for each character set apart.
-// Returns the characters done: all sixteen unless one of those set apart is
-// the step's.
+// (from c.out) holds the block with the longest substitute for each
+// character set apart. Returns the characters done: all sixteen unless one
+// of those set apart is the step's; c.in is the caller's to set from it.
+template <class Table>
 __attribute__((target("avx2,popcnt"))) unsigned write_apart(const squeezed &b, unsigned two, unsigned apart,
-                                                           const char_rules &r, const unsigned char *q,
-                                                           size_t in_left, unsigned char *&out, size_t &out_left,
+                                                           const char_rules &r, const unsigned char *q, cursor &c,
                                                            size_t &irrev)
 {
     alignas(16) unsigned char bytes[48];
@@ -234,17 +229,14 @@ __attribute__((target("avx2,popcnt"))) unsigned write_apart(const squeezed &b, u
     for (unsigned s = apart; s != 0; s &= s - 1) {
         const unsigned i = static_cast<unsigned>(__builtin_ctz(s));
         const size_t at = i + static_cast<size_t>(__builtin_popcount(two & ((1u << i) - 1)));
-        copy_short(out, bytes + from, at - from);
-        out += at - from;
-        out_left -= at - from;
-        const unsigned char *c = q + 4 * i;
-        size_t c_left = in_left - 4 * i;
-        if (!convert_char(r, c, c_left, out, out_left, irrev)) return i;
+        copy_short(c.out, bytes + from, at - from);
+        c.out += at - from;
+        c.in = q + 4 * i;
+        if (!convert_char<Table>(r, c, irrev)) return i;
         from = at + 1;
     }
-    copy_short(out, bytes + from, b.len - from);
-    out += b.len - from;
-    out_left -= b.len - from;
+    copy_short(c.out, bytes + from, b.len - from);
+    c.out += b.len - from;
     return BLOCK_CHARS;
 }
 
@@ -309,12 +301,11 @@ __attribute__((target("avx2"))) inline odd_lanes odd_lanes_of(const block_consta
     return lanes;
 }
 
-// Where the blocks of a turn stand: the next output byte, the end of the
-// room, the bytes of the last block (not stored yet), and the bytes of
+// Where the blocks of a turn stand: the cursor (its output the next byte
+// to write), the bytes of the last block (not stored yet), and the bytes of
 // characters the table lacks.
 struct walk {
-    unsigned char *o;
-    unsigned char *out_end;
+    cursor c;
     squeezed pending;
     size_t irrev;
 };
@@ -328,17 +319,18 @@ struct walk {
 // which may end the turn in front of it. At the end of the room, as many
 // characters as fit. Returns the characters done: all sixteen unless it
 // stopped in front of one for the step or the end of the room.
+template <class Table>
 __attribute__((target("avx2,popcnt"), noinline)) unsigned odd_block(walk &w, const block_constants &k,
                                                                   const char_rules &r, __m256i e,
-                                                                  const unsigned char *q, size_t in_left)
+                                                                  const unsigned char *q)
 {
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(q));
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(q + 32));
     unsigned mask = block_mask(e, k.zero);
-    put_exact(w.o, w.pending);
-    w.o += w.pending.len;
+    put_exact(w.c.out, w.pending);
+    w.c.out += w.pending.len;
     w.pending = squeezed{k.zero};
-    size_t room = static_cast<size_t>(w.out_end - w.o);
+    const size_t room = w.c.out_left();
 
     const odd_lanes odd = odd_lanes_of(k, r, q, a, b, mask, !_mm256_testz_si256(_mm256_or_si256(a, b), k.above_16_bits));
     const unsigned replaced = odd.replaced, apart = odd.apart;
@@ -352,12 +344,12 @@ __attribute__((target("avx2,popcnt"), noinline)) unsigned odd_block(walk &w, con
     unsigned done = 0;
     if (apart != 0) {
         if (room >= block.len + MOST_SUBSTITUTE * static_cast<size_t>(__builtin_popcount(apart))) {
-            done = write_apart(block, two, apart, r, q, in_left, w.o, room, w.irrev);
+            done = write_apart<Table>(block, two, apart, r, q, w.c, w.irrev);
             w.irrev += 4 * static_cast<size_t>(__builtin_popcount(replaced & ((1u << done) - 1)));
         } else {
             // Near the end of the room: character by character.
-            const unsigned char *c = q;
-            while (done < BLOCK_CHARS && room != 0 && convert_char(r, c, in_left, w.o, room, w.irrev)) ++done;
+            w.c.in = q;
+            while (done < BLOCK_CHARS && w.c.out_left() != 0 && convert_char<Table>(r, w.c, w.irrev)) ++done;
         }
         return done;
     }
@@ -367,23 +359,23 @@ __attribute__((target("avx2,popcnt"), noinline)) unsigned odd_block(walk &w, con
     } else {
         size_t bytes = 0;
         while (done < BLOCK_CHARS && bytes + 1 + (two >> done & 1) <= room) bytes += 1 + (two >> done++ & 1);
-        put_first(w.o, block, bytes);
-        w.o += bytes;
+        put_first(w.c.out, block, bytes);
+        w.c.out += bytes;
     }
     w.irrev += 4 * static_cast<size_t>(__builtin_popcount(replaced & ((1u << done) - 1)));
     return done;
 }
 
-__attribute__((target("avx2,popcnt"))) stopped mixed_blocks(const uint16_t *index, const char_rules &r,
-                                                           const unsigned char *&in, size_t &in_left,
-                                                           unsigned char *&out, size_t &out_left, size_t &irrev)
+template <class Table>
+__attribute__((target("avx2,popcnt"))) stopped mixed_blocks(const char_rules &r, cursor &cur, size_t &irrev)
 {
-    const size_t blocks = in_left / BLOCK_BYTES;
+    const uint16_t *const index = Table::index();
+    const size_t blocks = cur.in_left() / BLOCK_BYTES;
     if (blocks == 0) return stopped::other;
-    const unsigned char *const p0 = in;
+    const unsigned char *const p0 = cur.in;
     const unsigned char *const last = p0 + (blocks - 1) * BLOCK_BYTES;
-    unsigned char *const out_end = out + out_left;
-    unsigned char *o = out;
+    unsigned char *const out_end = cur.out_end;
+    unsigned char *o = cur.out;
 
     // The entries of the next block, loaded while this one is converted.
     __m256i next = entries_of(index, p0);
@@ -416,21 +408,14 @@ __attribute__((target("avx2,popcnt"))) stopped mixed_blocks(const uint16_t *inde
             }
         }
         if (odd) [[unlikely]] {
-            walk w;
-            w.o = o;
-            w.out_end = out_end;
-            w.pending = pending;
-            w.irrev = 0;
-            const size_t q_left = in_left - static_cast<size_t>(q - p0);
-            const unsigned done = odd_block(w, c, r, e, q, q_left);
-            o = w.o;
+            walk w{{q, cur.in_end, o, out_end}, pending, 0};
+            const unsigned done = odd_block<Table>(w, c, r, e, q);
+            o = w.c.out;
             pending = w.pending;
             irrev += w.irrev;
             if (done < BLOCK_CHARS) {
-                in = q + 4 * done;
-                in_left = q_left - 4 * done;
-                out_left = static_cast<size_t>(out_end - o);
-                out = o;
+                cur.in = q + 4 * done;
+                cur.out = o;
                 return stopped::other;
             }
             ascii_blocks = 0;
@@ -454,36 +439,29 @@ __attribute__((target("avx2,popcnt"))) stopped mixed_blocks(const uint16_t *inde
     q += BLOCK_BYTES;
     put_exact(o, pending);
     o += pending.len;
-    in_left -= static_cast<size_t>(q - p0);
-    in = q;
-    out_left = static_cast<size_t>(out_end - o);
-    out = o;
+    cur.in = q;
+    cur.out = o;
     return why;
 }
 
-struct avx2 {
+struct avx2_steps {
     static constexpr bool has_ascii_blocks = false; // table_blocks has them
+    static void ascii_blocks(cursor &) {}
 
     // Runs of ASCII, then blocks of any characters that need no step, for
     // as long as they follow each other.
     static constexpr bool has_table_blocks = true;
-    static void table_blocks(const uint16_t *index, const char_rules &r, const unsigned char *&in, size_t &in_left,
-                             unsigned char *&out, size_t &out_left, size_t &irrev)
+    template <class Table> static void table_blocks(const char_rules &r, cursor &c, size_t &irrev)
     {
         do {
-            ascii_run(r.nul_is_text, in, in_left, out, out_left);
-        } while (mixed_blocks(index, r, in, in_left, out, out_left, irrev) == stopped::at_ascii);
+            ascii_run(r.nul_is_text, c);
+        } while (mixed_blocks<Table>(r, c, irrev) == stopped::at_ascii);
     }
 };
 
 } // namespace
 
-bool avx2_supported()
-{
-    return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("popcnt") != 0;
-}
-
-const gi_accelerator avx2_kernel = {"avx2", nullptr, convert<avx2>};
+const gi_accelerator avx2 = {"avx2", nullptr, convert<avx2_steps, accel::big5_writing_table>};
 
 } // namespace ucs4le_big5
 

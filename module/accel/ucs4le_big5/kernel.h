@@ -7,7 +7,8 @@
 // next character. Both give the same bytes, pointers, counts and state.
 //
 // Written once over the block steps of an instruction set (Isa, see
-// scalar.cpp and sse2.cpp), which convert runs of the common characters;
+// scalar.cpp, sse2.cpp and avx2.cpp), which convert runs of the common
+// characters, and the table it writes (Table, module/accel/big5_tables.h);
 // the scalar code here owns every other rule.
 #ifndef MODULE_ACCEL_UCS4LE_BIG5_KERNEL_H
 #define MODULE_ACCEL_UCS4LE_BIG5_KERNEL_H
@@ -16,17 +17,20 @@
 #include <bit>
 #include <cstring>
 
-#include "encodings/BIG5.h"
+#include "encodings/UCS-4.h"
 #include "encodings/ucs_common.h"
 #include "generic_iconv/accelerator.h"
-#include "module/accel/big5_index.h"
+#include "module/accel/big5_tables.h"
 #include "module/accel/big5_unmappable.h"
+#include "module/accel/kernel.h"
 
 namespace ucs4le_big5 {
 
 // Each kernel's file has a copy of its own, which the compiler inlines into
 // its one caller.
 namespace {
+
+using accel::cursor;
 
 inline uint32_t load_le32(const unsigned char *p)
 {
@@ -60,17 +64,15 @@ inline void put_last_entry(unsigned char *&out, uint16_t e)
 // Runs of characters that are each ASCII or in the table, four at a time
 // (little-endian hosts: two 8-byte loads hold the four values). Stops in
 // front of the first four that are not, or when input or room runs short.
-inline void char_blocks(const uint16_t *index, const unsigned char *&in, size_t &in_left, unsigned char *&out,
-                        size_t &out_left)
+template <class Table> inline void char_blocks(cursor &c)
 {
-    const unsigned char *p = in;
-    unsigned char *o = out;
+    const uint16_t *const index = Table::index();
+    const unsigned char *p = c.in;
+    unsigned char *o = c.out;
     for (;;) {
         // As many blocks as surely fit: four two-byte codes take 8 bytes.
-        size_t blocks = std::min(in_left / 16, out_left / 8);
+        size_t blocks = std::min(static_cast<size_t>(c.in_end - p) / 16, static_cast<size_t>(c.out_end - o) / 8);
         if (blocks == 0) break;
-        const unsigned char *const p0 = p;
-        unsigned char *const o0 = o;
         bool stopped = false;
         for (; blocks != 0; --blocks) {
             uint32_t v0, v1, v2, v3;
@@ -122,12 +124,10 @@ inline void char_blocks(const uint16_t *index, const unsigned char *&in, size_t 
             }
             p += 16;
         }
-        in_left -= static_cast<size_t>(p - p0);
-        out_left -= static_cast<size_t>(o - o0);
         if (stopped) break;
     }
-    in = p;
-    out = o;
+    c.in = p;
+    c.out = o;
 }
 
 // What every character that the blocks leave costs in one call: how NUL is
@@ -145,81 +145,70 @@ struct char_rules {
 // that the call transliterates, a character without room. The caller has
 // checked that four input bytes and some room are left; irrev counts the
 // bytes of the characters the table lacks.
-inline bool convert_char(const char_rules &r, const unsigned char *&in, size_t &in_left, unsigned char *&out,
-                         size_t &out_left, size_t &irrev)
+template <class Table> inline bool convert_char(const char_rules &r, cursor &c, size_t &irrev)
 {
-    const uint32_t v = load_le32(in);
-    if (const uint32_t c = big5_char_lookup(v); c != 0) {
-        const size_t len = c >= 0x80 ? 2 : 1;
-        if (out_left < len) return false;
-        out[0] = static_cast<unsigned char>(len == 2 ? c >> 8 : c);
-        if (len == 2) out[1] = static_cast<unsigned char>(c);
-        out += len;
-        out_left -= len;
+    const uint32_t v = load_le32(c.in);
+    if (const uint32_t b = accel::char_lookup<Table>(v); b != 0) {
+        const size_t len = b >= 0x80 ? 2 : 1;
+        if (c.out_left() < len) return false;
+        c.out[0] = static_cast<unsigned char>(len == 2 ? b >> 8 : b);
+        if (len == 2) c.out[1] = static_cast<unsigned char>(b);
+        c.out += len;
     } else if (v == 0 && r.nul_is_text) {
-        *out++ = 0;
-        out_left -= 1;
+        *c.out++ = 0;
     } else {
         if (v == 0 || v == UCS_BYTE_ORDER_MARK || !ucs4_legal(v)) return false;
-        if (!put_unmappable(r.other_form, *r.other, in, 4, out, out_left)) return false;
+        if (!put_unmappable(r.other_form, *r.other, 4, c)) return false;
         irrev += 4;
     }
-    in += 4;
-    in_left -= 4;
+    c.in += 4;
     return true;
 }
 
 // The conversion, over the block steps of Isa: Isa::ascii_blocks (when
 // Isa::has_ascii_blocks) converts a run of characters below 0x80 at the
 // input, stopping in front of any other, as char_blocks does for characters
-// of the table; Isa::table_blocks (when Isa::has_table_blocks) converts runs
-// of any characters that need no step, before char_blocks takes what is left
-// at the end of the input or room.
-template <class Isa> void convert(const gi_accel_call *call)
+// of the table; Isa::table_blocks<Table> (when Isa::has_table_blocks)
+// converts runs of any characters that need no step, before char_blocks
+// takes what is left at the end of the input or room.
+template <class Isa, class Table> void convert(const gi_accel_call *call)
 {
     conv_state *st = call->st;
-    const unsigned char *in = *call->in;
-    size_t in_left = *call->in_left;
-    unsigned char *out = *call->out;
-    size_t out_left = *call->out_left;
-    if (in_left < 4) return;
+    cursor c = accel::cursor_of(call);
+    if (c.in_left() < 4) return;
 
-    // The first read of a text assigns the byte order.
-    auto *u = static_cast<unicode_udata *>(st->from_enc_udata);
-    if (u->endianness_set == 0) ucs4le_assign_byte_order(u);
+    // The first read of a text fixes the byte order.
+    ucs4le_fix_byte_order(st->from_enc_udata);
 
-    const unmappable_writer &other = writer_for(call->nonid);
+    const unmappable_writer &other = writer_for<Table>(call->nonid);
     const char_rules rules{st->via_iconvstr == 0, &other, other.how};
     size_t irrev = 0;
-    const unsigned char *const in0 = in;
+    const unsigned char *const in0 = c.in;
 
     // Like the general step, no character is started once the room is used
     // up, not even one that would write nothing.
-    const uint16_t *const index = big5_index.data();
-    while (in_left >= 4 && out_left != 0) {
+    auto more = [&c] { return c.in_left() >= 4 && c.out_left() != 0; };
+    while (more()) {
         if constexpr (Isa::has_ascii_blocks) {
-            if (rules.nul_is_text && in[0] < 0x80 && (in[1] | in[2] | in[3]) == 0) {
-                Isa::ascii_blocks(in, in_left, out, out_left);
-                if (in_left < 4 || out_left == 0) break;
+            if (rules.nul_is_text && c.in[0] < 0x80 && (c.in[1] | c.in[2] | c.in[3]) == 0) {
+                Isa::ascii_blocks(c);
+                if (!more()) break;
             }
         }
         if constexpr (Isa::has_table_blocks) {
-            Isa::table_blocks(index, rules, in, in_left, out, out_left, irrev);
-            if (in_left < 4 || out_left == 0) break;
+            Isa::template table_blocks<Table>(rules, c, irrev);
+            if (!more()) break;
         }
-        char_blocks(index, in, in_left, out, out_left);
-        if (in_left < 4 || out_left == 0) break;
+        char_blocks<Table>(c);
+        if (!more()) break;
         // A character that does not fit, and every other the step owns,
         // ends the kernel's turn.
-        if (!convert_char(rules, in, in_left, out, out_left, irrev)) break;
+        if (!convert_char<Table>(rules, c, irrev)) break;
     }
 
-    if (in != in0) st->raw_len = 0;
+    if (c.in != in0) st->raw_len = 0;
     st->irrev_count += irrev;
-    *call->in = in;
-    *call->in_left = in_left;
-    *call->out = out;
-    *call->out_left = out_left;
+    accel::report(call, c);
 }
 
 } // namespace

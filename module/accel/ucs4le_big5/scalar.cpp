@@ -2,20 +2,21 @@
 // a time, no vector code.
 
 #include "module/accel/ucs4le_big5/kernel.h"
-#include "module/accel/ucs4le_big5/kernels.h"
+#include "module/accel/pairs.h"
 
 namespace ucs4le_big5 {
 
 namespace {
 
-struct scalar {
+struct scalar_steps {
     static constexpr bool has_ascii_blocks = false;
-    static void ascii_blocks(const unsigned char *&, size_t &, unsigned char *&, size_t &) {}
+    static void ascii_blocks(cursor &) {}
     static constexpr bool has_table_blocks = false;
+    template <class Table> static void table_blocks(const char_rules &, cursor &, size_t &) {}
 };
 
 } // namespace
 
-const gi_accelerator scalar_kernel = {"scalar", nullptr, convert<scalar>};
+const gi_accelerator scalar = {"scalar", nullptr, convert<scalar_steps, accel::big5_writing_table>};
 
 } // namespace ucs4le_big5

@@ -22,15 +22,13 @@
 // before any store reached them. A window without ASCII goes back to the
 // blocks, which take a run of hanzi faster.
 
-#if defined(__x86_64__) || defined(__i386__)
-
-#include <immintrin.h>
-
 #include <array>
 #include <bit>
 
 #include "module/accel/utf8_big5/kernel.h"
-#include "module/accel/utf8_big5/kernels.h"
+#include "module/accel/pairs.h"
+
+#if GI_ACCEL_X86
 
 namespace utf8_big5 {
 
@@ -88,7 +86,97 @@ __attribute__((target("avx2,popcnt"))) inline void put_squeezed(unsigned char *o
     _mm_storeh_pd(reinterpret_cast<double *>(o + l0 + l1 + l2), _mm_castsi128_pd(high));
 }
 
-struct avx2 {
+// A window's bytes as its masks say (bit i: byte i): the ASCII bytes, the
+// leads of three-byte characters, the bytes of the whole characters in it
+// (n, in_window: a character the window cuts is the next window's), the
+// bytes left out of its output (the third byte of each three-byte
+// character, and all past n) and the bytes it writes (len).
+struct window {
+    uint32_t ascii, lead;
+    size_t n;
+    uint32_t in_window, drop;
+    size_t len;
+};
+
+// Classifies the window v: false when it holds anything but ASCII and
+// three-byte characters of the forms Big5 may have (a two- or four-byte
+// sequence, an illegal or overlong one, a lead E0, NUL in string mode) or is
+// all ASCII (the caller's runs of ASCII).
+__attribute__((target("avx2,bmi,popcnt"))) inline bool classify(__m256i v, bool nul_is_text, window &w)
+{
+    const __m256i cont_below = _mm256_set1_epi8(static_cast<char>(0xC0));
+    const __m256i three = _mm256_set1_epi8(static_cast<char>(0xE0));
+    w.ascii = ~static_cast<uint32_t>(_mm256_movemask_epi8(v));
+    if (w.ascii == 0xFFFFFFFF) return false;
+    // 0x80-0xBF: below 0xC0 as signed bytes, where ASCII is above.
+    const uint32_t cont = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(cont_below, v)));
+    w.lead = static_cast<uint32_t>(_mm256_movemask_epi8(
+        _mm256_cmpeq_epi8(_mm256_and_si256(v, _mm256_set1_epi8(static_cast<char>(0xF0))), three)));
+    // E0 leads the overlong forms (and U+0800-U+0FFF, which Big5 lacks); NUL
+    // ends the text in string mode.
+    uint32_t odd = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, three)));
+    if (!nul_is_text)
+        odd |= static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_setzero_si256())));
+    // Every byte ASCII, a lead or a continuation; exactly two continuations
+    // after each lead.
+    if (cont != (w.lead << 1 | w.lead << 2) || (w.ascii | cont | w.lead) != 0xFFFFFFFF || odd != 0) return false;
+    const uint32_t cut = w.lead & 0xC0000000;
+    w.n = cut != 0 ? static_cast<size_t>(std::countr_zero(cut)) : WINDOW;
+    w.in_window = w.n == WINDOW ? 0xFFFFFFFF : (uint32_t{1} << w.n) - 1;
+    w.drop = (w.lead << 2 & w.in_window) | ~w.in_window;
+    w.len = WINDOW - static_cast<size_t>(std::popcount(w.drop));
+    return true;
+}
+
+// The code point of a three-byte character at every byte position of the
+// window at p, (b0 & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F), the high
+// bits of b0 shifted out of the 16-bit lane, into cps.
+__attribute__((target("avx2"))) inline void decode(const unsigned char *p, uint16_t *cps)
+{
+    const __m256i low6 = _mm256_set1_epi16(0x3F);
+    for (size_t half = 0; half < 2; ++half) {
+        const unsigned char *q = p + 16 * half;
+        const __m256i b0 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(q)));
+        const __m256i b1 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(q + 1)));
+        const __m256i b2 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(q + 2)));
+        const __m256i cp = _mm256_or_si256(
+            _mm256_or_si256(_mm256_slli_epi16(b0, 12), _mm256_slli_epi16(_mm256_and_si256(b1, low6), 6)),
+            _mm256_and_si256(b2, low6));
+        // Two stores of sixteen bytes: the loads of two that follow are
+        // forwarded from them, which one store of 32 bytes measured slower
+        // for.
+        auto *to = reinterpret_cast<__m128i *>(cps + 16 * half);
+        _mm_store_si128(to, _mm256_castsi256_si128(cp));
+        _mm_store_si128(to + 1, _mm256_extracti128_si256(cp, 1));
+    }
+}
+
+// Stores the window v at o: its ASCII bytes (and the leads' first two
+// bytes) squeezed, then each lead's entry over its first two: the k-th
+// lead, at i, goes to i - k. The loads past the last lead read the entry of
+// U+4E00 (cps past the window) and write it past the window's bytes, within
+// the eight bytes its stores may reach. False when a character of it is one
+// the table lacks (or a surrogate), which is the caller's with the window.
+__attribute__((target("avx2,bmi,popcnt"))) inline bool store(const uint16_t *index, const window &w, __m256i v,
+                                                             const uint16_t *cps, unsigned char *o)
+{
+    put_squeezed(o, v, w.drop);
+    uint64_t leads = (w.lead & w.in_window) | 0xFFFFFFFF00000000;
+    uint16_t all = 0xFFFF;
+    // Unrolled, each store's place is a constant off i: a third fewer
+    // instructions in the window, which measured faster.
+#pragma GCC unroll 10
+    for (size_t k = 0; k < MOST_LEADS; ++k) {
+        const size_t i = static_cast<size_t>(std::countr_zero(leads));
+        const uint16_t e = index[cps[i]];
+        std::memcpy(o + i - k, &e, 2);
+        all &= e;
+        leads &= leads - 1;
+    }
+    return (all & BIG5_ENTRY_TWO_BYTES) != 0;
+}
+
+struct avx2_steps {
     __attribute__((target("avx2"))) static void ascii_run(cursor &c, bool nul_is_text)
     {
         ascii_run_avx2<1>(c, nul_is_text);
@@ -160,10 +248,11 @@ struct avx2 {
     }
 
     // Windows of ASCII and three-byte characters of the table, until one
-    // holds anything else (a two- or four-byte sequence, an illegal or
-    // overlong one, NUL in string mode, a character the table lacks, the
-    // byte-order mark) or is all ASCII, or input or room runs short. True
-    // when they end after a window without ASCII, for the blocks.
+    // holds anything else (classify) or a character the table lacks, or is
+    // all ASCII, or input or room runs short. True when they end after a
+    // window without ASCII, for the blocks. A window's stores reach past its
+    // bytes into the next window's, so the caller's bytes there are loaded
+    // before each window is stored and put back when the windows end.
     __attribute__((target("avx2,bmi,popcnt"))) static bool mixed_windows(const uint16_t *index, cursor &c,
                                                                           bool nul_is_text)
     {
@@ -173,100 +262,33 @@ struct avx2 {
         alignas(32) uint16_t cps[WINDOW + 32];
         _mm256_store_si256(reinterpret_cast<__m256i *>(cps + WINDOW), _mm256_set1_epi16(0x4E00));
         _mm256_store_si256(reinterpret_cast<__m256i *>(cps + WINDOW + 16), _mm256_set1_epi16(0x4E00));
-
-        const __m256i cont_below = _mm256_set1_epi8(static_cast<char>(0xC0));
-        const __m256i form_mask = _mm256_set1_epi8(static_cast<char>(0xF0));
-        const __m256i three = _mm256_set1_epi8(static_cast<char>(0xE0));
-        const __m256i zero = _mm256_setzero_si256();
-        const __m256i low6 = _mm256_set1_epi16(0x3F);
         const unsigned char *p = c.in;
         unsigned char *o = c.out;
         // The caller's bytes at o, o + 8 and on, before a window's stores:
-        // what the bytes past the output are put back to when the windows
-        // end. The first eight at o are those of the window before, at its
-        // length less eight (or, before the first window, those at o).
+        // the first eight at o are those of the window before, at its length
+        // less eight (or, before the first window, those at o).
         __m256i before_bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(o));
         size_t before_len = 8;
         bool stored = false;
-        __m256i bytes_after = zero;
+        __m256i bytes_after = _mm256_setzero_si256();
         bool put_after = false;
         bool hanzi_next = false;
-        while (true) {
+        window w;
+        for (;;) {
             const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-            const uint32_t ascii = ~static_cast<uint32_t>(_mm256_movemask_epi8(v));
-            if (ascii == 0xFFFFFFFF) break; // the caller's runs of ASCII
-            // 0x80-0xBF: below 0xC0 as signed bytes, where ASCII is above.
-            const uint32_t cont = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(cont_below, v)));
-            const uint32_t lead = static_cast<uint32_t>(
-                _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(v, form_mask), three)));
-            // E0 leads the overlong forms (and U+0800-U+0FFF, which Big5
-            // lacks); NUL ends the text in string mode.
-            uint32_t odd = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, three)));
-            if (!nul_is_text) odd |= static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, zero)));
-            // Every byte ASCII, a lead or a continuation; exactly two
-            // continuations after each lead.
-            const uint32_t wanted = lead << 1 | lead << 2;
-            if (cont != wanted || (ascii | cont | lead) != 0xFFFFFFFF || odd != 0)
-                break;
-            // A character that the window cuts is the next window's.
-            const uint32_t cut = lead & 0xC0000000;
-            const size_t n = cut != 0 ? static_cast<size_t>(std::countr_zero(cut)) : WINDOW;
-            const uint32_t in_window = n == WINDOW ? 0xFFFFFFFF : (uint32_t{1} << n) - 1;
-            // Of each three-byte character, its third byte is left out; the
-            // entry goes over the first two.
-            const uint32_t drop = (lead << 2 & in_window) | ~in_window;
-            const size_t len = WINDOW - static_cast<size_t>(std::popcount(drop));
-
-            // The code point of a three-byte character at every position:
-            // (b0 & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F), the high
-            // bits of b0 shifted out of the 16-bit lane.
-            for (size_t half = 0; half < 2; ++half) {
-                const unsigned char *q = p + 16 * half;
-                const __m256i b0 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(q)));
-                const __m256i b1 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(q + 1)));
-                const __m256i b2 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(q + 2)));
-                const __m256i cp = _mm256_or_si256(
-                    _mm256_or_si256(_mm256_slli_epi16(b0, 12), _mm256_slli_epi16(_mm256_and_si256(b1, low6), 6)),
-                    _mm256_and_si256(b2, low6));
-                // Two stores of sixteen bytes: the loads of two that follow
-                // are forwarded from them, which one store of 32 bytes
-                // measured slower for.
-                auto *to = reinterpret_cast<__m128i *>(cps + 16 * half);
-                _mm_store_si128(to, _mm256_castsi256_si128(cp));
-                _mm_store_si128(to + 1, _mm256_extracti128_si256(cp, 1));
-            }
-
-            // The ASCII bytes (and the leads' first two bytes) squeezed,
-            // then each lead's entry over its first two: the k-th lead, at
-            // i, goes to i - k. The loads past the last lead read the entry
-            // of U+4E00 and write it past the window's bytes, within the
-            // eight bytes its stores may reach.
+            if (!classify(v, nul_is_text, w)) break;
+            decode(p, cps);
             bytes_after = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(o + 8));
-            put_squeezed(o, v, drop);
             stored = true;
-            uint64_t leads = (lead & in_window) | 0xFFFFFFFF00000000;
-            uint16_t all = 0xFFFF;
-            // Unrolled, each store's place is a constant off i: a third
-            // fewer instructions in the window, which measured faster.
-#pragma GCC unroll 10
-            for (size_t k = 0; k < MOST_LEADS; ++k) {
-                const size_t i = static_cast<size_t>(std::countr_zero(leads));
-                const uint16_t e = index[cps[i]];
-                std::memcpy(o + i - k, &e, 2);
-                all &= e;
-                leads &= leads - 1;
-            }
-            // A character the table lacks (or a surrogate) is the caller's,
-            // with the window.
-            if ((all & BIG5_ENTRY_TWO_BYTES) == 0) {
+            if (!store(index, w, v, cps, o)) {
                 put_after = true;
                 break;
             }
             before_bytes = bytes_after;
-            before_len = len;
-            p += n;
-            o += len;
-            if ((ascii & in_window) == 0) {
+            before_len = w.len;
+            p += w.n;
+            o += w.len;
+            if ((w.ascii & w.in_window) == 0) {
                 hanzi_next = true;
                 break;
             }
@@ -288,25 +310,23 @@ struct avx2 {
 
     // Blocks while the text is all hanzi, windows while it is mixed.
     static constexpr bool has_table_blocks = true;
-    __attribute__((target("avx2,bmi,popcnt"))) static void table_blocks(const uint16_t *index, cursor &c,
-                                                                         bool nul_is_text)
+    template <class Table>
+    __attribute__((target("avx2,bmi,popcnt"))) static void table_blocks(cursor &c, bool nul_is_text)
     {
+        const uint16_t *const index = Table::index();
         while (hanzi_blocks(index, c) && mixed_windows(index, c, nul_is_text)) {
         }
     }
 };
 
-__attribute__((target("avx2"))) void run(const gi_accel_call *call) { convert<avx2>(call); }
+__attribute__((target("avx2,bmi,popcnt"))) void run(const gi_accel_call *call)
+{
+    convert<avx2_steps, accel::big5_writing_table>(call);
+}
 
 } // namespace
 
-bool avx2_supported()
-{
-    return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("popcnt") != 0 &&
-           __builtin_cpu_supports("bmi") != 0;
-}
-
-const gi_accelerator avx2_kernel = {"avx2", nullptr, run};
+const gi_accelerator avx2 = {"avx2", nullptr, run};
 
 } // namespace utf8_big5
 

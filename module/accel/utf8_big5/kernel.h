@@ -9,7 +9,8 @@
 // counts and state.
 //
 // Written once over the block steps of an instruction set (Isa, see
-// scalar.cpp, sse2.cpp and avx2.cpp); the code here owns every other rule.
+// scalar.cpp, sse2.cpp and avx2.cpp) and the table it writes (Table,
+// module/accel/big5_tables.h); the code here owns every other rule.
 // When the call returns, every byte past what it reports written is as the
 // caller gave it: the block steps store only bytes the call reports
 // written, but for the windows of the AVX2 kernel, whose stores reach a few
@@ -26,8 +27,9 @@
 #include "generic_iconv/accelerator.h"
 #include "encodings/utf8_form.h"
 #include "module/accel/ascii_runs.h"
-#include "module/accel/big5_index.h"
+#include "module/accel/big5_tables.h"
 #include "module/accel/big5_unmappable.h"
+#include "module/accel/kernel.h"
 
 namespace utf8_big5 {
 
@@ -67,8 +69,9 @@ inline decoded two_or_three_bytes(const unsigned char *p, size_t n)
 // Runs of characters of the table, each a two-byte Big5 code. Stops in front
 // of the first other character (ASCII among them), or when input or room
 // runs short.
-inline void table_chars(const uint16_t *index, cursor &c)
+template <class Table> inline void table_chars(cursor &c)
 {
+    const uint16_t *const index = Table::index();
     const unsigned char *p = c.in;
     unsigned char *o = c.out;
     while (c.out_end - o >= 2 && p != c.in_end) {
@@ -104,21 +107,19 @@ inline void table_chars(const uint16_t *index, cursor &c)
 // The conversion, over the block steps of Isa: Isa::ascii_run converts a run
 // of ASCII bytes at the input (at least the first, which the caller has
 // checked), stopping in front of any other, and of NUL when it is not text;
-// Isa::table_blocks (where Isa::has_table_blocks) converts blocks of
+// Isa::table_blocks<Table> (where Isa::has_table_blocks) converts blocks of
 // three-byte characters of the table, stopping in front of the first block
 // that holds any other, which table_chars then takes character by
 // character.
 // Inlined into each kernel's run, so that it is compiled for the kernel's
 // instruction set.
-template <class Isa> [[gnu::always_inline]] inline void convert(const gi_accel_call *call)
+template <class Isa, class Table> [[gnu::always_inline]] inline void convert(const gi_accel_call *call)
 {
     conv_state *st = call->st;
-    cursor c{*call->in, *call->in + *call->in_left, *call->out, *call->out + *call->out_left};
+    cursor c = accel::cursor_of(call);
     const unsigned char *const in0 = c.in;
-    unsigned char *const out0 = c.out;
     const bool nul_is_text = st->via_iconvstr == 0;
-    const uint16_t *const index = big5_index.data();
-    const unmappable_writer &other = writer_for(call->nonid);
+    const unmappable_writer &other = writer_for<Table>(call->nonid);
     const unmappable_writer::form other_form = other.how;
     size_t irrev = 0;
 
@@ -131,8 +132,8 @@ template <class Isa> [[gnu::always_inline]] inline void convert(const gi_accel_c
             continue;
         }
         const unsigned char *const before = c.in;
-        if constexpr (Isa::has_table_blocks) Isa::table_blocks(index, c, nul_is_text);
-        table_chars(index, c);
+        if constexpr (Isa::has_table_blocks) Isa::template table_blocks<Table>(c, nul_is_text);
+        table_chars<Table>(c);
         if (c.in != before) continue;
 
         // What is left: a character the table lacks goes as the call says
@@ -140,21 +141,15 @@ template <class Isa> [[gnu::always_inline]] inline void convert(const gi_accel_c
         // illegal and incomplete input, and a character of the table without
         // room for it go to the step.
         const utf8::utf8_sequence u = utf8::utf8_well_formed(c.in, static_cast<size_t>(c.in_end - c.in));
-        if (u.len == 0 || u.value == UCS_BYTE_ORDER_MARK || big5_index_lookup(u.value) != 0) break;
-        size_t out_left = static_cast<size_t>(c.out_end - c.out);
-        if (!put_unmappable(other_form, other, c.in, u.len, c.out, out_left)) break;
+        if (u.len == 0 || u.value == UCS_BYTE_ORDER_MARK || accel::code_lookup<Table>(u.value) != 0) break;
+        if (!put_unmappable(other_form, other, u.len, c)) break;
         irrev += u.len;
         c.in += u.len;
     }
 
-    const size_t consumed = static_cast<size_t>(c.in - in0);
-    const size_t written = static_cast<size_t>(c.out - out0);
-    if (consumed != 0) st->raw_len = 0;
+    if (c.in != in0) st->raw_len = 0;
     st->irrev_count += irrev;
-    *call->in = c.in;
-    *call->in_left -= consumed;
-    *call->out = c.out;
-    *call->out_left -= written;
+    accel::report(call, c);
 }
 
 } // namespace

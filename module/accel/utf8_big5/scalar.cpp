@@ -2,21 +2,23 @@
 // a 64-bit word, no vector code.
 
 #include "module/accel/utf8_big5/kernel.h"
-#include "module/accel/utf8_big5/kernels.h"
+#include "module/accel/pairs.h"
 
 namespace utf8_big5 {
 
 namespace {
 
-struct scalar {
+struct scalar_steps {
     static constexpr bool has_table_blocks = false;
-    static void table_blocks(const uint16_t *, cursor &, bool) {}
+    template <class Table> static void table_blocks(cursor &, bool) {}
 
     static void ascii_run(cursor &c, bool nul_is_text) { ascii_run_scalar<1>(c, nul_is_text); }
 };
 
+void run(const gi_accel_call *call) { convert<scalar_steps, accel::big5_writing_table>(call); }
+
 } // namespace
 
-const gi_accelerator scalar_kernel = {"scalar", nullptr, convert<scalar>};
+const gi_accelerator scalar = {"scalar", nullptr, run};
 
 } // namespace utf8_big5

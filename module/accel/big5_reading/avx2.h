@@ -1,19 +1,18 @@
-// The kernels of Big5 to UCS-4LE and to UTF-8 with AVX2: runs of ASCII
+// The block steps of the kernels that read Big5 with AVX2: runs of ASCII
 // thirty-two bytes at a time, and eight two-byte codes of the table at a
-// time; everything else as the scalar kernels do it. The kernels are
-// compiled for AVX2 by a target attribute on their functions, not by a flag
-// for the file, so that nothing this file shares with the others through a
-// header is.
-
-#if defined(__x86_64__) || defined(__i386__)
+// time; everything else as the scalar steps do it. Compiled for AVX2 by
+// target attributes on the functions, not by a flag for a file.
+#ifndef MODULE_ACCEL_BIG5_READING_AVX2_H
+#define MODULE_ACCEL_BIG5_READING_AVX2_H
 
 #include <bit>
 #include <type_traits>
 
-#include "module/accel/big5_ucs/kernel.h"
-#include "module/accel/big5_ucs/kernels.h"
+#include "module/accel/big5_reading/kernel.h"
 
-namespace big5_ucs {
+#if GI_ACCEL_X86
+
+namespace big5_reading {
 
 namespace {
 
@@ -45,7 +44,7 @@ template <size_t Width> __attribute__((target("avx2"))) inline bool short_ascii_
     return true;
 }
 
-struct avx2 {
+struct avx2_steps {
     template <size_t Width> __attribute__((target("avx2"))) static void ascii_run(cursor &c, bool nul_is_text)
     {
         ascii_run_avx2<Width>(c, nul_is_text);
@@ -63,11 +62,12 @@ struct avx2 {
     // text inside Chinese) is copied here too, and the blocks go on after
     // it: the way out of this loop and back costs more than the run.
     static constexpr bool has_code_blocks = true;
-    template <class Target> __attribute__((target("avx2"))) static void code_blocks(cursor &c, bool nul_is_text)
+    template <class Target, class Table>
+    __attribute__((target("avx2"))) static void code_blocks(cursor &c, bool nul_is_text)
     {
-        const __m128i first_lead = _mm_set1_epi16(0xA1), byte = _mm_set1_epi16(0xFF);
-        const __m128i last_lead = _mm_set1_epi16(93), below = _mm_setzero_si128();
-        const uint16_t *const index = big5_ucs_index.data();
+        const __m128i first_lead = _mm_set1_epi16(static_cast<short>(Table::first_lead)), byte = _mm_set1_epi16(0xFF);
+        const __m128i last_lead = _mm_set1_epi16(static_cast<short>(Table::leads - 1)), below = _mm_setzero_si128();
+        const uint16_t *const index = Table::codes();
         while (c.in_left() >= 16 && c.out_left() >= 8 * Target::max_len) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(c.in));
             const __m128i lead = _mm_sub_epi16(_mm_and_si128(v, byte), first_lead);
@@ -152,16 +152,10 @@ struct avx2 {
     }
 };
 
-__attribute__((target("avx2"))) void run_ucs4le(const gi_accel_call *call) { convert<ucs4le_target, avx2>(call); }
-__attribute__((target("avx2"))) void run_utf8(const gi_accel_call *call) { convert<utf8_target, avx2>(call); }
-
 } // namespace
 
-bool avx2_supported() { return __builtin_cpu_supports("avx2") != 0; }
+} // namespace big5_reading
 
-const gi_accelerator avx2_to_ucs4le = {"avx2", nullptr, run_ucs4le};
-const gi_accelerator avx2_to_utf8 = {"avx2", nullptr, run_utf8};
-
-} // namespace big5_ucs
+#endif
 
 #endif

@@ -6,23 +6,26 @@
 // fit) is left to the per-character step, which the engine takes for the
 // next character. Both give the same bytes, pointers, counts and state.
 //
-// Written once over the target (Target: ucs4le_target or utf8_target) and the
-// block steps of an instruction set (Isa, see the pairs' scalar.cpp,
-// sse2.cpp and avx2.cpp); the code here owns every other rule. Every store is
-// of bytes the call reports written.
-#ifndef MODULE_ACCEL_BIG5_UCS_KERNEL_H
-#define MODULE_ACCEL_BIG5_UCS_KERNEL_H
+// Written once over the target (Target: ucs4le_target or utf8_target), the
+// block steps of an instruction set (Isa: scalar.h, sse2.h, avx2.h here) and
+// the table it reads (Table, module/accel/big5_tables.h); each pair's
+// <isa>.cpp instantiates it (module/accel/big5_ucs4le/, big5_utf8/). The
+// code here owns every other rule. Every store is of bytes the call reports
+// written.
+#ifndef MODULE_ACCEL_BIG5_READING_KERNEL_H
+#define MODULE_ACCEL_BIG5_READING_KERNEL_H
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#include "encodings/ucs_common.h"
+#include "encodings/UCS-4.h"
 #include "generic_iconv/accelerator.h"
 #include "module/accel/ascii_runs.h"
-#include "module/accel/big5_ucs_index.h"
+#include "module/accel/big5_tables.h"
+#include "module/accel/kernel.h"
 
-namespace big5_ucs {
+namespace big5_reading {
 
 // Each kernel's file has a copy of its own, which the compiler inlines into
 // its one caller.
@@ -35,16 +38,8 @@ struct ucs4le_target {
     static constexpr size_t max_len = 4;
     // Whether the kernel writes this state's characters: a byte order that
     // is not yet fixed, or little-endian.
-    static bool takes(const conv_state *st)
-    {
-        const auto *u = static_cast<const unicode_udata *>(st->to_enc_udata);
-        return u->endianness_set == 0 || u->little_endian != 0;
-    }
-    static void wrote(conv_state *st)
-    {
-        auto *u = static_cast<unicode_udata *>(st->to_enc_udata);
-        if (u->endianness_set == 0) ucs4le_assign_byte_order(u);
-    }
+    static bool takes(const conv_state *st) { return ucs4le_reads_as_le(st->to_enc_udata) != 0; }
+    static void wrote(conv_state *st) { ucs4le_fix_byte_order(st->to_enc_udata); }
     static size_t length(uint32_t) { return 4; }
     static void put(unsigned char *o, uint32_t cp)
     {
@@ -76,14 +71,15 @@ struct utf8_target {
 // Runs of two-byte codes of the table, one at a time. Stops in front of the
 // first other character (ASCII among them), or when input or room runs
 // short.
-template <class Target> inline void table_codes(cursor &c)
+template <class Target, class Table> inline void table_codes(cursor &c)
 {
+    const uint16_t *const codes = Table::codes();
     const unsigned char *p = c.in;
     unsigned char *o = c.out;
     while (c.in_end - p >= 2 && static_cast<size_t>(c.out_end - o) >= Target::max_len) {
-        const uint32_t lead = p[0] - 0xA1u;
-        if (lead >= 94) break; // ASCII, 80-A0, FF
-        const uint32_t cp = big5_ucs_index[lead * 256 + p[1]];
+        const uint32_t lead = p[0] - Table::first_lead;
+        if (lead >= Table::leads) break; // ASCII, or no lead byte
+        const uint32_t cp = codes[lead * 256 + p[1]];
         if (cp == 0) break; // a bad trail, or no row
         Target::put(o, cp);
         o += Target::length(cp);
@@ -95,10 +91,11 @@ template <class Target> inline void table_codes(cursor &c)
 
 // The last code of a run when the room is short of Target::max_len: exactly
 // when its own bytes fit.
-template <class Target> inline void last_code(cursor &c)
+template <class Target, class Table> inline void last_code(cursor &c)
 {
-    if (c.in_left() < 2 || c.in[0] - 0xA1u >= 94) return;
-    const uint32_t cp = big5_ucs_index[(c.in[0] - 0xA1u) * 256 + c.in[1]];
+    const uint32_t lead = c.in_left() < 2 ? Table::leads : c.in[0] - Table::first_lead;
+    if (lead >= Table::leads) return;
+    const uint32_t cp = Table::codes()[lead * 256 + c.in[1]];
     if (cp == 0 || Target::length(cp) > c.out_left()) return;
     Target::put(c.out, cp);
     c.out += Target::length(cp);
@@ -107,16 +104,16 @@ template <class Target> inline void last_code(cursor &c)
 
 // The conversion, over the block steps of Isa: Isa::ascii_run<Width>
 // converts a run of ASCII bytes (at least the first, which the caller has
-// checked), Isa::code_blocks<Target> (where Isa::has_code_blocks) blocks of
+// checked), Isa::code_blocks<Target, Table> (where Isa::has_code_blocks) blocks of
 // two-byte codes of the table, stopping in front of the first block that
 // holds any other character, which table_codes then takes code by code.
 // Inlined into each kernel's run, so that it is compiled for the kernel's
 // instruction set.
-template <class Target, class Isa> [[gnu::always_inline]] inline void convert(const gi_accel_call *call)
+template <class Target, class Isa, class Table> [[gnu::always_inline]] inline void convert(const gi_accel_call *call)
 {
     conv_state *st = call->st;
     if (!Target::takes(st)) return;
-    cursor c{*call->in, *call->in + *call->in_left, *call->out, *call->out + *call->out_left};
+    cursor c = accel::cursor_of(call);
     const unsigned char *const in0 = c.in;
     unsigned char *const out0 = c.out;
     const bool nul_is_text = st->via_iconvstr == 0;
@@ -130,23 +127,18 @@ template <class Target, class Isa> [[gnu::always_inline]] inline void convert(co
             continue;
         }
         const unsigned char *const before = c.in;
-        if constexpr (Isa::has_code_blocks) Isa::template code_blocks<Target>(c, nul_is_text);
-        table_codes<Target>(c);
-        if (c.in == before) last_code<Target>(c);
+        if constexpr (Isa::has_code_blocks) Isa::template code_blocks<Target, Table>(c, nul_is_text);
+        table_codes<Target, Table>(c);
+        if (c.in == before) last_code<Target, Table>(c);
         if (c.in == before) break;
     }
 
-    const size_t consumed = static_cast<size_t>(c.in - in0);
-    const size_t written = static_cast<size_t>(c.out - out0);
-    if (written != 0) Target::wrote(st);
-    if (consumed != 0) st->raw_len = 0;
-    *call->in = c.in;
-    *call->in_left -= consumed;
-    *call->out = c.out;
-    *call->out_left -= written;
+    if (c.out != out0) Target::wrote(st);
+    if (c.in != in0) st->raw_len = 0;
+    accel::report(call, c);
 }
 
 } // namespace
-} // namespace big5_ucs
+} // namespace big5_reading
 
 #endif

@@ -1,0 +1,26 @@
+// The block steps of the kernels that read Big5 with SSE2: runs of ASCII
+// sixteen bytes at a time; everything else as the scalar steps do it.
+#ifndef MODULE_ACCEL_BIG5_READING_SSE2_H
+#define MODULE_ACCEL_BIG5_READING_SSE2_H
+
+#include "module/accel/big5_reading/kernel.h"
+
+#if GI_ACCEL_X86
+
+namespace big5_reading {
+
+namespace {
+
+struct sse2_steps {
+    template <size_t Width> static void ascii_run(cursor &c, bool nul_is_text) { ascii_run_sse2<Width>(c, nul_is_text); }
+    static constexpr bool has_code_blocks = false;
+    template <class Target, class Table> static void code_blocks(cursor &, bool) {}
+};
+
+} // namespace
+
+} // namespace big5_reading
+
+#endif
+
+#endif
