@@ -28,8 +28,48 @@ Big5 lacks, and writing the bytes that escapes name (turning decode(...,
 """
 
 import codecs
+import glob
+import importlib
+import os
+import sys
+import sysconfig
 
-import _big5iconv
+__version__ = "0.1.0"
+
+
+def _built_for(directory):
+    """What the extensions in directory were built for ('cpython-312-x86_64-linux-gnu', ...)."""
+    found = glob.glob(os.path.join(glob.escape(directory), "_big5iconv.*.so"))
+    return sorted(os.path.basename(f)[len("_big5iconv."):-len(".so")] for f in found)
+
+
+def _load_extension():
+    """The extension module: in lib/ of the package where pip installed it,
+    else beside the package's directory (the CMake build tree and
+    installation). Where only one for another interpreter is there, says
+    which it was built for."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    try:
+        return importlib.import_module(__name__ + ".lib._big5iconv")
+    except ModuleNotFoundError as e:
+        if e.name not in (__name__ + ".lib", __name__ + ".lib._big5iconv"):
+            raise
+    try:
+        import _big5iconv as ext
+        return ext
+    except ModuleNotFoundError as e:
+        if e.name != "_big5iconv":
+            raise
+    built = _built_for(os.path.join(here, "lib")) + _built_for(os.path.dirname(here))
+    this = f"{sys.executable} ({sysconfig.get_config_var('SOABI')})"
+    if built:
+        raise ImportError(f"big5iconv: its extension was built for {' and '.join(built)}, not for this "
+                          f"interpreter, {this}; build it with this one: pip install ./python, or CMake "
+                          f"with -DPython3_EXECUTABLE={sys.executable}", name="_big5iconv")
+    raise ImportError(f"big5iconv: no extension _big5iconv beside {here} for {this}", name="_big5iconv")
+
+
+_big5iconv = _load_extension()
 
 __all__ = [
     "CODEC_NAME",
@@ -40,6 +80,7 @@ __all__ = [
     "decode",
     "encode",
     "translit_available",
+    "__version__",
 ]
 
 CODEC_NAME = "big5-gi"
