@@ -162,6 +162,119 @@ dispatched dispatch(conv_state *st, const source_char &ch, inc_list &list)
     return after(map_character(st, ch, list));
 }
 
+// What a part of the per-character step did: the step goes on to its next
+// part (next), the character is done with (advanced), or the call ends in
+// front of it (stop). The step itself answers advanced or stop.
+enum class outcome { next, advanced, stop };
+
+// Hex restoration at the start of a character: an escape turned back into
+// its byte is a character done with; an escape held, cut or without room
+// ends the call.
+outcome restore_escape(conv_state *st, const call_args &call)
+{
+    if ((st->flags & (ILSEQ_FROM_HEX | NONID_FROM_HEX)) == 0) return outcome::next;
+    switch (hex_restore(call)) {
+    case hex_outcome::none:
+        return outcome::next;
+    case hex_outcome::restored:
+        return outcome::advanced;
+    case hex_outcome::held:
+        GI_ASSERT(*call.in_left == 0);
+        break;
+    case hex_outcome::incomplete:
+    case hex_outcome::stop:
+        break;
+    }
+    return outcome::stop;
+}
+
+// Reads the character at the input into ch, through the composition read
+// with a composition table. A held character written as text instead is a
+// character done with (it consumes no input); one that does not fit, or
+// characters held in front of one that the end of the input cuts (those are
+// consumed), end the call.
+outcome read_one(conv_state *st, const call_args &call, const unsigned char *p, size_t r, source_char &ch,
+                 comp_read &composed)
+{
+    ch.bytes = p;
+    int bytes;
+    if (composing(st)) {
+        composed = composition_read(call, p, r, &ch.c);
+        if (composed.e2big) return outcome::stop;
+        if (composed.released) return outcome::advanced;
+        if (composed.incomplete) {
+            consume(call, static_cast<size_t>(composed.bytes));
+            return outcome::stop;
+        }
+        bytes = composed.bytes;
+    } else {
+        bytes = read_source_char(st, p, r, &ch.c);
+    }
+    ch.count = static_cast<size_t>(bytes);
+    ch.occupied = ch.count + composed.held_bytes;
+    return outcome::next;
+}
+
+// Dispatches the character read, writes its list through the output step and
+// consumes it. A write that fails for any reason leaves the character
+// unconsumed (and uncounted: the call that consumes it counts it) and ends
+// the call; one that records no cause is reported as illegal input. An
+// incomplete tail handled in string mode takes all the input that is left.
+outcome write_one(conv_state *st, const call_args &call, const source_char &ch, const comp_read &composed,
+                  inc_list &list)
+{
+    const bool incomplete_tail = st->err == EINVAL;
+    const size_t counted_before = st->irrev_count;
+    const dispatched d = dispatch(st, ch, list);
+    if (d == dispatched::skip) {
+        // A composed character may be the skip value too; the bytes of the
+        // held characters it used are then done with.
+        if (composed.used_held) finish_composed_char(st, composed);
+        consume(call, ch.count);
+        return outcome::advanced;
+    }
+    if (d == dispatched::stop) {
+        restore_held_composition(st, composed);
+        return outcome::stop;
+    }
+    if (!output_step(st, list.v, list.count(), call.out, call.out_left)) {
+        if (st->err == 0) st->err = EILSEQ;
+        st->irrev_count = counted_before;
+        restore_held_composition(st, composed);
+        return outcome::stop;
+    }
+    if (composed.used_held) {
+        finish_composed_char(st, composed);
+    } else {
+        st->raw_len = 0;
+    }
+    GI_ASSERT(!incomplete_tail || st->via_iconvstr);
+    consume(call, incomplete_tail ? *call.in_left : ch.count);
+    return outcome::advanced;
+}
+
+// The per-character step, for one character at the input (some of it and
+// room are left): checkpoint, hex restoration, read, dispatch and mapping,
+// output step, consume. Answers advanced or stop. The parts take st beside
+// call so that it stays in a register (read from call after every call
+// through a descriptor, it cost the general path 3%).
+outcome step(conv_state *st, const call_args &call, inc_list &list)
+{
+    const unsigned char *p = *call.in;
+    const size_t r = *call.in_left;
+    checkpoint_source(st);
+    outcome o = restore_escape(st, call);
+    if (o != outcome::next) return o;
+    source_char ch;
+    comp_read composed;
+    o = read_one(st, call, p, r, ch, composed);
+    if (o != outcome::next) return o;
+    return write_one(st, call, ch, composed, list);
+}
+
+// Whether the call has used up its input or its room.
+bool exhausted(const call_args &call) { return *call.in_left == 0 || *call.out_left == 0; }
+
 } // namespace
 
 extern "C" size_t _generic_iconv(conv_state *st, const char **inbuf, size_t *inbytesleft, char **outbuf,
@@ -179,103 +292,21 @@ extern "C" size_t _generic_iconv(conv_state *st, const char **inbuf, size_t *inb
     errno = 0;
     const call_args call{st, reinterpret_cast<const unsigned char **>(inbuf), inbytesleft,
                          reinterpret_cast<unsigned char **>(outbuf), outbytesleft};
-    if (*inbytesleft == 0 || *outbytesleft == 0) return end_of_call(call);
+    if (exhausted(call)) return end_of_call(call);
     if (st->comp_table != nullptr) validate_comp_table(st);
 
+    // Turns: the pair's accelerator, if any, converts what it can, then the
+    // step one character, then the accelerator again; after every turn the
+    // call ends once its input or its room is used up.
     inc_list list;
-    // The pair's accelerator, if any, converts what it can in front of each
-    // per-character step.
     accelerated bulk;
     const bool accelerate = begin_accelerated(call, bulk);
     for (;;) {
         if (accelerate) {
             bulk.accel->run(&bulk.call);
-            if (*call.in_left == 0 || *call.out_left == 0) break;
+            if (exhausted(call)) break;
         }
-        // The per-character step: checkpoint, hex restoration, read.
-        const unsigned char *p = *call.in;
-        const size_t r = *call.in_left;
-        checkpoint_source(st);
-
-        if ((st->flags & (ILSEQ_FROM_HEX | NONID_FROM_HEX)) != 0) {
-            hex_outcome h = hex_restore(call);
-            if (h == hex_outcome::held) {
-                size_t src_len = *call.in_left;
-                GI_ASSERT(src_len == 0);
-                break;
-            }
-            if (h == hex_outcome::incomplete || h == hex_outcome::stop) break;
-            if (h == hex_outcome::restored) {
-                if (*call.in_left == 0 || *call.out_left == 0) break;
-                continue;
-            }
-        }
-
-        source_char ch;
-        ch.bytes = p;
-        comp_read composed;
-        int bytes;
-        if (composing(st)) {
-            composed = composition_read(call, p, r, &ch.c);
-            if (composed.e2big) break;
-            if (composed.released) {
-                if (*call.out_left == 0) break;
-                continue;
-            }
-            if (composed.incomplete) {
-                // Held for the next call, which completes the character that
-                // the end of this input cuts.
-                consume(call, static_cast<size_t>(composed.bytes));
-                break;
-            }
-            bytes = composed.bytes;
-        } else {
-            bytes = read_source_char(st, p, r, &ch.c);
-        }
-        ch.count = static_cast<size_t>(bytes);
-        ch.occupied = ch.count + composed.held_bytes;
-
-        const bool incomplete_tail = st->err == EINVAL;
-        const size_t counted_before = st->irrev_count;
-        const dispatched d = dispatch(st, ch, list);
-        if (d == dispatched::skip) {
-            // A composed character may be the skip value too; the bytes of
-            // the held characters it used are then done with.
-            if (composed.used_held) finish_composed_char(st, composed);
-            consume(call, ch.count);
-            if (*call.in_left == 0 || *call.out_left == 0) break;
-            continue;
-        }
-        if (d == dispatched::stop) {
-            restore_held_composition(st, composed);
-            break;
-        }
-
-        // The output step. A write that fails for any reason leaves the
-        // character unconsumed (and uncounted: the call that consumes it
-        // counts it) and ends the call; one that records nothing is reported
-        // as illegal input.
-        if (!output_step(st, list.v, list.count(), call.out, call.out_left)) {
-            if (st->err == 0) st->err = EILSEQ;
-            st->irrev_count = counted_before;
-            restore_held_composition(st, composed);
-            break;
-        }
-        if (composed.used_held) {
-            finish_composed_char(st, composed);
-        } else {
-            st->raw_len = 0;
-        }
-
-        // Consume and go on. An incomplete tail handled in string mode
-        // takes all the input that is left.
-        if (incomplete_tail) {
-            GI_ASSERT(st->via_iconvstr);
-            consume(call, *call.in_left);
-        } else {
-            consume(call, ch.count);
-        }
-        if (*call.in_left == 0 || *call.out_left == 0) break;
+        if (step(st, call, list) == outcome::stop || exhausted(call)) break;
     }
     return end_of_call(call);
 }
