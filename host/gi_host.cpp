@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,15 +40,25 @@ constexpr size_t failed = static_cast<size_t>(-1);
 
 thread_local char last_error[PATH_MAX + 256];
 
-// Records the message of a refusal and sets errno; returns nothing useful so
-// that callers can write `return refuse(...), nullptr;`.
-[[gnu::format(printf, 2, 3)]] void refuse(int err, const char *fmt, ...)
+// The failure value of whatever a function here answers: a null pointer,
+// -1, (size_t)-1, or false.
+struct refusal {
+    template <typename T> operator T *() const { return nullptr; }
+    operator bool() const { return false; }
+    operator int() const { return -1; }
+    operator size_t() const { return failed; }
+};
+
+// Records the message of a refusal and sets errno; answers the failure
+// value, so that callers can write `return refuse(...);`.
+[[gnu::format(printf, 2, 3)]] refusal refuse(int err, const char *fmt, ...)
 {
     va_list ap;
     va_start(ap, fmt);
     std::vsnprintf(last_error, sizeof last_error, fmt, ap);
     va_end(ap);
     errno = err;
+    return {};
 }
 
 // A name as it may appear in a message: at most 64 bytes, every byte that is
@@ -208,14 +219,14 @@ extern "C" const char *gi_host_canonical_name(const char *name, char *buf, size_
 {
     if (!gi_host_valid_name(name)) {
         if (buf != nullptr && size > 0) buf[0] = '\0';
-        return refuse(EINVAL, "invalid code-set name \"%s\"", shown_name(name ? name : "").text), nullptr;
+        return refuse(EINVAL, "invalid code-set name \"%s\"", shown_name(name ? name : "").text);
     }
     char canonical[GI_HOST_NAME_MAX + 1];
     canonical_into(name, canonical);
     const size_t len = std::strlen(canonical);
     if (buf == nullptr || size <= len) {
         if (buf != nullptr && size > 0) buf[0] = '\0';
-        return refuse(ERANGE, "no room for the code-set name %s", canonical), nullptr;
+        return refuse(ERANGE, "no room for the code-set name %s", canonical);
     }
     std::memcpy(buf, canonical, len + 1);
     return buf;
@@ -223,7 +234,7 @@ extern "C" const char *gi_host_canonical_name(const char *name, char *buf, size_
 
 extern "C" int gi_host_list_aliases(gi_host_list_fn fn, void *ctx)
 {
-    if (fn == nullptr) return refuse(EINVAL, "no function to call for each alias"), -1;
+    if (fn == nullptr) return refuse(EINVAL, "no function to call for each alias");
     for (const alias &a : aliases)
         if (int r = fn(a.name, a.canonical, ctx); r != 0) return r;
     return 0;
@@ -234,154 +245,163 @@ extern "C" gi_host_conv *gi_host_open(const char *from, const char *to, int flag
     return gi_host_open_in(nullptr, from, to, flags);
 }
 
-extern "C" gi_host_conv *gi_host_open_in(const char *dir, const char *from, const char *to, int flags)
-{
-    for (const char *name : {from, to}) {
-        if (name == nullptr) return refuse(EINVAL, "no code-set name given"), nullptr;
-        if (!gi_host_valid_name(name))
-            return refuse(EINVAL,
-                          "invalid code-set name \"%s\": a name has 1 to %d letters, digits, '.', '_' or '-' "
-                          "and does not start with '.'",
-                          shown_name(name).text, GI_HOST_NAME_MAX),
-                   nullptr;
+namespace {
+
+// A conversion being opened: closes what is open, unloads the module and
+// frees the record unless released, keeping errno (the refusal's).
+struct conv_deleter {
+    void operator()(gi_host_conv *cv) const
+    {
+        const int saved = errno;
+        if (cv->cd != nullptr && cv->cd != ICV_FAILED_HANDLE) cv->close(cv->cd);
+        if (cv->lib != nullptr) dlclose(cv->lib);
+        std::free(cv);
+        errno = saved;
     }
-    if (dir == nullptr) dir = gi_host_module_dir();
-    if (dir[0] == '\0') return refuse(EINVAL, "the module directory name is empty"), nullptr;
+};
+using owned_conv = std::unique_ptr<gi_host_conv, conv_deleter>;
 
-    auto *cv = static_cast<gi_host_conv *>(std::calloc(1, sizeof(gi_host_conv)));
-    if (cv == nullptr) return refuse(ENOMEM, "out of memory"), nullptr;
+// The entry points that only the open uses.
+struct open_entry_points {
+    open_fn open;
+    open_attr_fn open_attr;
+};
+
+// Whether the name is a valid code-set name; refuses it if not.
+bool valid_name(const char *name)
+{
+    if (name == nullptr) return refuse(EINVAL, "no code-set name given");
+    if (gi_host_valid_name(name)) return true;
+    return refuse(EINVAL,
+                  "invalid code-set name \"%s\": a name has 1 to %d letters, digits, '.', '_' or '-' and does "
+                  "not start with '.'",
+                  shown_name(name).text, GI_HOST_NAME_MAX);
+}
+
+// Find: the module file of the names in dir, into path: the names as given,
+// else where no file has them, their canonical names. Only a regular file
+// (or a link to one) is taken: opening a FIFO would wait for a writer for
+// ever, and a directory or a device is no module. Whoever could swap the
+// file between this test and the load may write the module directory, and
+// could as well put any library there.
+bool find_module(const char *dir, const char *from, const char *to, char (&path)[PATH_MAX])
+{
     auto module_path = [&](const char *f, const char *t) {
-        const int n = std::snprintf(cv->path, sizeof cv->path, "%s/%s%%%s.so", dir, f, t);
-        return n >= 0 && static_cast<size_t>(n) < sizeof cv->path;
+        const int n = std::snprintf(path, sizeof path, "%s/%s%%%s.so", dir, f, t);
+        return n >= 0 && static_cast<size_t>(n) < sizeof path;
     };
-
-    // Only a regular file (or a link to one) is loaded: opening a FIFO would
-    // wait for a writer for ever, and a directory or a device is no module.
-    // The file is then loaded by its name, which the module's engine uses to
-    // find the transliteration module beside it. Whoever could swap the file
-    // between the test and the load may write the module directory, and
-    // could as well put any library there. Where no file has the names as
-    // given, the module is the one of their canonical names.
     char canonical_from[GI_HOST_NAME_MAX + 1], canonical_to[GI_HOST_NAME_MAX + 1];
     canonical_into(from, canonical_from);
     canonical_into(to, canonical_to);
     const bool other_names = std::strcmp(from, canonical_from) != 0 || std::strcmp(to, canonical_to) != 0;
     struct stat st;
     bool named = module_path(from, to);
-    int found = named ? stat(cv->path, &st) : -1;
+    int found = named ? stat(path, &st) : -1;
     if (named && found != 0 && errno == ENOENT && other_names) {
         named = module_path(canonical_from, canonical_to);
-        found = named ? stat(cv->path, &st) : -1;
+        found = named ? stat(path, &st) : -1;
     }
-    if (!named) {
-        std::free(cv);
-        return refuse(ENAMETOOLONG, "the module directory name is too long"), nullptr;
-    }
-    if (found != 0) {
-        if (errno == ENOENT)
-            refuse(EINVAL, "no conversion from %s to %s: %s does not exist", from, to, cv->path);
-        else
-            refuse(EINVAL, "cannot load the module %s: %s", cv->path, std::strerror(errno));
-        std::free(cv);
-        return nullptr;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        refuse(EINVAL, "cannot load the module %s: not a regular file", cv->path);
-        std::free(cv);
-        return nullptr;
-    }
-    cv->lib = dlopen(cv->path, RTLD_NOW | RTLD_LOCAL);
-    if (cv->lib == nullptr) {
-        refuse(EINVAL, "cannot load the module %s: %s", cv->path, dlerror());
-        std::free(cv);
-        return nullptr;
-    }
+    if (!named) return refuse(ENAMETOOLONG, "the module directory name is too long");
+    if (found != 0 && errno == ENOENT)
+        return refuse(EINVAL, "no conversion from %s to %s: %s does not exist", from, to, path);
+    if (found != 0) return refuse(EINVAL, "cannot load the module %s: %s", path, std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) return refuse(EINVAL, "cannot load the module %s: not a regular file", path);
+    return true;
+}
 
-    auto open = symbol<open_fn>(cv->lib, "_icv_open");
-    auto open_attr = symbol<open_attr_fn>(cv->lib, "_icv_open_attr");
-    cv->iconv = symbol<iconv_fn>(cv->lib, "_icv_iconv");
-    cv->close = symbol<close_fn>(cv->lib, "_icv_close");
-    cv->ctl = symbol<ctl_fn>(cv->lib, "_icv_iconvctl");
-    cv->iconvstr = symbol<iconvstr_fn>(cv->lib, "_icv_iconvstr");
+// Bind: loads the module by its path (its engine finds the transliteration
+// module beside it) and resolves its entry points; it needs at least
+// _icv_open, _icv_iconv and _icv_close.
+bool bind_module(gi_host_conv &cv, open_entry_points &e)
+{
+    cv.lib = dlopen(cv.path, RTLD_NOW | RTLD_LOCAL);
+    if (cv.lib == nullptr) return refuse(EINVAL, "cannot load the module %s: %s", cv.path, dlerror());
+    e.open = symbol<open_fn>(cv.lib, "_icv_open");
+    e.open_attr = symbol<open_attr_fn>(cv.lib, "_icv_open_attr");
+    cv.iconv = symbol<iconv_fn>(cv.lib, "_icv_iconv");
+    cv.close = symbol<close_fn>(cv.lib, "_icv_close");
+    cv.ctl = symbol<ctl_fn>(cv.lib, "_icv_iconvctl");
+    cv.iconvstr = symbol<iconvstr_fn>(cv.lib, "_icv_iconvstr");
+    if (e.open != nullptr && cv.iconv != nullptr && cv.close != nullptr) return true;
+    return refuse(EINVAL, "%s is not a conversion module: it lacks%s%s%s", cv.path, e.open ? "" : " _icv_open",
+                  cv.iconv ? "" : " _icv_iconv", cv.close ? "" : " _icv_close");
+}
 
-    int err = 0;
-    if (open == nullptr || cv->iconv == nullptr || cv->close == nullptr) {
-        refuse(EINVAL, "%s is not a conversion module: it lacks%s%s%s", cv->path, open ? "" : " _icv_open",
-               cv->iconv ? "" : " _icv_iconv", cv->close ? "" : " _icv_close");
-        err = EINVAL;
-    } else if (flags != 0 && open_attr == nullptr && cv->ctl == nullptr) {
-        refuse(ENOTSUP, "the module %s takes no behaviour flags: it has neither _icv_open_attr nor _icv_iconvctl",
-               cv->path);
-        err = ENOTSUP;
-    } else {
-        errno = 0;
-        cv->cd = flags == 0 || open_attr == nullptr ? open() : open_attr(flags, nullptr);
-        if (cv->cd != ICV_FAILED_HANDLE && cv->cd != nullptr && flags != 0 && open_attr == nullptr) {
-            int value = flags;
-            if (cv->ctl(cv->cd, CTL_SET_FLAGS, &value) != 0) {
-                err = errno != 0 ? errno : ENOTSUP;
-                refuse(err, "the module %s refused the behaviour flags 0x%X: %s", cv->path,
-                       static_cast<unsigned>(flags), std::strerror(err));
-                cv->close(cv->cd);
-            }
-        } else if (cv->cd == ICV_FAILED_HANDLE || cv->cd == nullptr) {
-            err = errno != 0 ? errno : EINVAL;
-            refuse(err, "the module %s could not open a conversion: %s", cv->path, std::strerror(err));
-        }
+// Open: a conversion with the flags, given to _icv_open_attr or else set
+// with _icv_iconvctl.
+bool open_conversion(gi_host_conv &cv, const open_entry_points &e, int flags)
+{
+    if (flags != 0 && e.open_attr == nullptr && cv.ctl == nullptr)
+        return refuse(ENOTSUP, "the module %s takes no behaviour flags: it has neither _icv_open_attr nor "
+                               "_icv_iconvctl",
+                      cv.path);
+    errno = 0;
+    cv.cd = flags == 0 || e.open_attr == nullptr ? e.open() : e.open_attr(flags, nullptr);
+    if (cv.cd == ICV_FAILED_HANDLE || cv.cd == nullptr) {
+        const int err = errno != 0 ? errno : EINVAL;
+        return refuse(err, "the module %s could not open a conversion: %s", cv.path, std::strerror(err));
     }
-    if (err != 0) {
-        dlclose(cv->lib);
-        std::free(cv);
-        errno = err;
+    int value = flags;
+    if (flags == 0 || e.open_attr != nullptr || cv.ctl(cv.cd, CTL_SET_FLAGS, &value) == 0) return true;
+    const int err = errno != 0 ? errno : ENOTSUP;
+    return refuse(err, "the module %s refused the behaviour flags 0x%X: %s", cv.path, static_cast<unsigned>(flags),
+                  std::strerror(err));
+}
+
+} // namespace
+
+extern "C" gi_host_conv *gi_host_open_in(const char *dir, const char *from, const char *to, int flags)
+{
+    if (!valid_name(from) || !valid_name(to)) return nullptr;
+    if (dir == nullptr) dir = gi_host_module_dir();
+    if (dir[0] == '\0') return refuse(EINVAL, "the module directory name is empty");
+
+    owned_conv cv(static_cast<gi_host_conv *>(std::calloc(1, sizeof(gi_host_conv))));
+    if (cv == nullptr) return refuse(ENOMEM, "out of memory");
+    open_entry_points e{};
+    if (!find_module(dir, from, to, cv->path) || !bind_module(*cv, e) || !open_conversion(*cv, e, flags))
         return nullptr;
-    }
-    return cv;
+    return cv.release();
 }
 
 extern "C" size_t gi_host_iconv(gi_host_conv *cv, const char **inbuf, size_t *inbytesleft, char **outbuf,
                                 size_t *outbytesleft)
 {
-    if (cv == nullptr) return refuse(EBADF, "no conversion (null handle)"), failed;
+    if (cv == nullptr) return refuse(EBADF, "no conversion (null handle)");
     return cv->iconv(cv->cd, inbuf, inbytesleft, outbuf, outbytesleft);
 }
 
 extern "C" int gi_host_ctl(gi_host_conv *cv, int request, int *arg)
 {
-    if (cv == nullptr) return refuse(EBADF, "no conversion (null handle)"), -1;
-    if (arg == nullptr) return refuse(EINVAL, "control request %d without an argument", request), -1;
+    if (cv == nullptr) return refuse(EBADF, "no conversion (null handle)");
+    if (arg == nullptr) return refuse(EINVAL, "control request %d without an argument", request);
     if (cv->ctl == nullptr)
-        return refuse(ENOTSUP, "the module %s takes no control requests: it has no _icv_iconvctl", cv->path), -1;
+        return refuse(ENOTSUP, "the module %s takes no control requests: it has no _icv_iconvctl", cv->path);
     return cv->ctl(cv->cd, request, arg);
 }
 
 extern "C" size_t gi_host_iconvstr(gi_host_conv *cv, const char *in, size_t *inlen, char *out, size_t *outlen,
                                    int flags)
 {
-    if (cv == nullptr) return refuse(EBADF, "no conversion (null handle)"), failed;
+    if (cv == nullptr) return refuse(EBADF, "no conversion (null handle)");
     if (cv->iconvstr == nullptr)
-        return refuse(ENOTSUP, "the module %s has no one-shot string conversion (_icv_iconvstr)", cv->path),
-               failed;
+        return refuse(ENOTSUP, "the module %s has no one-shot string conversion (_icv_iconvstr)", cv->path);
     return cv->iconvstr(in, inlen, out, outlen, flags);
 }
 
 extern "C" void gi_host_close(gi_host_conv *cv)
 {
-    if (cv == nullptr) return;
-    int saved = errno;
-    cv->close(cv->cd);
-    dlclose(cv->lib);
-    std::free(cv);
-    errno = saved;
+    if (cv != nullptr) conv_deleter{}(cv);
 }
 
 extern "C" int gi_host_list(const char *dir, gi_host_list_fn fn, void *ctx)
 {
-    if (fn == nullptr) return refuse(EINVAL, "no function to call for each conversion"), -1;
+    if (fn == nullptr) return refuse(EINVAL, "no function to call for each conversion");
     if (dir == nullptr) dir = gi_host_module_dir();
     DIR *d = opendir(dir);
     if (d == nullptr) {
         int err = errno;
-        return refuse(err, "cannot read the module directory %s: %s", dir, std::strerror(err)), -1;
+        return refuse(err, "cannot read the module directory %s: %s", dir, std::strerror(err));
     }
     std::vector<std::pair<std::string, std::string>> found;
     try {
@@ -397,7 +417,7 @@ extern "C" int gi_host_list(const char *dir, gi_host_list_fn fn, void *ctx)
                 found.emplace_back(from, to);
     } catch (...) {
         closedir(d);
-        return refuse(ENOMEM, "out of memory while listing %s", dir), -1;
+        return refuse(ENOMEM, "out of memory while listing %s", dir);
     }
     closedir(d);
     for (const auto &[from, to] : found)
