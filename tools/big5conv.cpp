@@ -147,8 +147,8 @@ modules are looked up in %s
 (the environment variable %s names another directory).
 
 -j takes effect for regular files of at least 1 MiB converted by a module
-between UCS-4LE, UTF-8, BIG5 and CP950 without --restore-hex; the output, messages
-and exit status are the same as on one thread.
+between UCS-4LE, UTF-8, BIG5, CP950 and BIG5-HKSCS without --restore-hex;
+the output, messages and exit status are the same as on one thread.
 While a long conversion runs, its progress is shown on standard error if
 that is a terminal (and the output is not), unless -q or -s is given.
 

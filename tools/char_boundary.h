@@ -61,6 +61,8 @@ inline size_t utf8_end(const unsigned char *p, size_t end)
 // it is read as a pair, a character or an illegal one.
 constexpr unsigned char big5_first_lead = 0xA1;
 constexpr unsigned char cp950_first_lead = 0x81;
+// BIG5-HKSCS's first lead byte: the same holds from 87 on.
+constexpr unsigned char hkscs_first_lead = 0x87;
 
 // The first place at or after `floor` from which the bytes up to `at` are
 // all lead bytes (first_lead to FE).
@@ -129,13 +131,14 @@ constexpr size_t cut_context = 4;
 // their own one after the other, give what the whole does: each reader is
 // at the start of a character there and looked at no byte from there on to
 // get there. 0 when there is none; lo >= cut_context, and the bytes from
-// lo - cut_context to at are read. Only UTF-8, BIG5 and CP950 are known: 0
-// for any other code set.
+// lo - cut_context to at are read. Only UTF-8, BIG5, CP950 and BIG5-HKSCS
+// are known: 0 for any other code set.
 inline size_t cut_point(const std::string &code_set, const unsigned char *p, size_t lo, size_t at)
 {
     if (code_set == "UTF-8") return boundary::utf8_cut(p, lo, at);
     if (code_set == "BIG5") return boundary::big5_cut(p, lo, at);
     if (code_set == "CP950") return boundary::big5_cut(p, lo, at, boundary::cp950_first_lead);
+    if (code_set == "BIG5-HKSCS") return boundary::big5_cut(p, lo, at, boundary::hkscs_first_lead);
     return 0;
 }
 
@@ -144,8 +147,26 @@ inline size_t whole_characters(const std::string &code_set, const unsigned char 
     if (code_set == "UTF-8") return boundary::utf8_end(p, len);
     if (code_set == "BIG5") return boundary::big5_end(p, len);
     if (code_set == "CP950") return boundary::big5_end(p, len, boundary::cp950_first_lead);
+    if (code_set == "BIG5-HKSCS") return boundary::big5_end(p, len, boundary::hkscs_first_lead);
     return len;
 }
+
+// Whether the text of `code_set` (UTF-8 or UCS-4LE) before `end` ends with
+// U+00CA or U+00EA, letters that BIG5-HKSCS writes as one code with a
+// combining mark after them: a text to be written in BIG5-HKSCS is not cut
+// there. Reads the 4 bytes before end at most.
+inline bool ends_with_pair_letter(const std::string &code_set, const unsigned char *p, size_t end)
+{
+    if (code_set == "UTF-8") return end >= 2 && p[end - 2] == 0xC3 && (p[end - 1] == 0x8A || p[end - 1] == 0xAA);
+    if (code_set == "UCS-4LE")
+        return end >= 4 && (p[end - 4] == 0xCA || p[end - 4] == 0xEA) && p[end - 3] == 0 && p[end - 2] == 0 &&
+               p[end - 1] == 0;
+    return false;
+}
+
+// Whether a text written in code set `to` must keep such a letter and the
+// mark after it in one part.
+inline bool writes_pairs(const std::string &to) { return to == "BIG5-HKSCS"; }
 
 } // namespace big5conv
 

@@ -380,7 +380,7 @@ private:
 // the span that starts at byte start of fd (mapped as map, if it could
 // be), cut as cut_into_parts cuts them.
 std::vector<chunk> cut_file(const std::string &code_set, int fd, uint64_t start, const input_map *map, uint64_t len,
-                            uint64_t step)
+                            uint64_t step, bool keep_pairs)
 {
     std::vector<char> window;
     const auto bytes_at = [&](uint64_t lo, size_t n) -> const char * {
@@ -394,7 +394,7 @@ std::vector<chunk> cut_file(const std::string &code_set, int fd, uint64_t start,
         return window.data();
     };
     std::vector<chunk> chunks;
-    for (const part &p : cut_into_parts(code_set, len, step, bytes_at)) {
+    for (const part &p : cut_into_parts(code_set, len, step, bytes_at, keep_pairs)) {
         chunk c;
         c.offset = p.offset;
         c.len = p.len;
@@ -440,7 +440,8 @@ void inject_input_fault(int fd, const file_span &span)
 bool converts_in_parts(const std::string &from, const std::string &to)
 {
     const auto known = [](const std::string &code_set) {
-        return code_set == "UCS-4LE" || code_set == "UTF-8" || code_set == "BIG5" || code_set == "CP950";
+        return code_set == "UCS-4LE" || code_set == "UTF-8" || code_set == "BIG5" || code_set == "CP950" ||
+               code_set == "BIG5-HKSCS";
     };
     return known(from) && known(to);
 }
@@ -480,7 +481,7 @@ std::optional<parallel_result> convert_in_parallel(const parallel_plan &plan, in
 #ifdef BIG5CONV_INPUT_FAULTS
     inject_input_fault(fd, span);
 #endif
-    std::vector<chunk> chunks = cut_file(plan.from, fd, span.start, map.get(), whole, step);
+    std::vector<chunk> chunks = cut_file(plan.from, fd, span.start, map.get(), whole, step, writes_pairs(plan.to));
     size_t longest = 0;
     for (const chunk &c : chunks) longest = std::max(longest, c.len);
     if (longest > max_parts_merged * step) return std::nullopt;

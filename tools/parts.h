@@ -31,9 +31,11 @@ using window_function = std::function<const char *(uint64_t lo, size_t n)>;
 // The parts of the len bytes of text of `code_set` (a canonical name), with
 // step >= 16 and a multiple of 4. The bytes that choose a cut are those
 // just before its nominal place, from window; where they cannot be read
-// there is no cut, and reading the part says what is wrong.
+// there is no cut, and reading the part says what is wrong. keep_pairs (a
+// text written in BIG5-HKSCS): no cut follows U+00CA or U+00EA, which may
+// be written as one code with the mark after them.
 std::vector<part> cut_into_parts(const std::string &code_set, uint64_t len, uint64_t step,
-                                 const window_function &window);
+                                 const window_function &window, bool keep_pairs = false);
 
 } // namespace big5conv
 

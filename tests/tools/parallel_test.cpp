@@ -130,6 +130,35 @@ const code_set_text cp950_text{
     {repeat("\x81\xA1\x95\xEA", 10), repeat("\xFA\xA1", 20) + "\x90\x40"},
 };
 
+// BIG5-HKSCS: lead bytes from 87, codes for a letter and a mark (8862),
+// beyond the BMP (8745), with an ASCII trail byte (C85C); a lead byte
+// before an ASCII byte it forms nothing with, before 80-FF, bytes that are
+// no lead byte; runs of 87-FE bytes longer than a cut looks back.
+const code_set_text hkscs_text{
+    "BIG5-HKSCS",
+    {"a", "\n", "\x88\x62", "\x88\x66", "\x87\x45", "\x87\x40", "\xA4\x40", "\xC8\x5C"},
+    {"\x87\x0A", "\x87\xE0", "\xA4\x80", "\x80", "\xFF", "\x86\x40", "\xA3\xE1"},
+    {repeat("\x88\x62\xA4\xA4\x87\xA1", 10), repeat("\xFA\xA1", 20) + "\x90\x40"},
+};
+
+// UTF-8 to be written in BIG5-HKSCS: letters with and without the mark that
+// makes one code of them, marks alone, four-byte characters; runs of
+// letters longer than a cut looks back.
+const code_set_text utf8_hkscs_text{
+    "UTF-8",
+    {"a", "\n", "\xC3\x8A", "\xC3\x8A\xCC\x84", "\xC3\xAA\xCC\x8C", "\xCC\x84", "\xF0\xA7\x89\xA7", "\xE4\xB8\xAD"},
+    {"\xE4\xB8", "\x80", "\xC0\xAF"},
+    {repeat("\xC3\x8A", 40) + "\xCC\x84"},
+};
+
+// The same in UCS-4LE, where any place between characters is a cut.
+const code_set_text ucs4_hkscs_text{
+    "UCS-4LE",
+    {ucs4({'a'}), ucs4({0xCA}), ucs4({0xCA, 0x304}), ucs4({0xEA, 0x30C}), ucs4({0x304}), ucs4({0x27267})},
+    {ucs4({0xD800})},
+    {ucs4({0xEA, 0xEA, 0xEA, 0xEA, 0xEA, 0xEA, 0xEA, 0xEA, 0xEA, 0xEA, 0x30C})},
+};
+
 // Pieces drawn at random (fixed seed) up to at least `bytes`: one in 64
 // hard, one in `illegal_one_in` illegal (none for 0).
 std::string draw(const code_set_text &t, size_t bytes, unsigned illegal_one_in, unsigned seed)
@@ -410,6 +439,9 @@ TEST(ParallelCuts, EachInputCodeSetWritesWhatOneThreadWrites)
         {"BIG5", {"UTF-8", "UCS-4LE"}, draw(big5_text, 30000, 0, 11), draw(big5_text, 30000, 8, 12)},
         {"CP950", {"UTF-8", "UCS-4LE"}, draw(cp950_text, 30000, 0, 21), draw(cp950_text, 30000, 8, 22)},
         {"UTF-8", {"CP950"}, draw(utf8_text, 30000, 0, 9), draw(utf8_text, 30000, 8, 10)},
+        {"BIG5-HKSCS", {"UTF-8", "UCS-4LE"}, draw(hkscs_text, 30000, 0, 23), draw(hkscs_text, 30000, 8, 24)},
+        {"UTF-8", {"BIG5-HKSCS"}, draw(utf8_hkscs_text, 30000, 0, 25), draw(utf8_hkscs_text, 30000, 8, 26)},
+        {"UCS-4LE", {"BIG5-HKSCS"}, draw(ucs4_hkscs_text, 30000, 0, 27), draw(ucs4_hkscs_text, 30000, 8, 28)},
     };
     struct flags_case {
         std::vector<std::string> flags;
