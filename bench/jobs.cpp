@@ -135,8 +135,8 @@ std::string read_all(int fd)
 
 std::vector<std::string> command(const jobs_plan &plan, unsigned jobs, const std::string &file, bool check)
 {
-    if (check) return {plan.converter, "--verbose", "-j", std::to_string(jobs), file};
-    return {plan.converter, "-q", "-j", std::to_string(jobs), "-o", "/dev/null", file};
+    if (check) return {plan.converter, "-f", "UCS-4LE", "--verbose", "-j", std::to_string(jobs), file};
+    return {plan.converter, "-f", "UCS-4LE", "-q", "-j", std::to_string(jobs), "-o", "/dev/null", file};
 }
 
 // Runs -j jobs once with the output into a pipe, compares it with copies

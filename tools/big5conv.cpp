@@ -4,12 +4,14 @@
 #include <fcntl.h>
 #include <getopt.h>
 #include <iconv.h>
+#include <langinfo.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,7 +50,7 @@ const char usage_line[] = "Usage: big5conv [-c] [-s] [-f FROM] [-t TO[//TRANSLIT
 enum class unmappable_action { replace, drop, hex, translit };
 
 struct options {
-    std::string from = "UCS-4LE"; // as given, in upper case, without suffixes
+    std::string from;             // as given, in upper case, without suffixes; empty: the locale's
     std::string to = "BIG5";
     std::optional<std::string> output;
     std::vector<std::string> inputs;
@@ -100,8 +102,9 @@ void print_help()
     std::printf(R"(Convert text between code sets through the conversion modules: UCS-4LE or
 UTF-8 to Big5, Big5 to UTF-8 or UCS-4LE, or any conversion a module offers.
 
-  -f, --from-code=NAME    code set of the input (default UCS-4LE): BIG5,
-                          UTF-8, UCS-4LE or any source that -l lists; other
+  -f, --from-code=NAME    code set of the input (default: the locale's, UTF-8
+                          in the C locale): BIG5, UTF-8, UCS-4LE or any
+                          source that -l lists; other
                           code sets that the C library's iconv reads (UTF-16,
                           UTF-32BE ...) it decodes into UCS-4LE first
   -t, --to-code=NAME      code set of the output (default BIG5): BIG5,
@@ -238,11 +241,45 @@ unsigned parse_jobs(const char *value)
     return static_cast<unsigned>(n);
 }
 
-// The option getopt_long stopped at: a short one by its letter, as it may
-// stand in a group such as "-cx".
+// The option getopt_long stopped at, as the user typed it: a long one
+// without its value, a short one by its letter, as it may stand in a group
+// such as "-cx".
 std::string option_name(char **argv)
 {
-    return optopt != 0 ? std::string{'-', static_cast<char>(optopt)} : std::string(argv[optind - 1]);
+    const std::string arg = argv[optind - 1];
+    if (arg.rfind("--", 0) == 0) return arg.substr(0, arg.find('='));
+    return std::string{'-', static_cast<char>(optopt)};
+}
+
+// What is wrong with the option getopt_long refused, in the words of
+// iconv(1): a long option given a value it takes none, one that several
+// options begin with, or one unknown.
+std::string refused_option(char **argv, const option *long_options)
+{
+    const std::string arg = argv[optind - 1], name = option_name(argv);
+    if (arg.rfind("--", 0) != 0) return "unknown option '" + name + "'";
+    std::vector<std::string> matches;
+    for (const option *o = long_options; o->name != nullptr; ++o)
+        if (std::string(o->name).rfind(name.substr(2), 0) == 0) matches.push_back(std::string("--") + o->name);
+    if (matches.size() == 1 && arg.find('=') != std::string::npos)
+        return "option '" + matches[0] + "' doesn't allow an argument";
+    if (matches.size() > 1) {
+        std::string all;
+        for (const std::string &m : matches) all += " '" + m + "'";
+        return "option '" + name + "' is ambiguous; possibilities:" + all;
+    }
+    return "unknown option '" + name + "'";
+}
+
+// The input code set where -f is not given: the locale's, as iconv(1)
+// takes it; UTF-8 in the C and POSIX locales, whose code set is ASCII (a
+// subset of UTF-8, and what their users mean today).
+std::string locale_code_set()
+{
+    const char *cs = nl_langinfo(CODESET);
+    const std::string c = cs != nullptr ? upper(cs) : "";
+    if (c.empty() || c == "ANSI_X3.4-1968" || c == "ASCII" || c == "US-ASCII") return "UTF-8";
+    return c;
 }
 
 // Returns the options, or throws usage_error; --help and --version are
@@ -322,9 +359,10 @@ std::optional<options> parse_options(int argc, char **argv)
                 print_help();
                 return std::nullopt;
             }
-            throw usage_error{"unknown option '" + option_name(argv) + "'"};
+            throw usage_error{refused_option(argv, long_options)};
         }
     }
+    if (o.from.empty()) o.from = locale_code_set();
     for (int i = optind; i < argc; ++i) o.inputs.emplace_back(argv[i]);
     if (o.inputs.empty()) o.inputs.emplace_back("-");
     return o;
@@ -555,6 +593,7 @@ int run(const options &o)
 int main(int argc, char **argv)
 {
     using namespace big5conv;
+    std::setlocale(LC_ALL, "");
     try {
         std::optional<options> o = parse_options(argc, argv);
         return o ? run(*o) : 0;

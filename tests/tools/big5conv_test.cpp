@@ -299,7 +299,7 @@ TEST_P(Big5conv, EveryTextEndsWithTheResetCall)
     write_file(tmp / "empty", "");
     const std::string big = repeat(ucs4({'x'}), 70000);
     write_file(tmp / "big", big);
-    run_result r = run(GetParam(), {"-t", "MARKER", (tmp / "one").string(), "-", (tmp / "empty").string(),
+    run_result r = run(GetParam(), {"-f", "UCS-4LE", "-t", "MARKER", (tmp / "one").string(), "-", (tmp / "empty").string(),
                                     (tmp / "big").string()},
                        ucs4({'c'}), {{"GI_HOST_MODULE_DIR", GI_TEST_MARKER_DIR}});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -381,7 +381,7 @@ TEST(Big5conv, UsageErrorsExit2WithAUsageLine)
         EXPECT_NE(r.err.find("\nUsage: big5conv "), std::string::npos) << r.err;
         EXPECT_EQ(r.err.rfind("big5conv: ", 0), 0u) << r.err;
     }
-    EXPECT_NE(big5conv({"--illegal=maybe"}).err.find("invalid --illegal value 'maybe' (one of fail, drop, replace, hex)"),
+    EXPECT_NE(big5conv({"-f", "UCS-4LE", "--illegal=maybe"}).err.find("invalid --illegal value 'maybe' (one of fail, drop, replace, hex)"),
               std::string::npos);
 }
 
@@ -401,7 +401,7 @@ TEST(Big5conv, HelpAndVersion)
 
 TEST(Big5conv, UnknownConversionIsAnError)
 {
-    run_result r = big5conv({"-t", "KLINGON"}, ucs4({'a'}));
+    run_result r = big5conv({"-f", "UCS-4LE", "-t", "KLINGON"}, ucs4({'a'}));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.rfind("big5conv: cannot convert from UCS-4LE to KLINGON: no conversion from UCS-4LE to KLINGON", 0), 0u)
         << r.err;
@@ -432,7 +432,7 @@ TEST(Big5conv, ListsTheConversionsOfTheModuleDirectory)
 TEST(Big5conv, WriteErrorIsReported)
 {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    run_result r = run(GI_TEST_BIG5CONV, {}, fixture("zh-TW.ucs4le"), {}, "/dev/full");
+    run_result r = run(GI_TEST_BIG5CONV, {"-f", "UCS-4LE"}, fixture("zh-TW.ucs4le"), {}, "/dev/full");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "big5conv: standard output: write error: No space left on device\n");
 }

@@ -197,6 +197,7 @@ inline child_setup converter_run(const identity &who, bool named_temporary, cons
     child_setup run;
     run.argv = who.become;
     run.argv.push_back(named_temporary ? staged().named_temporary : staged().shipped);
+    run.argv.insert(run.argv.end(), {"-f", "UCS-4LE"}); // the inputs of these tests
     run.argv.insert(run.argv.end(), args.begin(), args.end());
     run.env = {{"LD_LIBRARY_PATH", staged().library_dir},
                {"GI_HOST_MODULE_DIR", staged().module_dir},

@@ -192,6 +192,7 @@ TEST(Parallel, WritesWhatOneThreadWrites)
     for (const auto &flags : flag_sets) {
         SCOPED_TRACE(::testing::PrintToString(flags));
         std::vector<std::string> args = flags;
+        args.insert(args.begin(), {"-f", "UCS-4LE"});
         args.push_back(file);
         const parallel_run one = convert_jobs("1", args);
         ASSERT_EQ(one.r.status, 0) << one.r.err;
@@ -205,8 +206,8 @@ TEST(Parallel, WritesWhatOneThreadWrites)
         }
     }
     // Transliterated through a module that has the transliteration module.
-    const std::vector<std::string> args{"-j", "4", "--illegal=drop", "--unmappable=translit", file};
-    const run_result one = run(GI_TEST_BIG5CONV, {"--illegal=drop", "--unmappable=translit", file}, "", translit);
+    const std::vector<std::string> args{"-f", "UCS-4LE", "-j", "4", "--illegal=drop", "--unmappable=translit", file};
+    const run_result one = run(GI_TEST_BIG5CONV, {"-f", "UCS-4LE", "--illegal=drop", "--unmappable=translit", file}, "", translit);
     const run_result many = run(GI_TEST_BIG5CONV, args, "", translit);
     EXPECT_EQ(one.status, 0) << one.err;
     expect_same_run(one, many);
@@ -226,8 +227,8 @@ TEST(Parallel, AutomaticThreadsFollowTheFileSize)
     for (const char *name : {"small", "large"}) {
         SCOPED_TRACE(name);
         const std::string file = (tmp / name).string();
-        const parallel_run one = convert_jobs("1", {file});
-        const parallel_run automatic = convert_jobs("0", {file});
+        const parallel_run one = convert_jobs("1", {"-f", "UCS-4LE", file});
+        const parallel_run automatic = convert_jobs("0", {"-f", "UCS-4LE", file});
         EXPECT_EQ(automatic.parallel, std::string(name) == "large") << automatic.r.err;
         expect_same_run(one.r, automatic.r);
     }
@@ -261,15 +262,15 @@ TEST(Parallel, FailsAsOneThreadFails)
         text += c.tail;
         const std::string file = (tmp / "text.ucs4").string();
         write_file(file, text);
-        const parallel_run one = convert_jobs("1", {file});
-        const parallel_run many = convert_jobs("4", {file});
+        const parallel_run one = convert_jobs("1", {"-f", "UCS-4LE", file});
+        const parallel_run many = convert_jobs("4", {"-f", "UCS-4LE", file});
         EXPECT_EQ(one.r.status, 1);
         EXPECT_NE(one.r.err.find("at byte offset"), std::string::npos) << one.r.err;
         expect_same_run(one.r, many.r);
 
         // With -o the target is left alone, and no temporary file stays.
         write_file(tmp / "target", "old");
-        const parallel_run into_file = convert_jobs("4", {"-o", (tmp / "target").string(), file});
+        const parallel_run into_file = convert_jobs("4", {"-f", "UCS-4LE", "-o", (tmp / "target").string(), file});
         EXPECT_EQ(into_file.r.status, 1);
         EXPECT_EQ(into_file.r.err, one.r.err);
         EXPECT_EQ(read_file(tmp / "target"), "old");
@@ -289,7 +290,7 @@ TEST(Parallel, OneThreadWhereSplittingCouldChangeTheOutput)
     write_file(tmp / "small", mixed_text(1000, false, 3));
     write_file(tmp / "utf16", repeat(std::string("a\0", 2), 5 * cut));
     write_file(tmp / "x", repeat(ucs4({'x'}), 2 * cut));
-    const std::string small = run(GI_TEST_BIG5CONV, {(tmp / "small").string()}).out;
+    const std::string small = run(GI_TEST_BIG5CONV, {"-f", "UCS-4LE", (tmp / "small").string()}).out;
     struct sequential_case {
         const char *what;
         std::vector<std::string> args;
@@ -297,11 +298,11 @@ TEST(Parallel, OneThreadWhereSplittingCouldChangeTheOutput)
         std::map<std::string, std::string> env;
     };
     const sequential_case cases[] = {
-        {"hex restoration", {"--restore-hex", (tmp / "escapes").string()}, std::string(escapes.size() / 24, 'A'), {}},
+        {"hex restoration", {"-f", "UCS-4LE", "--restore-hex", (tmp / "escapes").string()}, std::string(escapes.size() / 24, 'A'), {}},
         {"input the C library decodes", {"-f", "UTF-16LE", (tmp / "utf16").string()}, std::string(5 * cut, 'a'), {}},
-        {"a small file", {(tmp / "small").string()}, small, {}},
+        {"a small file", {"-f", "UCS-4LE", (tmp / "small").string()}, small, {}},
         // A module that writes at the end of each text: one end, one mark.
-        {"another target", {"-t", "MARKER", (tmp / "x").string()}, std::string(2 * cut, 'x') + "|",
+        {"another target", {"-f", "UCS-4LE", "-t", "MARKER", (tmp / "x").string()}, std::string(2 * cut, 'x') + "|",
          {{"GI_HOST_MODULE_DIR", GI_TEST_MARKER_DIR}}},
     };
     for (const auto &c : cases) {

@@ -31,8 +31,9 @@ struct terminal_run {
     std::string err;       // standard error, when it went to a file
 };
 
-// Runs the converter with standard input from a pipe that gets the first
-// half of input, then after a pause the rest, so that the run is long.
+// Runs the converter on UCS-4LE with standard input from a pipe that gets
+// the first half of input, then after a pause the rest, so that the run is
+// long.
 terminal_run run_slowly(std::vector<std::string> args, const std::string &input, bool stderr_terminal,
                         bool stdout_terminal)
 {
@@ -62,6 +63,7 @@ terminal_run run_slowly(std::vector<std::string> args, const std::string &input,
         close(feed[1]);
         close(slave);
         close(master);
+        args.insert(args.begin(), {"-f", "UCS-4LE"});
         std::vector<char *> argv{const_cast<char *>(program.c_str())};
         for (auto &a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
