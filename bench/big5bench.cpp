@@ -690,30 +690,32 @@ std::vector<target> collect_targets(const bench_run &b, const std::vector<pair_m
     return targets;
 }
 
-int run_bench(const options &o)
+std::vector<pair_modules> open_pairs(const options &o)
 {
-    cpu_set_t all_cpus;
-    sched_getaffinity(0, sizeof all_cpus, &all_cpus);
-    if (o.cpu >= 0) pin(o.cpu);
-
     std::vector<pair_modules> pairs;
     for (size_t i = 0; i < PAIR_COUNT; ++i)
         if (std::optional<pair_modules> m = open_pair(o, i)) pairs.push_back(std::move(*m));
-    // The C library reads GCONV_PATH at its first iconv_open.
-    if (!o.gconv_dir.empty()) setenv("GCONV_PATH", o.gconv_dir.c_str(), 1);
+    return pairs;
+}
 
-    // Each pair's entrants: its kernels, one row each (the first is the one
-    // the module chooses, whose ratios the table gives), then its peers on
-    // the same bytes.
+// The run's converters: each pair's kernels, one row each (the first is the
+// one the module chooses, whose ratios the table gives), then its peers on
+// the same bytes, which the lineup owns.
+struct lineup {
     std::vector<entrant> entrants;
     std::vector<std::unique_ptr<converter>> peers;
+};
+
+lineup line_up(const options &o, const std::vector<pair_modules> &pairs)
+{
+    lineup l;
     auto add_peer = [&](std::unique_ptr<converter> c, role what, size_t pair) {
-        peers.push_back(std::move(c));
-        entrants.push_back({peers.back().get(), what, false, pair});
+        l.peers.push_back(std::move(c));
+        l.entrants.push_back({l.peers.back().get(), what, false, pair});
     };
-    for (pair_modules &m : pairs) {
-        for (auto &row : m.rows)
-            entrants.push_back({row.get(), role::kernel, row->name() != std::string("kernel general"), m.index});
+    for (const pair_modules &m : pairs) {
+        for (const auto &row : m.rows)
+            l.entrants.push_back({row.get(), role::kernel, row->name() != std::string("kernel general"), m.index});
         const pair_kind &p = *m.kind;
         add_peer(open_iconv(p.iconv_from, p.iconv_to, "iconv"), role::iconv, m.index);
         if (m.index == 0) add_peer(open_iconv_translit(), role::iconv_translit, m.index);
@@ -721,23 +723,54 @@ int run_bench(const options &o)
             add_peer(open_iconv(p.plugin_from, p.plugin_to, "iconv BIG5-GI"), role::plugin, m.index);
         add_peer(open_icu(p.icu_from, p.icu_to), role::icu, m.index);
     }
-    module_converter &module = pairs.front().module();
+    return l;
+}
 
-    // The characters every converter maps alike: UCS-4LE to Big5 gives the
-    // same bytes in the module and its peers, and the modules that read Big5
-    // and their peers read them back as that character. (The copies of the
-    // modules are held to the same bytes by the warm-up.)
-    auto asked = [&](const entrant &e) { return e.what != role::kernel || e.conv == &pairs_module(pairs, e.pair); };
-    std::vector<converter *> writers;
-    for (const entrant &e : entrants)
-        if (e.pair == 0 && asked(e)) writers.push_back(e.conv);
-    std::vector<const entrant *> readers;
-    for (const entrant &e : entrants)
-        if (PAIRS[e.pair].from == code_set::big5 && asked(e)) readers.push_back(&e);
-    auto reads_back = [&](uint32_t c, const std::string &big5) {
+// The characters every converter maps alike: UCS-4LE to Big5 gives the same
+// bytes in the module and its peers, and the modules that read Big5 and
+// their peers read them back as that character. (The other rows of the
+// modules are held to the same bytes by the warm-up.)
+class agreement {
+public:
+    agreement(const std::vector<pair_modules> &pairs, const std::vector<entrant> &entrants, module_converter &module)
+        : module_(module)
+    {
+        auto asked = [&](const entrant &e) {
+            return e.what != role::kernel || e.conv == &pairs_module(pairs, e.pair);
+        };
+        for (const entrant &e : entrants) {
+            if (e.pair == 0 && asked(e)) writers_.push_back(e.conv);
+            if (PAIRS[e.pair].from == code_set::big5 && asked(e)) readers_.push_back(&e);
+        }
+    }
+
+    // The pools of characters the texts are made of, shuffled.
+    char_pools pools() const
+    {
+        char_pools pools = common_pools(module_, writers_);
+        std::erase_if(pools.hanzi, [&](uint32_t c) { return !reads_back(c, *module_.map_one(c)); });
+        for (uint32_t c : pools.punctuation)
+            if (!reads_back(c, *module_.map_one(c)))
+                throw std::runtime_error("the converters read the punctuation U+" + std::to_string(c) +
+                                         " back otherwise");
+        shuffle_hanzi(pools, 0xB165);
+        return pools;
+    }
+
+    bool agrees(uint32_t c) const
+    {
+        const std::optional<std::string> want = module_.map_one(c);
+        return want &&
+               std::all_of(writers_.begin(), writers_.end(), [&](converter *w) { return w->map_one(c) == want; }) &&
+               reads_back(c, *want);
+    }
+
+private:
+    bool reads_back(uint32_t c, const std::string &big5) const
+    {
         const std::vector<unsigned char> in(big5.begin(), big5.end());
         std::vector<unsigned char> out(16);
-        return std::all_of(readers.begin(), readers.end(), [&](const entrant *r) {
+        return std::all_of(readers_.begin(), readers_.end(), [&](const entrant *r) {
             try {
                 const size_t n = r->conv->convert(in, unmappable::question, calls::one, out);
                 const std::vector<unsigned char> want = encoded(c, PAIRS[r->pair].to);
@@ -746,80 +779,95 @@ int run_bench(const options &o)
                 return false;
             }
         });
-    };
-    char_pools pools = common_pools(module, writers);
-    std::erase_if(pools.hanzi, [&](uint32_t c) { return !reads_back(c, *module.map_one(c)); });
-    for (uint32_t c : pools.punctuation)
-        if (!reads_back(c, *module.map_one(c)))
-            throw std::runtime_error("the converters read the punctuation U+" + std::to_string(c) + " back otherwise");
-    shuffle_hanzi(pools, 0xB165);
-    auto agrees = [&](uint32_t c) {
-        const std::optional<std::string> want = module.map_one(c);
-        return want &&
-               std::all_of(writers.begin(), writers.end(), [&](converter *w) { return w->map_one(c) == want; }) &&
-               reads_back(c, *want);
-    };
-
-    const auto chars = static_cast<size_t>(o.size_mib * 1024 * 1024 / 4);
-    const auto large_chars = static_cast<size_t>(o.large_mib * 1024 * 1024 / 4);
-    const text chinese = chinese_text(pools, chars, 1);
-    const real_text real = catalogue_input(o, pools, agrees, chars);
-    const text ascii = ascii_text(chars, 2);
-    const text mixed = unmappable_text(pools, chars, 3);
-    text large_chinese, large_real;
-    if (large_chars > 0) {
-        large_chinese = tiled(chinese, large_chars, "chinese");
-        large_real = tiled(real.t, large_chars, real.t.name);
     }
 
-    // Each text in each code set, made once (std::map keeps them in place).
-    std::map<std::pair<const text *, code_set>, std::vector<unsigned char>> forms;
-    auto form = [&](const text &t, code_set set) -> const std::vector<unsigned char> * {
-        auto [it, fresh] = forms.try_emplace({&t, set});
+    module_converter &module_;
+    std::vector<converter *> writers_;
+    std::vector<const entrant *> readers_;
+};
+
+// The run's texts: in cache, and (with --large) the same repeated to size.
+struct run_texts {
+    size_t chars = 0, large_chars = 0;
+    text chinese;
+    real_text real;
+    text ascii, mixed;
+    text large_chinese, large_real;
+};
+
+run_texts make_texts(const options &o, const char_pools &pools, const agreement &agreed)
+{
+    run_texts t;
+    t.chars = static_cast<size_t>(o.size_mib * 1024 * 1024 / 4);
+    t.large_chars = static_cast<size_t>(o.large_mib * 1024 * 1024 / 4);
+    t.chinese = chinese_text(pools, t.chars, 1);
+    t.real = catalogue_input(o, pools, [&](uint32_t c) { return agreed.agrees(c); }, t.chars);
+    t.ascii = ascii_text(t.chars, 2);
+    t.mixed = unmappable_text(pools, t.chars, 3);
+    if (t.large_chars > 0) {
+        t.large_chinese = tiled(t.chinese, t.large_chars, "chinese");
+        t.large_real = tiled(t.real.t, t.large_chars, t.real.t.name);
+    }
+    return t;
+}
+
+// Each text in each code set, made once and kept in place (the inputs point
+// at them); Big5 is what the module writes.
+class text_forms {
+public:
+    explicit text_forms(module_converter &module) : module_(module) {}
+
+    const std::vector<unsigned char> *of(const text &t, code_set set)
+    {
+        auto [it, fresh] = forms_.try_emplace({&t, set});
         if (fresh) {
             if (set == code_set::ucs4le) it->second = t.ucs4le;
             else if (set == code_set::utf8) it->second = utf8_of(t);
             else {
-                const std::string b = module_output(module, t);
+                const std::string b = module_output(module_, t);
                 it->second.assign(b.begin(), b.end());
             }
         }
         return &it->second;
-    };
+    }
+
+private:
+    module_converter &module_;
+    std::map<std::pair<const text *, code_set>, std::vector<unsigned char>> forms_;
+};
+
+// Every pair's inputs: the texts in cache; for UCS-4LE to Big5 the text with
+// unmappable characters written as "?" and as escapes; with --large the
+// texts from memory.
+std::vector<input> inputs_of(const std::vector<pair_modules> &pairs, const run_texts &t, text_forms &forms)
+{
     std::vector<input> inputs;
     for (const pair_modules &m : pairs) {
         const pair_kind &p = *m.kind;
-        auto add = [&](const text &t, const char *size, bool everyone, std::string label = "") {
-            if (label.empty()) label = t.name;
-            inputs.push_back({label + p.suffix, size, &t, unmappable::question, everyone, m.index, form(t, p.from),
-                              form(t, p.to)});
-        };
-        add(chinese, "cache", true);
-        add(real.t, "cache", true);
-        add(ascii, "cache", true);
+        for (const text *in : {&t.chinese, &t.real.t, &t.ascii})
+            inputs.push_back({in->name + p.suffix, "cache", in, unmappable::question, true, m.index,
+                              forms.of(*in, p.from), forms.of(*in, p.to)});
         if (m.index == 0) {
-            const std::vector<unsigned char> *bytes = form(mixed, code_set::ucs4le);
-            inputs.push_back({"unmappable 1/50 \"?\"", "cache", &mixed, unmappable::question, true, 0, bytes, nullptr});
-            inputs.push_back({"unmappable 1/50 hex", "cache", &mixed, unmappable::hex, true, 0, bytes, nullptr});
+            const std::vector<unsigned char> *bytes = forms.of(t.mixed, code_set::ucs4le);
+            inputs.push_back({"unmappable 1/50 \"?\"", "cache", &t.mixed, unmappable::question, true, 0, bytes, nullptr});
+            inputs.push_back({"unmappable 1/50 hex", "cache", &t.mixed, unmappable::hex, true, 0, bytes, nullptr});
         }
     }
-    if (large_chars > 0)
+    if (t.large_chars > 0)
         for (const pair_modules &m : pairs) {
             const pair_kind &p = *m.kind;
-            inputs.push_back({"chinese" + std::string(p.suffix), "memory", &large_chinese, unmappable::question, false,
-                              m.index, form(large_chinese, p.from), form(large_chinese, p.to)});
+            inputs.push_back({"chinese" + std::string(p.suffix), "memory", &t.large_chinese, unmappable::question,
+                              false, m.index, forms.of(t.large_chinese, p.from), forms.of(t.large_chinese, p.to)});
             if (m.index == 0)
-                inputs.push_back({real.t.name, "memory", &large_real, unmappable::question, false, 0,
-                                  form(large_real, p.from), form(large_real, p.to)});
+                inputs.push_back({t.real.t.name, "memory", &t.large_real, unmappable::question, false, 0,
+                                  forms.of(t.large_real, p.from), forms.of(t.large_real, p.to)});
         }
+    return inputs;
+}
 
-    std::printf("big5bench: in cache %zu characters (%.2f MiB of UCS-4LE) per input, from memory %zu "
-                "(%.0f MiB); %d runs after a warm-up\n",
-                chars, o.size_mib, large_chars, o.large_mib, o.runs);
-    std::printf("machine: %s, %u cores; %s; %s; build %s\n", cpu_model().c_str(), std::thread::hardware_concurrency(),
-                libc_version().c_str(), icu_version().c_str(), BIG5BENCH_BUILD_TYPE);
-    std::printf("commit: %s\n", source_commit().c_str());
-    if (o.cpu >= 0) std::printf("pinned to CPU %d (all but the -j runs)\n", o.cpu);
+// The modules: each one's chosen kernel, size, state and rows.
+void print_modules(const options &o, const std::vector<pair_modules> &pairs)
+{
     std::printf("modules (in %s):\n", shown_path(o.modules).c_str());
     for (const pair_modules &m : pairs) {
         const std::string chosen = m.module().kernel();
@@ -837,65 +885,118 @@ int run_bench(const options &o)
     if (o.kernel_rows)
         std::printf("  the kernel rows are the same module taking each of its kernels in turn, and its general "
                     "path (its test-only entry points)\n");
+}
+
+// What the run measures, before the table: the machine, the modules, the
+// inputs and what each converter does with an unmappable character.
+void print_header(const options &o, const std::vector<pair_modules> &pairs, const std::vector<entrant> &entrants,
+                  const run_texts &t, const char_pools &pools, text_forms &forms)
+{
+    std::printf("big5bench: in cache %zu characters (%.2f MiB of UCS-4LE) per input, from memory %zu "
+                "(%.0f MiB); %d runs after a warm-up\n",
+                t.chars, o.size_mib, t.large_chars, o.large_mib, o.runs);
+    std::printf("machine: %s, %u cores; %s; %s; build %s\n", cpu_model().c_str(), std::thread::hardware_concurrency(),
+                libc_version().c_str(), icu_version().c_str(), BIG5BENCH_BUILD_TYPE);
+    std::printf("commit: %s\n", source_commit().c_str());
+    if (o.cpu >= 0) std::printf("pinned to CPU %d (all but the -j runs)\n", o.cpu);
+    print_modules(o, pairs);
     if (!o.gconv_dir.empty())
         std::printf("iconv BIG5-GI: iconv(3) through our plug-in, GCONV_PATH=%s\n", shown_path(o.gconv_dir).c_str());
     std::printf("inputs (hanzi pool: %zu characters that every converter maps alike, Zipf-distributed):\n",
                 pools.hanzi.size());
-    for (const text *t : {&chinese, &real.t, &ascii, &mixed}) describe(*t, pools);
-    std::printf("  %s: %s\n", real.t.name.c_str(), real.source.c_str());
+    for (const text *in : {&t.chinese, &t.real.t, &t.ascii, &t.mixed}) describe(*in, pools);
+    std::printf("  %s: %s\n", t.real.t.name.c_str(), t.real.source.c_str());
     std::printf("  each pair reads the texts in its source code set (UTF-8: %.2f bytes per character of chinese, "
                 "Big5: what the module writes)\n",
-                static_cast<double>(form(chinese, code_set::utf8)->size()) / static_cast<double>(chinese.chars()));
-    if (large_chars > 0) std::printf("  from memory: the same texts repeated to size\n");
+                static_cast<double>(forms.of(t.chinese, code_set::utf8)->size()) /
+                    static_cast<double>(t.chinese.chars()));
+    if (t.large_chars > 0) std::printf("  from memory: the same texts repeated to size\n");
     std::printf("unmappable characters:\n");
+    const converter *module = &pairs.front().module();
     for (unmappable how : {unmappable::question, unmappable::hex}) {
         std::printf("  %s:", how == unmappable::hex ? "hex" : "\"?\"");
         for (const entrant &e : entrants)
-            if (e.pair == 0 && (e.conv == &module || e.what != role::kernel) && e.conv->does(how, true))
+            if (e.pair == 0 && (e.conv == module || e.what != role::kernel) && e.conv->does(how, true))
                 std::printf(" %s: %s;", e.conv->name(), e.conv->unmappable_note(how));
         std::printf("\n");
     }
     std::printf("\n");
     std::fflush(stdout);
+}
 
-    bench_run b(o, entrants, inputs, direct_index(module.table()));
-    b.warm_up_and_check();
-    b.measure();
-    b.print_table();
+void print_legend()
+{
     std::printf("\nMchar/s and ns/char: medians; best: the fastest run; module ×: the chosen kernel's throughput\n"
                 "divided by this row's (same input and calls; a floor against the module's one call).\n"
                 "iconv's \"one call\" starts again after each unmappable character (the caller's loop).\n"
                 "Floors: copy (memcpy of the input), pack (4 bytes read and 2 written per character, no table),\n"
                 "lookups (the input and one entry of a 64 Ki direct index loaded per character).\n");
+}
 
-    // Whether the modules allocate while they convert: one more call of each
-    // chosen kernel on its chinese text, counted.
+// Whether the modules allocate while they convert: one more call of each
+// chosen kernel on its chinese text, counted.
+std::vector<conversion_tally> tally_conversions(const bench_run &b, const std::vector<pair_modules> &pairs,
+                                                size_t chars)
+{
     std::vector<conversion_tally> converting;
-    {
-        std::vector<unsigned char> out(chars * 4 + 64);
-        for (const pair_modules &m : pairs) {
-            const input *in = b.find_input("chinese" + std::string(m.kind->suffix), "cache");
-            converting.push_back({&m, allocations_of([&] {
-                                      m.module().convert(in->data(), unmappable::question, calls::one, out);
-                                  })});
-        }
+    std::vector<unsigned char> out(chars * 4 + 64);
+    for (const pair_modules &m : pairs) {
+        const input *in = b.find_input("chinese" + std::string(m.kind->suffix), "cache");
+        converting.push_back({&m, allocations_of([&] {
+                                  m.module().convert(in->data(), unmappable::question, calls::one, out);
+                              })});
     }
+    return converting;
+}
 
-    std::optional<jobs_report> jobs;
-    if (o.jobs_mib > 0 && !o.converter.empty()) {
-        sched_setaffinity(0, sizeof all_cpus, &all_cpus);
-        const unsigned processors = static_cast<unsigned>(CPU_COUNT(&all_cpus));
-        std::vector<unsigned> js = {1};
-        for (unsigned j : {2u, 4u, 8u, processors})
-            if (j <= processors && std::find(js.begin(), js.end(), j) == js.end()) js.push_back(j);
-        js.push_back(0);
-        jobs_plan plan{o.converter, static_cast<size_t>(o.jobs_mib * 1024 * 1024), o.runs, js};
-        jobs = measure_jobs(plan, chinese, module_output(module, chinese));
-        print_jobs(*jobs, chinese);
-    }
+// big5conv -j on the chinese text, on every CPU the process may use: -j 1,
+// 2, 4, 8, all of them and 0 (its own choice); nothing without a converter
+// or with --jobs-file 0.
+std::optional<jobs_report> run_jobs(const options &o, const cpu_set_t &all_cpus, const text &chinese,
+                                    module_converter &module)
+{
+    if (o.jobs_mib <= 0 || o.converter.empty()) return std::nullopt;
+    sched_setaffinity(0, sizeof all_cpus, &all_cpus);
+    const unsigned processors = static_cast<unsigned>(CPU_COUNT(&all_cpus));
+    std::vector<unsigned> js = {1};
+    for (unsigned j : {2u, 4u, 8u, processors})
+        if (j <= processors && std::find(js.begin(), js.end(), j) == js.end()) js.push_back(j);
+    js.push_back(0);
+    jobs_plan plan{o.converter, static_cast<size_t>(o.jobs_mib * 1024 * 1024), o.runs, js};
+    jobs_report jobs = measure_jobs(plan, chinese, module_output(module, chinese));
+    print_jobs(jobs, chinese);
+    return jobs;
+}
 
+// The run: the modules and their peers, the texts they all convert alike,
+// the header, the table, the allocations, big5conv -j, the targets.
+int run_bench(const options &o)
+{
+    cpu_set_t all_cpus;
+    sched_getaffinity(0, sizeof all_cpus, &all_cpus);
+    if (o.cpu >= 0) pin(o.cpu);
+
+    const std::vector<pair_modules> pairs = open_pairs(o);
+    // The C library reads GCONV_PATH at its first iconv_open.
+    if (!o.gconv_dir.empty()) setenv("GCONV_PATH", o.gconv_dir.c_str(), 1);
+    const lineup line = line_up(o, pairs);
+    module_converter &module = pairs.front().module();
+    const agreement agreed(pairs, line.entrants, module);
+    const char_pools pools = agreed.pools();
+    const run_texts texts = make_texts(o, pools, agreed);
+    text_forms forms(module);
+    std::vector<input> inputs = inputs_of(pairs, texts, forms);
+    print_header(o, pairs, line.entrants, texts, pools, forms);
+
+    bench_run b(o, line.entrants, std::move(inputs), direct_index(module.table()));
+    b.warm_up_and_check();
+    b.measure();
+    b.print_table();
+    print_legend();
+    const std::vector<conversion_tally> converting = tally_conversions(b, pairs, texts.chars);
+    const std::optional<jobs_report> jobs = run_jobs(o, all_cpus, texts.chinese, module);
     std::printf("\n");
-    print_targets(collect_targets(b, pairs, real.t.name, jobs, converting));
+    print_targets(collect_targets(b, pairs, texts.real.t.name, jobs, converting));
     return 0;
 }
 
