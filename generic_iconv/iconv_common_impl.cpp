@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 
 #include "generic_iconv/gi_assert.h"
@@ -19,6 +21,38 @@ void close_keeping_errno(void *cd)
     int saved = errno;
     _icv_close(cd);
     errno = saved;
+}
+
+// Whether no buffer can hold n bytes from p: they would run past the end of
+// the address space, or past PTRDIFF_MAX.
+bool beyond_any_buffer(const void *p, size_t n)
+{
+    const auto to_top = static_cast<size_t>(UINTPTR_MAX - reinterpret_cast<uintptr_t>(p));
+    return n > to_top || n > static_cast<size_t>(PTRDIFF_MAX);
+}
+
+// The bytes of a string from in up to and with its first NUL character, as
+// the source encoding reads it, for a length that no buffer can have: such a
+// string is known to end at its NUL, and no byte past it may be touched, not
+// even by a kernel's read of a whole block. The source's private state is as
+// it was before.
+size_t to_the_nul(conv_state *st, const unsigned char *in, size_t claimed)
+{
+    const encoding_desc *from = st->from_enc;
+    if (from->save_udata != nullptr) from->save_udata(st->from_enc_udata);
+    size_t at = 0;
+    for (;;) {
+        inc c = 0;
+        st->err = 0;
+        const int n = st->from_wchar ? from->read_wchar(st, in + at, claimed - at, &c)
+                                     : from->read_char(st, in + at, claimed - at, &c);
+        if (n <= 0) break;
+        at += static_cast<size_t>(n);
+        if (st->err == 0 && c == INC_NUL) break;
+    }
+    st->err = 0;
+    if (from->restore_udata != nullptr) from->restore_udata(st->from_enc_udata);
+    return at;
 }
 
 } // namespace
@@ -81,9 +115,15 @@ extern "C" size_t _icv_iconvstr(const char *inarray, size_t *inlen, char *outarr
     conv_state *st = state_of(cd);
     st->via_iconvstr = 1;
 
+    // A length no buffer can have stands for "up to the NUL": the call gets
+    // the string's own bytes, and *inlen what is left of the claim.
     const char *in = inarray;
     char *out = outarray;
-    size_t result = _icv_iconv(cd, &in, inlen, &out, outlen);
+    size_t claimed = *inlen, given = claimed;
+    if (beyond_any_buffer(inarray, claimed)) given = to_the_nul(st, reinterpret_cast<const unsigned char *>(in), claimed);
+    size_t left = given;
+    size_t result = _icv_iconv(cd, &in, &left, &out, outlen);
+    *inlen = claimed - (given - left);
 
     // The held-back incs are written unless the output ran out.
     const int err = st->err;
