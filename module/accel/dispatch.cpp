@@ -39,7 +39,7 @@ bool cpu_runs(isa i)
         return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("bmi") != 0 &&
                __builtin_cpu_supports("popcnt") != 0;
     case isa::avx512:
-        return cpu_runs(isa::avx2) && __builtin_cpu_supports("avx512f") != 0 &&
+        return cpu_runs(isa::avx2) && __builtin_cpu_supports("bmi2") != 0 && __builtin_cpu_supports("avx512f") != 0 &&
                __builtin_cpu_supports("avx512bw") != 0 && __builtin_cpu_supports("avx512vl") != 0 &&
                __builtin_cpu_supports("avx512vbmi") != 0 && __builtin_cpu_supports("avx512vbmi2") != 0;
     }

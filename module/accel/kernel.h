@@ -78,7 +78,8 @@ inline void report(const gi_accel_call *call, const cursor &c)
 enum class isa { portable, sse2, avx2, avx512 };
 
 // Whether this CPU runs code for i: SSE2; AVX2 with the BMI1 and POPCNT
-// that every AVX2 kernel may use; AVX-512 F, BW, VL, VBMI and VBMI2.
+// that every AVX2 kernel may use; AVX-512 F, BW, VL, VBMI and VBMI2 with
+// AVX2 and BMI2.
 bool cpu_runs(isa i);
 
 // A kernel and what it needs.

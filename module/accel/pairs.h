@@ -23,14 +23,14 @@ extern const gi_accelerator scalar, sse2, avx2;
 extern const accel::pair_kernels kernels;
 } // namespace utf8_big5
 
-// Big5 to UCS-4LE and to UTF-8: runs of ASCII (scalar, sse2); and blocks of
-// eight two-byte codes (avx2).
+// Big5 to UCS-4LE and to UTF-8: runs of ASCII (scalar, sse2); blocks of
+// eight two-byte codes (avx2); blocks of 64 bytes of any mix (avx512).
 namespace big5_ucs4le {
-extern const gi_accelerator scalar, sse2, avx2;
+extern const gi_accelerator scalar, sse2, avx2, avx512;
 extern const accel::pair_kernels kernels;
 } // namespace big5_ucs4le
 namespace big5_utf8 {
-extern const gi_accelerator scalar, sse2, avx2;
+extern const gi_accelerator scalar, sse2, avx2, avx512;
 extern const accel::pair_kernels kernels;
 } // namespace big5_utf8
 

@@ -1,0 +1,158 @@
+// The block steps of the kernels that read Big5 with AVX-512: blocks of 64
+// bytes of any mix of ASCII and two-byte codes, converted without a branch
+// on the mix; runs of ASCII as the AVX2 steps take them. Compiled for
+// AVX-512 by target attributes on the functions, not by a flag for a file.
+//
+// Where characters start in a block is found for all its bytes at once: a
+// byte below 0x80 ends a character (it is ASCII or a trail), so the block's
+// high bytes fall into runs that each begin a character, in which leads and
+// trails alternate; a carrying add of each run's first bit (the odd-length
+// backslash runs of simdjson) tells the runs that begin at an even offset
+// from those that begin at an odd one, and so every lead. The first and
+// second bytes of the characters are squeezed side by side (compress), their
+// code points loaded sixteen at a time (gather), and the characters written
+// by masked stores, exactly their bytes. A block stops in front of its first
+// character that is not ASCII or a code of the table (or NUL in string
+// mode), which is the scalar code's.
+#ifndef MODULE_ACCEL_BIG5_READING_AVX512_H
+#define MODULE_ACCEL_BIG5_READING_AVX512_H
+
+#include <bit>
+#include <type_traits>
+
+#include "module/accel/big5_reading/avx2.h"
+#include "module/accel/big5_reading/kernel.h"
+
+#if GI_ACCEL_X86
+
+#define GI_AVX512_TARGET "avx2,avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt"
+
+namespace big5_reading {
+
+namespace {
+
+// Bit i set where byte i of a block starts a character, for the high bytes
+// high (bit i: byte i is 0x80 or above) of a block that begins at the start
+// of one; a lead in the last byte, whose trail is the next block's, is left
+// out, and span is then 63, else 64: the bytes of the characters that start.
+__attribute__((target(GI_AVX512_TARGET))) inline uint64_t character_starts(uint64_t high, unsigned &span)
+{
+    constexpr uint64_t even = 0x5555555555555555ull;
+    const uint64_t run_starts = high & ~(high << 1);
+    // Adding each even run's first bit clears the run (the carry stops past
+    // it, at a byte below 0x80).
+    const uint64_t even_runs = high & ~(high + (run_starts & even));
+    const uint64_t odd_runs = high & ~even_runs;
+    const uint64_t leads = (even_runs & even) | (odd_runs & ~even);
+    const uint64_t starts = leads | (~high & ~(leads << 1));
+    span = (leads >> 63) != 0 ? 63 : 64;
+    return starts & ~(leads & uint64_t{1} << 63);
+}
+
+struct avx512_steps {
+    template <size_t Width> __attribute__((target("avx2"))) static void ascii_run(cursor &c, bool nul_is_text)
+    {
+        ascii_run_avx2<Width>(c, nul_is_text);
+    }
+
+    // The code points of sixteen characters, from their first bytes b0 and
+    // second bytes b1 (32-bit lanes); bad: the lanes that are neither ASCII
+    // nor a code of the table, nor NUL where it is not text.
+    template <class Table>
+    __attribute__((target(GI_AVX512_TARGET))) static __m512i code_points(__m512i b0, __m512i b1, bool nul_is_text,
+                                                                        __mmask16 &bad)
+    {
+        const __mmask16 ascii = _mm512_cmplt_epu32_mask(b0, _mm512_set1_epi32(0x80));
+        const __m512i lead = _mm512_sub_epi32(b0, _mm512_set1_epi32(static_cast<int>(Table::first_lead)));
+        const __mmask16 leads = _mm512_cmplt_epu32_mask(lead, _mm512_set1_epi32(static_cast<int>(Table::leads)));
+        const __m512i slot = _mm512_add_epi32(_mm512_slli_epi32(lead, 8), b1);
+        // Two bytes of the index past every slot are inside it (its two
+        // slots of 0 past the last).
+        const __m512i codes = _mm512_and_si512(
+            _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), leads, slot, Table::codes(), 2),
+            _mm512_set1_epi32(0xFFFF));
+        __mmask16 good = ascii | _mm512_test_epi32_mask(codes, codes);
+        if (!nul_is_text) good &= _mm512_test_epi32_mask(b0, b0);
+        bad = static_cast<__mmask16>(~good);
+        return _mm512_mask_blend_epi32(ascii, codes, b0);
+    }
+
+    // Writes the first n (1 to 16) of sixteen code points cp at c.out.
+    template <class Target> __attribute__((target(GI_AVX512_TARGET))) static void put(cursor &c, __m512i cp, unsigned n)
+    {
+        const __mmask16 lanes = static_cast<__mmask16>((1u << n) - 1);
+        if constexpr (std::is_same_v<Target, ucs4le_target>) {
+            _mm512_mask_storeu_epi32(c.out, lanes, cp);
+            c.out += 4 * n;
+        } else {
+            // Each lane's UTF-8 bytes in its low bytes, the lanes' bytes
+            // squeezed together.
+            const __mmask16 one = _mm512_cmplt_epu32_mask(cp, _mm512_set1_epi32(0x80));
+            const __mmask16 two = _mm512_cmplt_epu32_mask(cp, _mm512_set1_epi32(0x800)) & ~one;
+            const __m512i low6 = _mm512_set1_epi32(0x3F), cont = _mm512_set1_epi32(0x80);
+            const __m512i last = _mm512_or_si512(_mm512_and_si512(cp, low6), cont);
+            const __m512i middle = _mm512_or_si512(_mm512_and_si512(_mm512_srli_epi32(cp, 6), low6), cont);
+            const __m512i three = _mm512_or_si512(
+                _mm512_or_si512(_mm512_or_si512(_mm512_srli_epi32(cp, 12), _mm512_set1_epi32(0xE0)),
+                                _mm512_slli_epi32(middle, 8)),
+                _mm512_slli_epi32(last, 16));
+            const __m512i pair = _mm512_or_si512(_mm512_or_si512(_mm512_srli_epi32(cp, 6), _mm512_set1_epi32(0xC0)),
+                                                 _mm512_slli_epi32(last, 8));
+            const __m512i bytes = _mm512_mask_blend_epi32(one, _mm512_mask_blend_epi32(two, three, pair), cp);
+            const __m512i width = _mm512_mask_blend_epi32(
+                one, _mm512_mask_blend_epi32(two, _mm512_set1_epi32(0xFFFFFF), _mm512_set1_epi32(0xFFFF)),
+                _mm512_set1_epi32(0xFF));
+            const __mmask64 kept = _mm512_test_epi8_mask(width, width) & (~uint64_t{0} >> (64 - 4 * n));
+            _mm512_mask_storeu_epi8(c.out, (~uint64_t{0}) >> (64 - std::popcount(kept)),
+                                    _mm512_maskz_compress_epi8(kept, bytes));
+            c.out += std::popcount(kept);
+        }
+    }
+
+    // Blocks of 64 bytes while input and room last, until one holds a
+    // character that is not ASCII or a code of the table.
+    static constexpr bool has_code_blocks = true;
+    template <class Target, class Table>
+    __attribute__((target(GI_AVX512_TARGET))) static void code_blocks(cursor &c, bool nul_is_text)
+    {
+        // The most a block writes: 64 characters of four bytes, or for
+        // UTF-8 three bytes for every two read.
+        constexpr size_t most_out = std::is_same_v<Target, ucs4le_target> ? 256 : 96;
+        while (c.in_left() >= 65 && c.out_left() >= most_out) {
+            const __m512i v = _mm512_loadu_si512(c.in);
+            unsigned span;
+            const uint64_t starts = character_starts(_mm512_movepi8_mask(v), span);
+            __m512i firsts = _mm512_maskz_compress_epi8(starts, v);
+            __m512i seconds = _mm512_maskz_compress_epi8(starts, _mm512_loadu_si512(c.in + 1));
+            const unsigned chars = static_cast<unsigned>(std::popcount(starts));
+            unsigned done = 0;
+            while (done < chars) {
+                __mmask16 bad;
+                const __m512i cp = code_points<Table>(_mm512_cvtepu8_epi32(_mm512_castsi512_si128(firsts)),
+                                                      _mm512_cvtepu8_epi32(_mm512_castsi512_si128(seconds)),
+                                                      nul_is_text, bad);
+                const unsigned n = std::min(chars - done, 16u);
+                const unsigned good = std::min(n, static_cast<unsigned>(std::countr_zero(static_cast<unsigned>(bad))));
+                if (good != 0) put<Target>(c, cp, good);
+                done += good;
+                if (good < n) break;
+                // The next sixteen characters to the front.
+                firsts = _mm512_alignr_epi32(_mm512_setzero_si512(), firsts, 4);
+                seconds = _mm512_alignr_epi32(_mm512_setzero_si512(), seconds, 4);
+            }
+            if (done < chars) {
+                c.in += std::countr_zero(_pdep_u64(uint64_t{1} << done, starts));
+                return;
+            }
+            c.in += span;
+        }
+    }
+};
+
+} // namespace
+
+} // namespace big5_reading
+
+#endif
+
+#endif
