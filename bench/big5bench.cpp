@@ -371,10 +371,10 @@ public:
     }
 
     // The median of one call of the converter of that role on in, or 0.
-    double peer_median(const input &in, role what) const
+    double peer_median(const input &in, role what, calls mode = calls::one) const
     {
         for (const bench_case &c : cases_)
-            if (c.in == &in && c.who != nullptr && c.who->what == what && c.mode == calls::one) return median(c.ns);
+            if (c.in == &in && c.who != nullptr && c.who->what == what && c.mode == mode) return median(c.ns);
         return 0;
     }
 
@@ -677,13 +677,28 @@ std::vector<target> collect_targets(const bench_run &b, const std::vector<pair_m
     }
 
     group = "iconv(3) through the plug-in BIG5-GI against the C library's BIG5, and Python";
+    // The pairs of UTF-8, what users of iconv mostly convert, are held to
+    // more, with real text and with small calls too.
     for (const pair_modules &m : pairs) {
-        const std::string label = "chinese" + std::string(m.kind->suffix);
-        const std::string what = label + ", one call: iconv BIG5-GI speed / iconv speed";
-        const input *in = b.find_input(label, "cache");
-        const double plugin = in ? b.peer_median(*in, role::plugin) : 0;
-        add(plugin > 0 ? target::at_least(what, b.peer_median(*in, role::iconv) / plugin, 3)
-                       : target::not_measured(what, 3, true, "no plug-in (--gconv)"));
+        const bool utf8 = m.kind->from == code_set::utf8 || m.kind->to == code_set::utf8;
+        struct plugin_target {
+            const char *text;
+            calls mode;
+            double least;
+        };
+        const std::vector<plugin_target> wanted =
+            utf8 ? std::vector<plugin_target>{{"chinese", calls::one, 5}, {"catalogues", calls::one, 5},
+                                              {"chinese", calls::small, 4}}
+                 : std::vector<plugin_target>{{"chinese", calls::one, 3}};
+        for (const plugin_target &t : wanted) {
+            const std::string label = t.text + std::string(m.kind->suffix);
+            const std::string what = label + (t.mode == calls::one ? ", one call" : ", 4 KiB calls") +
+                                     ": iconv BIG5-GI speed / iconv speed";
+            const input *in = b.find_input(label, "cache");
+            const double plugin = in ? b.peer_median(*in, role::plugin, t.mode) : 0;
+            add(plugin > 0 ? target::at_least(what, b.peer_median(*in, role::iconv, t.mode) / plugin, t.least)
+                           : target::not_measured(what, t.least, true, "no plug-in (--gconv)"));
+        }
     }
     add(target::not_measured("Python codec big5-gi speed / Python's big5 speed", 3, true,
                              "timed by bench/python_codec.py"));
