@@ -256,8 +256,8 @@ public:
     // On each input, the first entrant that reads it is the module's chosen
     // kernel, whose ratios the table gives and whose output every other
     // converter must write.
-    bench_run(const options &o, std::vector<entrant> entrants, std::vector<input> inputs, std::vector<uint16_t> index)
-        : opt_(o), entrants_(std::move(entrants)), inputs_(std::move(inputs)), index_(std::move(index))
+    bench_run(const options &o, std::vector<entrant> entrants, std::vector<input> inputs, floor_tables tables)
+        : opt_(o), entrants_(std::move(entrants)), inputs_(std::move(inputs)), tables_(std::move(tables))
     {
         size_t out_max = 0, in_max = 0;
         for (const input &in : inputs_) {
@@ -274,6 +274,11 @@ public:
             }
             if (in.how == unmappable::question && in.pair == 0)
                 for (floor_kind f : {floor_kind::copy, floor_kind::pack, floor_kind::lookups})
+                    cases_.push_back({&in, nullptr, f, calls::one, {}});
+            // Reading Big5: a copy of the input, the walk and one lookup a
+            // code, the output's stores alone.
+            if (PAIRS[in.pair].from == code_set::big5 && in.expected != nullptr)
+                for (floor_kind f : {floor_kind::copy, floor_kind::read_lookups, floor_kind::stores})
                     cases_.push_back({&in, nullptr, f, calls::one, {}});
         }
     }
@@ -389,7 +394,8 @@ private:
     size_t run(const bench_case &c)
     {
         const std::vector<unsigned char> &in = c.in->data();
-        if (c.who == nullptr) return run_floor(c.floor, in, out_, index_);
+        if (c.who == nullptr)
+            return run_floor(c.floor, in, out_, tables_, c.in->expected != nullptr ? c.in->expected->size() : 0);
         return c.who->conv->convert(in, c.in->how, c.mode, out_);
     }
 
@@ -401,7 +407,7 @@ private:
     const options &opt_;
     std::vector<entrant> entrants_;
     std::vector<input> inputs_;
-    std::vector<uint16_t> index_;
+    floor_tables tables_;
     std::vector<bench_case> cases_;
     std::vector<unsigned char> out_;
 };
@@ -1003,7 +1009,7 @@ int run_bench(const options &o)
     std::vector<input> inputs = inputs_of(pairs, texts, forms);
     print_header(o, pairs, line.entrants, texts, pools, forms);
 
-    bench_run b(o, line.entrants, std::move(inputs), direct_index(module.table()));
+    bench_run b(o, line.entrants, std::move(inputs), {direct_index(module.table()), reading_index(module.table())});
     b.warm_up_and_check();
     b.measure();
     b.print_table();

@@ -51,6 +51,23 @@ uint32_t lookups(const unsigned char *in, size_t chars, const uint16_t *index)
     return seen;
 }
 
+// Big5 character by character: the walk that finds where each starts and
+// the load of its entry, as a reading kernel must do at the least.
+uint32_t read_lookups(const unsigned char *in, size_t n, const uint16_t *index)
+{
+    uint32_t seen = 0;
+    for (size_t i = 0; i < n;) {
+        const unsigned b = in[i];
+        if (b < 0x81 || i + 1 == n) {
+            ++i;
+            continue;
+        }
+        seen ^= index[(b - 0x81) * 256 + in[i + 1]];
+        i += 2;
+    }
+    return seen;
+}
+
 } // namespace
 
 void pack_floor(const unsigned char *in, size_t chars, unsigned char *out) { pack(in, chars, out); }
@@ -61,6 +78,8 @@ const char *floor_name(floor_kind k)
     case floor_kind::copy: return "floor copy";
     case floor_kind::pack: return "floor pack";
     case floor_kind::lookups: return "floor lookups";
+    case floor_kind::read_lookups: return "floor read lookups";
+    case floor_kind::stores: return "floor stores";
     }
     return "?";
 }
@@ -74,10 +93,22 @@ std::vector<uint16_t> direct_index(std::span<const big5_map_entry> table)
     return index;
 }
 
-size_t run_floor(floor_kind k, std::span<const unsigned char> in, std::span<unsigned char> out,
-                 const std::vector<uint16_t> &index)
+std::vector<uint16_t> reading_index(std::span<const big5_map_entry> table)
 {
-    if (out.size() < in.size() || index.size() != 0x10000) throw std::logic_error("floor: no room");
+    std::vector<uint16_t> index(126 * 256, 0);
+    for (const big5_map_entry &e : table)
+        if (e.to_code >= 0x8100 && e.to_code <= 0xFEFF && e.from_code < 0x10000)
+            index[((e.to_code >> 8) - 0x81) * 256 + (e.to_code & 0xFF)] = static_cast<uint16_t>(e.from_code);
+    return index;
+}
+
+size_t run_floor(floor_kind k, std::span<const unsigned char> in, std::span<unsigned char> out,
+                 const floor_tables &tables, size_t out_bytes)
+{
+    const std::vector<uint16_t> &index = tables.writing;
+    if (out.size() < in.size() || out.size() < out_bytes || index.size() != 0x10000 ||
+        tables.reading.size() != 126 * 256)
+        throw std::logic_error("floor: no room");
     const size_t chars = in.size() / 4;
     switch (k) {
     case floor_kind::copy:
@@ -92,6 +123,15 @@ size_t run_floor(floor_kind k, std::span<const unsigned char> in, std::span<unsi
         asm volatile("" : : "r"(seen)); // the loads must happen
         return 0;
     }
+    case floor_kind::read_lookups: {
+        uint32_t seen = read_lookups(in.data(), in.size(), tables.reading.data());
+        asm volatile("" : : "r"(seen));
+        return 0;
+    }
+    case floor_kind::stores:
+        std::memset(out.data(), 'x', out_bytes);
+        asm volatile("" : : "r"(out.data()) : "memory");
+        return out_bytes;
     }
     return 0;
 }
