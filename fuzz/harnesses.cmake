@@ -54,11 +54,12 @@ function(gi_fuzz_add_harnesses prefix dir)
     "GI_KERNEL_MODULE_NAMES=\"${diff_names}\"")
   add_dependencies(${prefix}_differential ${diff_copies} ${prefix}_translit)
 
-  # The modules that read Big5, Big5-HKSCS or UTF-8, and UCS-4LE%BIG5 and
-  # UCS-4LE%BIG5-HKSCS for the way back:
+  # The modules that read Big5, Big5-HKSCS, CP950 or UTF-8, and UCS-4LE%BIG5
+  # and UCS-4LE%BIG5-HKSCS for the way back:
   # loadable copies side by side.
   set(reading_targets)
-  foreach(m big5_ucs4le big5_utf8 utf8_big5 ucs4le_big5 big5hkscs_ucs4le big5hkscs_utf8 utf8_big5hkscs ucs4le_big5hkscs)
+  foreach(m big5_ucs4le big5_utf8 utf8_big5 ucs4le_big5 big5hkscs_ucs4le big5hkscs_utf8 utf8_big5hkscs ucs4le_big5hkscs
+            cp950_utf8)
     gi_add_module_copy(${prefix}_reading_${m} OF ${m} DIRECTORY "${dir}/reading" TRANSLIT_PATH "${translit}")
     list(APPEND reading_targets ${prefix}_reading_${m})
   endforeach()
@@ -78,7 +79,8 @@ function(gi_fuzz_add_harnesses prefix dir)
     target_compile_definitions(${prefix}_cutting_host PRIVATE "GI_HOST_DEFAULT_MODULE_DIR=\"${dir}/reading\"")
     target_link_libraries(${prefix}_cutting_host PUBLIC gi_headers ${CMAKE_DL_LIBS})
     add_library(${prefix}_input_cutting STATIC ${GI_FUZZ_DIR}/input_cutting.cpp
-      ${CMAKE_SOURCE_DIR}/tools/text_converter.cpp ${CMAKE_SOURCE_DIR}/tools/output.cpp
+      ${CMAKE_SOURCE_DIR}/tools/text_converter.cpp ${CMAKE_SOURCE_DIR}/tools/big5_variants.cpp
+      ${CMAKE_SOURCE_DIR}/tools/output.cpp
       ${CMAKE_SOURCE_DIR}/tools/parts.cpp ${CMAKE_SOURCE_DIR}/tools/progress.cpp)
     target_link_libraries(${prefix}_input_cutting PUBLIC ${prefix}_cutting_host)
     target_compile_definitions(${prefix}_input_cutting PRIVATE

@@ -3,7 +3,7 @@
 // bytes), and the parts -j cuts it into at a part size of any step, each
 // converted as a text of its own, as the converter's own code does it
 // (text_converter, cut_into_parts), through the modules that read Big5,
-// UTF-8 and UCS-4LE, with any of the converter's flags.
+// CP950, UTF-8 and UCS-4LE, with any of the converter's flags.
 //
 // Both must give what one call over the whole text with ample room plus the
 // reset call gives: the output, the non-identical count and the characters
@@ -29,6 +29,7 @@
 #include "fuzz/harness_support.h"
 #include "generic_iconv/generic_iconv.h"
 #include "host/gi_host.h"
+#include "tools/big5_variants.h"
 #include "tools/failure.h"
 #include "tools/output.h"
 #include "tools/parts.h"
@@ -50,6 +51,7 @@ constexpr module_case MODULES[] = {
     {"BIG5", "UTF-8", 1},
     {"BIG5", "UCS-4LE", 1},
     {"UCS-4LE", "BIG5", 4},
+    {"CP950", "UTF-8", 1},
 };
 constexpr unsigned ILLEGAL[] = {0, ILSEQ_DROP, STR_REPLACE_BAD, ILSEQ_TO_HEX};
 constexpr unsigned UNMAPPABLE[] = {0, NONID_DROP, NONID_TO_HEX, NONID_TRANSLIT};
@@ -67,7 +69,10 @@ using conversion = std::unique_ptr<gi_host_conv, conversion_deleter>;
 void keep_loaded()
 {
     static const bool loaded = [] {
-        for (const char *file : {"UTF-8%BIG5.so", "BIG5%UTF-8.so", "BIG5%UCS-4LE.so", "UCS-4LE%BIG5.so"})
+        // CP950%UTF-8 and BIG5-HKSCS%UTF-8 also name the variant that has a
+        // code in the message of a failure.
+        for (const char *file : {"UTF-8%BIG5.so", "BIG5%UTF-8.so", "BIG5%UCS-4LE.so", "UCS-4LE%BIG5.so",
+                                 "CP950%UTF-8.so", "BIG5-HKSCS%UTF-8.so"})
             FUZZ_CHECK(dlopen((std::string(GI_FUZZ_READING_DIR "/") + file).c_str(), RTLD_NOW) != nullptr, dlerror());
         return dlopen(GI_FUZZ_TRANSLIT_PATH, RTLD_NOW) != nullptr;
     }();
@@ -119,7 +124,10 @@ outcome one_call(const module_case &m, unsigned flags, const bytes &text)
     const uint64_t at = text.size() - left;
     if (r == static_cast<size_t>(-1)) {
         FUZZ_CHECK(err == EILSEQ || err == EINVAL, "one call failed with errno " + std::to_string(err));
-        res.message = err == EILSEQ ? std::string(NAME) + ": illegal input at byte offset " + std::to_string(at)
+        // The converter names the variant that has the code, if one has.
+        const std::string hint = big5conv::variant_hint(m.from, p, left, at);
+        res.message = err == EILSEQ ? std::string(NAME) + ": illegal input at byte offset " + std::to_string(at) +
+                                          (hint.empty() ? "" : ": " + hint)
                                     : big5conv::incomplete_at_end(NAME, at).what();
     } else {
         FUZZ_CHECK(gi_host_iconv(cv.get(), nullptr, nullptr, &o, &room) == 0, "the reset call failed");

@@ -25,6 +25,7 @@
 #include "generic_iconv/iconv_common.h"
 #include "host/gi_host.h"
 #include "tools/failure.h"
+#include "tools/identify.h"
 #include "tools/output.h"
 #include "tools/output_file.h"
 #include "tools/parallel.h"
@@ -59,6 +60,7 @@ struct options {
     // ILSEQ_FROM_HEX and NONID_FROM_HEX, as --restore-hex chose them.
     unsigned restore_hex = 0;
     bool list = false;
+    bool identify = false;
     bool verbose = false;
     bool quiet = false;
     bool silent = false;
@@ -114,6 +116,10 @@ UTF-8 to Big5, Big5 to UTF-8 or UCS-4LE, or any conversion a module offers.
                           transliterates and drops illegal input
   -l, --list              list the conversions available and the other names
                           of their code sets, and exit
+      --identify          for each FILE, print FILE, a tab and the code sets
+                          that read it without an illegal sequence (UTF-8,
+                          BIG5, CP950, BIG5-HKSCS); --verbose adds where each
+                          other one fails
   -o, --output=FILE       write to FILE instead of standard output; a regular
                           FILE is written only when the whole run succeeds,
                           and may be one of the inputs; a device or FIFO is
@@ -286,11 +292,12 @@ std::string locale_code_set()
 // answered here.
 std::optional<options> parse_options(int argc, char **argv)
 {
-    enum { opt_illegal = 256, opt_unmappable, opt_restore_hex, opt_verbose, opt_help, opt_usage };
+    enum { opt_illegal = 256, opt_unmappable, opt_restore_hex, opt_verbose, opt_help, opt_usage, opt_identify };
     static const option long_options[] = {
         {"from-code", required_argument, nullptr, 'f'},
         {"to-code", required_argument, nullptr, 't'},
         {"list", no_argument, nullptr, 'l'},
+        {"identify", no_argument, nullptr, opt_identify},
         {"output", required_argument, nullptr, 'o'},
         {"illegal", required_argument, nullptr, opt_illegal},
         {"unmappable", required_argument, nullptr, opt_unmappable},
@@ -325,6 +332,7 @@ std::optional<options> parse_options(int argc, char **argv)
             break;
         }
         case 'l': o.list = true; break;
+        case opt_identify: o.identify = true; break;
         case 'o': o.output = optarg; break;
         case 'c':
             o.illegal = illegal_action::drop;
@@ -498,6 +506,7 @@ void note_missing_transliteration(gi_host_conv *cv, const std::string &to)
 int run(const options &o)
 {
     if (o.list) return list_conversions();
+    if (o.identify) return identify_files(o.inputs, o.verbose);
 
     // The module of the two code sets reads the input itself; for another
     // input code set, the C library decodes it for the module from UCS-4LE.

@@ -14,6 +14,7 @@
 
 #include "generic_iconv/generic_iconv.h"
 #include "generic_iconv/iconv_common.h"
+#include "tools/big5_variants.h"
 #include "tools/char_boundary.h"
 #include "tools/failure.h"
 
@@ -193,7 +194,8 @@ size_t text_converter::feed(const char *data, size_t len, const origin &where, b
         case EILSEQ: {
             const uint64_t offset = offset_of(where, static_cast<size_t>(p - data));
             const size_t bad = std::min(left, unit_);
-            feed_replacement(p, bad, offset, "");
+            const std::string hint = illegal_ == illegal_action::fail ? variant_hint(source_, p, left, offset) : "";
+            feed_replacement(p, bad, offset, hint.empty() ? "" : ": " + hint);
             p += bad;
             left -= bad;
             break;
