@@ -10,10 +10,12 @@
 // every descriptor of the same pair, in any thread), gconv for each buffer,
 // and gconv_end when the step goes. The step's data (__data) is read-only
 // after gconv_init: an engine state opened once, whose encodings and
-// transliteration every call borrows. Neither direction keeps anything
-// between calls (Big5 has no shift state, and a character is converted
-// whole or left in the input); a descriptor's own state, __statep, holds only
-// whether //IGNORE dropped something that is not reported yet.
+// transliteration every call borrows. A descriptor's own state, __statep,
+// holds whether //IGNORE dropped something that is not reported yet, and,
+// toward BIG5-HKSCS-GI, a letter at the end of a buffer that the mark at the
+// start of the next may make one code with (written alone at the end of the
+// text). Nothing else is kept between calls: Big5 has no shift state, and a
+// character is converted whole or left in the input.
 
 #include <gconv.h>
 
@@ -22,8 +24,10 @@
 #include <cstring>
 #include <new>
 
+#include "encodings/BIG5-HKSCS.h"
 #include "encodings/BIG5.h"
 #include "encodings/UCS-4.h"
+#include "encodings/big5/hkscs_table.h"
 #include "encodings/UTF-8.h"
 #include "gconv/buffer_conversion.h"
 #include "gconv/next_step.h"
@@ -62,33 +66,42 @@ struct step_kind {
     // character is always converted identically or is illegal, so the
     // count of that direction is never used.
     size_t source_char_bytes;
+    const comp_entry *composition; // writing: the target's composition table, or null
+    size_t composition_count;
 };
 
 // The steps of one Big5 code set of ours: its name in the library's form
-// ("BIG5-GI//") and its descriptor. A variant adds a line to CODE_SETS (and
-// its names to gconv-modules).
+// ("BIG5-GI//"), its descriptor, the composition table of its writing (or
+// none) and the most bytes of one of its characters in UCS-4 and in UTF-8.
+// A variant adds a line to CODE_SETS (and its names to gconv-modules).
 struct big5_code_set {
     const char *name;
     const encoding_desc *desc;
+    const comp_entry *composition;
+    size_t composition_count;
+    int max_ucs4_bytes, max_utf8_bytes;
 };
 
 const big5_code_set CODE_SETS[] = {
-    {"BIG5-GI//", &big5_desc},
+    {"BIG5-GI//", &big5_desc, nullptr, 0, 4, 3},
+    // Beyond the BMP, and four codes for a letter and a combining mark.
+    {"BIG5-HKSCS-GI//", &big5hkscs_desc, hkscs_composition, HKSCS_PAIRS, 8, 4},
 };
 
 // The sides a Big5 code set is paired with. A Big5 character is one or two
-// bytes; in UTF-8 one to three (Big5 has nothing beyond the BMP).
+// bytes; in UTF-8 at least one.
 struct other_side {
     const char *name;
     const encoding_desc *desc;
-    int min_bytes, max_bytes;
+    int min_bytes;
+    bool utf8;
     bool to_big5; // also served toward Big5 (INTERNAL alone, see above)
 };
 
 const other_side OTHER_SIDES[] = {
-    {"INTERNAL", &ucs4le_desc, 4, 4, true},
-    {"UCS-4LE//", &ucs4le_desc, 4, 4, false},
-    {"ISO-10646/UTF8/", &utf8_desc, 1, 3, false},
+    {"INTERNAL", &ucs4le_desc, 4, false, true},
+    {"UCS-4LE//", &ucs4le_desc, 4, false, false},
+    {"ISO-10646/UTF8/", &utf8_desc, 1, true, false},
 };
 
 // The step from `from` to `to`, when both are one of ours; false otherwise.
@@ -96,12 +109,13 @@ bool find_step_kind(const char *from, const char *to, step_kind &kind)
 {
     for (const big5_code_set &set : CODE_SETS) {
         for (const other_side &other : OTHER_SIDES) {
+            const int max_bytes = other.utf8 ? set.max_utf8_bytes : set.max_ucs4_bytes;
             if (std::strcmp(from, set.name) == 0 && std::strcmp(to, other.name) == 0) {
-                kind = {from, to, set.desc, other.desc, 1, 2, other.min_bytes, other.max_bytes, 1};
+                kind = {from, to, set.desc, other.desc, 1, 2, other.min_bytes, max_bytes, 1, nullptr, 0};
                 return true;
             }
             if (other.to_big5 && std::strcmp(from, other.name) == 0 && std::strcmp(to, set.name) == 0) {
-                kind = {from, to, other.desc, set.desc, other.min_bytes, other.max_bytes, 1, 2, 4};
+                kind = {from, to, other.desc, set.desc, 4, 4, 1, 2, 4, set.composition, set.composition_count};
                 return true;
             }
         }
@@ -123,12 +137,15 @@ void close_engine(conv_state *st)
     std::free(st);
 }
 
-conv_state *open_engine(const encoding_desc *from, const encoding_desc *to)
+conv_state *open_engine(const step_kind &kind)
 {
     auto *st = static_cast<conv_state *>(std::calloc(1, sizeof(conv_state)));
     if (st == nullptr) return nullptr;
-    st->from_enc = from;
-    st->to_enc = to;
+    st->from_enc = kind.from;
+    st->to_enc = kind.to;
+    st->comp_mode = COMP_MODE_COMPOSE;
+    st->comp_table = kind.composition;
+    st->comp_count = kind.composition_count;
     if (_generic_iconv_open(st) == 0) {
         close_engine(st);
         return nullptr;
@@ -172,12 +189,45 @@ void set_dropped_unreported(__gconv_step_data *data, bool dropped)
     }
 }
 
+// The letter held between buffers toward BIG5-HKSCS-GI (its code point,
+// below 0x100), in the bits of __count above the flag.
+constexpr int HELD_SHIFT = 8;
+
+inc held_letter(const __gconv_step_data *data)
+{
+    return static_cast<inc>(data->__statep->__count >> HELD_SHIFT) & 0xFF;
+}
+
+void set_held_letter(__gconv_step_data *data, inc letter)
+{
+    data->__statep->__count = (data->__statep->__count & ((1 << HELD_SHIFT) - 1)) |
+                              static_cast<int>(letter << HELD_SHIFT);
+}
+
 int call_next(step_data &sd, __gconv_step *step, __gconv_step_data *data, const unsigned char **in,
               const unsigned char *in_end, size_t *irreversible, int do_flush, int consume_incomplete)
 {
     __gconv_fct fct = sd.next.get(step + 1);
     if (fct == nullptr) return __GCONV_INTERNAL_ERROR;
     return fct(step + 1, data + 1, in, in_end, nullptr, irreversible, do_flush, consume_incomplete);
+}
+
+// Writes the letter held at the end of a text into the output buffer, and
+// hands it on to the next step when there is one.
+int write_held_letter(step_data &sd, __gconv_step *step, __gconv_step_data *data, size_t *irreversible,
+                      int consume_incomplete)
+{
+    unsigned char *const start = data->__outbuf;
+    buffers b{nullptr, nullptr, start, data->__outbufend};
+    b.held = held_letter(data);
+    if (!write_held(*sd.engine, b)) return __GCONV_FULL_OUTPUT;
+    if ((data->__flags & __GCONV_IS_LAST) != 0) {
+        data->__outbuf = b.out;
+        return __GCONV_OK;
+    }
+    const unsigned char *taken = start;
+    const int status = call_next(sd, step, data, &taken, b.out, irreversible, 0, consume_incomplete);
+    return status == __GCONV_EMPTY_INPUT ? __GCONV_OK : status;
 }
 
 } // namespace
@@ -190,7 +240,7 @@ GI_GCONV_EXPORT int gconv_init(__gconv_step *step)
 
     auto *sd = new (std::nothrow) step_data;
     if (sd == nullptr) return __GCONV_NOMEM;
-    sd->engine = open_engine(kind->from, kind->to);
+    sd->engine = open_engine(*kind);
     if (sd->engine == nullptr) {
         delete sd;
         return __GCONV_NOMEM;
@@ -200,7 +250,7 @@ GI_GCONV_EXPORT int gconv_init(__gconv_step *step)
     step->__max_needed_from = kind->max_needed_from;
     step->__min_needed_to = kind->min_needed_to;
     step->__max_needed_to = kind->max_needed_to;
-    step->__stateful = 0;
+    step->__stateful = kind->composition != nullptr ? 1 : 0;
     step->__data = sd;
     return __GCONV_OK;
 }
@@ -222,10 +272,15 @@ GI_GCONV_EXPORT int gconv(__gconv_step *step, __gconv_step_data *data, const uns
     const bool last = (data->__flags & __GCONV_IS_LAST) != 0;
     const errno_keeper keep_errno;
 
-    // The end of a text, or a reset: nothing is held back here, so there is
-    // nothing to write; the steps after ours may hold something.
+    // The end of a text (1) or a reset (2): a letter held here is written
+    // alone at the end of a text; the steps after ours may hold something.
     if (do_flush != 0) {
         set_dropped_unreported(data, false);
+        if (do_flush == 1 && held_letter(data) != 0) {
+            const int status = write_held_letter(sd, step, data, irreversible, consume_incomplete);
+            if (status != __GCONV_OK) return status;
+        }
+        set_held_letter(data, 0);
         if (last) return __GCONV_OK;
         return call_next(sd, step, data, nullptr, nullptr, irreversible, do_flush, consume_incomplete);
     }
@@ -235,11 +290,13 @@ GI_GCONV_EXPORT int gconv(__gconv_step *step, __gconv_step_data *data, const uns
     size_t *const irrev = irreversible != nullptr ? irreversible : &uncounted;
     unsigned char *outbuf = outbufstart != nullptr ? *outbufstart : data->__outbuf;
     bool dropped = dropped_unreported(data);
+    inc held = held_letter(data);
     int status;
     for (;;) {
         const unsigned char *const in_start = *inptrp;
         unsigned char *const out_start = outbuf;
         buffers b{in_start, inend, outbuf, data->__outbufend};
+        b.held = held;
         status = status_of(convert_buffer(*sd.engine, policy, sd.source_char_bytes, b));
         *inptrp = b.in;
         outbuf = b.out;
@@ -247,6 +304,7 @@ GI_GCONV_EXPORT int gconv(__gconv_step *step, __gconv_step_data *data, const uns
         if (outbufstart != nullptr || last) {
             *irrev += b.irreversible;
             dropped = dropped || b.dropped;
+            held = b.held;
             if (outbufstart != nullptr) {
                 *outbufstart = outbuf;
             } else {
@@ -265,6 +323,7 @@ GI_GCONV_EXPORT int gconv(__gconv_step *step, __gconv_step_data *data, const uns
                 status = next_status;
                 if (taken != outbuf) {
                     b = buffers{in_start, inend, out_start, const_cast<unsigned char *>(taken)};
+                    b.held = held;
                     convert_buffer(*sd.engine, policy, sd.source_char_bytes, b);
                     *inptrp = b.in;
                     // The next step stopped inside one of our characters.
@@ -276,9 +335,11 @@ GI_GCONV_EXPORT int gconv(__gconv_step *step, __gconv_step_data *data, const uns
         }
         *irrev += b.irreversible;
         dropped = dropped || b.dropped;
+        held = b.held;
         if (status != __GCONV_OK) break;
         outbuf = data->__outbuf;
     }
+    set_held_letter(data, held);
 
     // As the library's own converters do, a text from which //IGNORE dropped
     // anything ends with an error once all of it is converted, so that the

@@ -47,12 +47,19 @@ struct call_state {
     alignas(std::max_align_t) unsigned char from_udata[UDATA_ROOM];
     alignas(std::max_align_t) unsigned char to_udata[UDATA_ROOM];
 
-    call_state(const conv_state &opened, uint32_t flags)
+    call_state(const conv_state &opened, uint32_t flags, inc held = 0)
     {
         std::memset(&st, 0, sizeof st);
         st.from_enc = opened.from_enc;
         st.to_enc = opened.to_enc;
         st.translit_fn = opened.translit_fn;
+        st.comp_mode = opened.comp_mode;
+        st.comp_table = opened.comp_table;
+        st.comp_count = opened.comp_count;
+        if (held != 0) {
+            st.comp_buf[0] = held;
+            st.comp_len = 1;
+        }
         st.flags = flags;
         if (st.from_enc->init_udata != nullptr) {
             st.from_enc_udata = from_udata;
@@ -65,6 +72,9 @@ struct call_state {
     }
     call_state(const call_state &) = delete;
     call_state &operator=(const call_state &) = delete;
+
+    // The letter the engine holds for the next call, 0 for none.
+    inc held() const { return st.comp_len != 0 ? st.comp_buf[0] : 0; }
 };
 
 // What one engine call did: the input bytes it converted non-identically and
@@ -124,6 +134,7 @@ bool convert_up_to_replacement(conv_state &st, size_t piece, buffers &b, outcome
     for (;;) {
         const unsigned char *const in0 = b.in;
         unsigned char *const out0 = b.out;
+        const conv_state st0 = st;
         const size_t left = static_cast<size_t>(b.in_end - b.in);
         engine_result e{};
         size_t len = std::min(piece, left);
@@ -135,6 +146,7 @@ bool convert_up_to_replacement(conv_state &st, size_t piece, buffers &b, outcome
         if (e.irreversible_bytes != 0) {
             b.in = in0;
             b.out = out0;
+            st = st0;
             return true;
         }
         const bool piece_end_only = e.err == EINVAL && len < left;
@@ -180,15 +192,27 @@ const unsigned char *find_mark(const unsigned char *in, const unsigned char *end
     return end;
 }
 
+// The conversion of b in engine calls on st, as convert_run describes it.
+outcome convert_in_calls(conv_state &st, error_policy policy, size_t source_char_bytes, buffers &b);
+
+// Converts b with a state of the call's own, which takes in b.held and
+// leaves the letter it holds there.
 outcome convert_run(const conv_state &opened, error_policy policy, size_t source_char_bytes, buffers &b)
 {
-    call_state call(opened, engine_flags(policy));
-    conv_state &st = call.st;
+    call_state call(opened, engine_flags(policy), b.held);
+    const outcome o = convert_in_calls(call.st, policy, source_char_bytes, b);
+    b.held = call.held();
+    return o;
+}
+
+outcome convert_in_calls(conv_state &st, error_policy policy, size_t source_char_bytes, buffers &b)
+{
     const bool strict = !policy.ignore && !policy.translit;
     size_t strict_call_bytes = STRICT_CALL_FIRST_BYTES;
     for (;;) {
         const unsigned char *const in0 = b.in;
         unsigned char *const out0 = b.out;
+        const conv_state st0 = st;
         // Without a suffix, a text that fails is converted again from the
         // start of the engine call that replaced something: calls of a
         // bounded length keep that work small.
@@ -199,6 +223,7 @@ outcome convert_run(const conv_state &opened, error_policy policy, size_t source
         if (strict && e.irreversible_bytes != 0) {
             b.in = in0;
             b.out = out0;
+            st = st0;
             return stop_at_replacement(st, b);
         }
         b.irreversible += e.irreversible_bytes / source_char_bytes;
@@ -230,11 +255,25 @@ outcome convert_buffer(const conv_state &opened, error_policy policy, size_t sou
         const outcome o = convert_run(opened, policy, source_char_bytes, b);
         b.in_end = in_end;
         if (o != outcome::input_used_up || mark == in_end) return o;
+        // A letter held in front of the mark is written alone.
+        if (!write_held(opened, b)) return outcome::output_full;
         if (!policy.ignore && !policy.translit) return outcome::illegal;
         b.in = mark + 4;
         b.irreversible += 1;
         if (!policy.translit) b.dropped = true;
     }
+}
+
+bool write_held(const conv_state &opened, buffers &b)
+{
+    if (b.held == 0) return true;
+    call_state call(opened, 0, b.held);
+    char *op = reinterpret_cast<char *>(b.out);
+    size_t out_left = static_cast<size_t>(b.out_end - b.out);
+    if (_generic_iconv(&call.st, nullptr, nullptr, &op, &out_left) == static_cast<size_t>(-1)) return false;
+    b.out = reinterpret_cast<unsigned char *>(op);
+    b.held = 0;
+    return true;
 }
 
 } // namespace gi_gconv

@@ -25,6 +25,10 @@ struct buffers {
     unsigned char *out_end;
     size_t irreversible = 0; // characters converted non-identically or dropped
     bool dropped = false;    // whether //IGNORE dropped anything
+    // With a composition table: the letter (its inc) consumed in front of
+    // in and not written yet, which the next character may compose with; 0
+    // for none. The conversion takes it in and leaves the one it holds.
+    inc held = 0;
 };
 
 // Why a conversion ended.
@@ -43,6 +47,10 @@ enum class outcome {
 // conversion. source_char_bytes turns the engine's count of input bytes
 // converted non-identically into characters.
 outcome convert_buffer(const conv_state &opened, error_policy policy, size_t source_char_bytes, buffers &b);
+
+// Writes the letter b.held as the end of a text writes it; false when it
+// does not fit (it stays held).
+bool write_held(const conv_state &opened, buffers &b);
 
 } // namespace gi_gconv
 

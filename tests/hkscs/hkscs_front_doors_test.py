@@ -4,10 +4,17 @@ composed rows included) through each front door: read, it gives its code
 points; its code points (or pair), written, give its code. Exit 77 (skipped)
 where the charmap is not installed.
 
-Usage: hkscs_front_doors_test.py --big5conv PATH
+Usage: GCONV_PATH=DIR hkscs_front_doors_test.py --big5conv PATH [--plugin]
+
+With --plugin, the iconv(3) plug-in BIG5-HKSCS-GI in DIR too, where a pair
+split between calls of iconv(3), a letter at the end of a text and a reset
+are checked as well. (The C library reads GCONV_PATH once, when the process
+first converts.)
 """
 
 import argparse
+import ctypes
+import ctypes.util
 import gzip
 import os
 import re
@@ -41,6 +48,57 @@ def run(cmd, data):
     return r.stdout
 
 
+def iconv_calls(to_code, from_code, pieces, end_text=True):
+    """The output of iconv(3) from one call per piece, then the end of the
+    text (or a reset without output when end_text is False)."""
+    libc = ctypes.CDLL(ctypes.util.find_library("c"), use_errno=True)
+    libc.iconv_open.restype = ctypes.c_void_p
+    libc.iconv_open.argtypes = [ctypes.c_char_p, ctypes.c_char_p]
+    size_p, char_pp = ctypes.POINTER(ctypes.c_size_t), ctypes.POINTER(ctypes.c_char_p)
+    libc.iconv.argtypes = [ctypes.c_void_p, char_pp, size_p, char_pp, size_p]
+    libc.iconv.restype = ctypes.c_size_t
+    libc.iconv_close.argtypes = [ctypes.c_void_p]
+    cd = libc.iconv_open(to_code, from_code)
+    assert cd not in (None, ctypes.c_void_p(-1).value), "iconv_open failed"
+    out = b""
+    buf = ctypes.create_string_buffer(256)
+    for piece in pieces + [None]:
+        dst, dst_left = ctypes.c_char_p(ctypes.addressof(buf)), ctypes.c_size_t(256)
+        if piece is None:
+            if end_text:
+                libc.iconv(cd, None, None, ctypes.byref(dst), ctypes.byref(dst_left))
+            else:
+                libc.iconv(cd, None, None, None, None)
+        else:
+            src, src_left = ctypes.c_char_p(piece), ctypes.c_size_t(len(piece))
+            r = libc.iconv(cd, ctypes.byref(src), ctypes.byref(src_left), ctypes.byref(dst), ctypes.byref(dst_left))
+            assert r != ctypes.c_size_t(-1).value and src_left.value == 0, "iconv failed: %d" % ctypes.get_errno()
+        out += buf.raw[:256 - dst_left.value]
+    libc.iconv_close(cd)
+    return out
+
+
+def plugin_checks(rows):
+    """(what, got, want) of the plug-in: every row both ways through
+    iconv(1), and pairs cut between calls of iconv(3)."""
+    hkscs, utf8 = texts(rows)
+    ucs4 = lambda t: t.encode("utf-32-le")
+    return [
+        ("iconv -f BIG5-HKSCS-GI", run(["iconv", "-f", "BIG5-HKSCS-GI", "-t", "UTF-8"], hkscs), utf8),
+        ("iconv -t BIG5-HKSCS-GI", run(["iconv", "-f", "UTF-8", "-t", "BIG5-HKSCS-GI"], utf8), hkscs),
+        ("a pair cut between calls", iconv_calls(b"BIG5-HKSCS-GI", b"UTF-32LE", [ucs4("a\u00ca"), ucs4("\u0304b")]),
+         b"a\x88\x62b"),
+        ("a letter at the end of a call, then another", iconv_calls(b"BIG5-HKSCS-GI", b"UTF-32LE",
+                                                                    [ucs4("\u00ea"), ucs4("\u00ea\u030c")]),
+         b"\x88\xa7\x88\xa5"),
+        ("a letter at the end of the text", iconv_calls(b"BIG5-HKSCS-GI", b"UTF-32LE", [ucs4("x\u00ca")]),
+         b"x\x88\x66"),
+        ("a letter dropped by a reset", iconv_calls(b"BIG5-HKSCS-GI", b"UTF-32LE", [ucs4("x\u00ca")], False), b"x"),
+        ("a pair from UTF-8 cut between calls", iconv_calls(b"BIG5-HKSCS-GI", b"UTF-8", [b"\xc3\x8a", b"\xcc\x84"]),
+         b"\x88\x62"),
+    ]
+
+
 def first_difference(what, got, want, lines):
     """None, or the first line that differs."""
     if got == want:
@@ -55,6 +113,7 @@ def first_difference(what, got, want, lines):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--big5conv", required=True)
+    ap.add_argument("--plugin", action="store_true")
     args = ap.parse_args()
     if not os.path.exists(CHARMAP):
         print("skipped: %s is not installed (Debian: locales)" % CHARMAP)
@@ -71,6 +130,8 @@ def main():
         ("big5conv -j 4 writes", run([args.big5conv, "-j", "4", "-f", "UTF-8", "-t", "BIG5-HKSCS"], utf8 * many),
          hkscs * many),
     ]
+    if args.plugin:
+        checks += plugin_checks(rows)
     failures = [f for f in (first_difference(w, g, e, rows * many) for w, g, e in checks) if f]
     for f in failures:
         print(f)
