@@ -1,6 +1,8 @@
 """Big5 (traditional Chinese) through the big5iconv engine, as a Python codec.
 
-Importing the package registers the codec 'big5-gi'::
+Importing the package registers the codecs 'big5-gi' and 'big5hkscs-gi'
+(Big5-HKSCS:2008, with characters beyond U+FFFF and four codes for a
+letter and a combining mark: b'\\x88\\x62' is 'Ê\\u0304')::
 
     import big5iconv
     '中文'.encode('big5-gi')                      # b'\\xa4\\xa4\\xa4\\xe5'
@@ -73,6 +75,7 @@ _big5iconv = _load_extension()
 
 __all__ = [
     "CODEC_NAME",
+    "HKSCS_CODEC_NAME",
     "IncrementalDecoder",
     "IncrementalEncoder",
     "StreamReader",
@@ -84,6 +87,7 @@ __all__ = [
 ]
 
 CODEC_NAME = "big5-gi"
+HKSCS_CODEC_NAME = "big5hkscs-gi"
 
 _RESTORE = {"illegal": 1, "unmappable": 2, "both": 3}
 
@@ -179,9 +183,48 @@ _CODEC_INFO = codecs.CodecInfo(
 )
 
 
+class HkscsIncrementalEncoder(IncrementalEncoder):
+    """IncrementalEncoder of big5hkscs-gi: a letter at the end of a piece
+    waits for the next, whose mark may make one code of them."""
+
+    def __init__(self, errors="strict", *, translit=False, restore_hex=None):
+        _big5iconv.Encoder.__init__(self, errors, translit=translit, restore=_restore_bits(restore_hex), hkscs=True)
+
+
+class HkscsIncrementalDecoder(IncrementalDecoder):
+    """IncrementalDecoder of big5hkscs-gi."""
+
+    def __init__(self, errors="strict"):
+        super().__init__(errors, hkscs=True)
+
+
+class HkscsStreamWriter(codecs.StreamWriter):
+    def encode(self, input, errors="strict"):
+        return _big5iconv.codec_encode_hkscs(input, errors)
+
+
+class HkscsStreamReader(StreamReader):
+    def decode(self, input, errors="strict"):
+        at_end = len(input) != 0 and len(input) == len(self.bytebuffer)
+        return _big5iconv.decode(input, errors, at_end, hkscs=True)
+
+
+_HKSCS_CODEC_INFO = codecs.CodecInfo(
+    name=HKSCS_CODEC_NAME,
+    encode=_big5iconv.codec_encode_hkscs,
+    decode=_big5iconv.codec_decode_hkscs,
+    incrementalencoder=HkscsIncrementalEncoder,
+    incrementaldecoder=HkscsIncrementalDecoder,
+    streamwriter=HkscsStreamWriter,
+    streamreader=HkscsStreamReader,
+)
+
+_CODECS = {"big5_gi": _CODEC_INFO, "big5hkscs_gi": _HKSCS_CODEC_INFO}
+
+
 def _search(name):
     # codecs.lookup() hands in the name in lower case, with '-' and ' ' as '_'.
-    return _CODEC_INFO if name == "big5_gi" else None
+    return _CODECS.get(name)
 
 
 codecs.register(_search)

@@ -397,12 +397,12 @@ template <class output> PyObject *decoder<output>::run(Py_ssize_t *consumed)
 } // namespace
 
 PyObject *decode_bytes(const char *data, Py_ssize_t length, const char *errors, bool final, Py_ssize_t *consumed,
-                       bool by_index)
+                       bool by_index, code_set set)
 {
-    state_lease lease(direction::from_big5);
+    state_lease lease(direction::from_big5, set);
     if (lease.get() == nullptr) return errno == ENOMEM ? PyErr_NoMemory() : PyErr_SetFromErrno(PyExc_OSError);
     error_policy policy(errors);
-    if (by_index && policy.mode() != on_error::handler)
+    if (by_index && set == code_set::big5 && policy.mode() != on_error::handler)
         return decoder<ucs2_output>(*lease.get(), data, length, policy, final).run(consumed);
     return decoder<ucs4_output>(*lease.get(), data, length, policy, final).run(consumed);
 }

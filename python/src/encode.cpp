@@ -93,7 +93,9 @@ public:
           data_(PyUnicode_DATA(text)), length_(PyUnicode_GET_LENGTH(text)),
           find_unmappable_(!options.translit &&
                            (policy.mode() == on_error::strict || policy.mode() == on_error::handler)),
-          by_index_(options.by_index && options.restore == 0 && kind_ != PyUnicode_4BYTE_KIND), error_(text)
+          by_index_(options.by_index && options.restore == 0 && kind_ != PyUnicode_4BYTE_KIND &&
+                    options.set == code_set::big5),
+          error_(text)
     {
     }
 
@@ -325,7 +327,8 @@ Py_ssize_t encoder::left_to_codec(Py_ssize_t k, bool illegal)
 // Only hex restoration holds characters back.
 bool encoder::flush_held()
 {
-    if (options_.restore == 0) return true;
+    // Only escapes being restored, or a BIG5-HKSCS letter, are ever held.
+    if (options_.restore == 0 && options_.set == code_set::big5) return true;
     for (;;) {
         if (_generic_iconv(&es_.st, nullptr, nullptr, &out_.cur, &out_.room) != static_cast<size_t>(-1)) return true;
         if (errno != E2BIG) {
@@ -371,7 +374,9 @@ bool encoder::run(bool final)
             if (!r.ok) return false;
             if (find_unmappable_ && r.unmappable != 0) {
                 const Py_ssize_t to = r.illegal ? r.at : end;
-                Py_ssize_t k = options_.restore == 0 ? replacement_written(pos, to) : -1;
+                // A letter and its mark may be one code: the output is no
+                // count of characters then.
+                Py_ssize_t k = options_.restore == 0 && options_.set == code_set::big5 ? replacement_written(pos, to) : -1;
                 if (k < 0) {
                     restore(run_start_);
                     k = first_unmappable(pos, to);
@@ -421,7 +426,7 @@ PyObject *encode_piece(engine_state &es, PyObject *text, const char *errors, con
 
 PyObject *encode_to_bytes(PyObject *text, const char *errors, const encode_options &options)
 {
-    state_lease lease(direction::to_big5);
+    state_lease lease(direction::to_big5, options.set);
     if (lease.get() == nullptr) return errno == ENOMEM ? PyErr_NoMemory() : PyErr_SetFromErrno(PyExc_OSError);
     return encode_piece(*lease.get(), text, errors, options, true);
 }

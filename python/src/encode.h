@@ -26,6 +26,9 @@ struct encode_options {
     // left to the engine; false: every character through the engine (the
     // tests compare the two).
     bool by_index = true;
+    // BIG5 or BIG5-HKSCS (which has no index here: every character through
+    // the engine).
+    code_set set = code_set::big5;
 };
 
 // restore= of the extension's functions (bit 1: IL--XX escapes, bit 2:

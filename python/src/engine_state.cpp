@@ -3,20 +3,28 @@
 #include <cerrno>
 #include <new>
 
+#include "encodings/BIG5-HKSCS.h"
 #include "encodings/BIG5.h"
 #include "encodings/UCS-4.h"
+#include "encodings/big5/hkscs_table.h"
 
 namespace big5py {
 
-engine_state *engine_state::open(direction d)
+engine_state *engine_state::open(direction d, code_set set)
 {
-    auto *s = new (std::nothrow) engine_state(d);
+    auto *s = new (std::nothrow) engine_state(d, set);
     if (s == nullptr) {
         errno = ENOMEM;
         return nullptr;
     }
-    s->st.from_enc = d == direction::to_big5 ? &ucs4le_desc : &big5_desc;
-    s->st.to_enc = d == direction::to_big5 ? &big5_desc : &ucs4le_desc;
+    const encoding_desc *big5 = set == code_set::hkscs ? &big5hkscs_desc : &big5_desc;
+    s->st.from_enc = d == direction::to_big5 ? &ucs4le_desc : big5;
+    s->st.to_enc = d == direction::to_big5 ? big5 : &ucs4le_desc;
+    if (set == code_set::hkscs && d == direction::to_big5) {
+        s->st.comp_mode = COMP_MODE_COMPOSE;
+        s->st.comp_table = hkscs_composition;
+        s->st.comp_count = HKSCS_PAIRS;
+    }
     if (_generic_iconv_open(&s->st) == 0) {
         int failure = errno;
         delete s;
@@ -44,27 +52,28 @@ bool engine_state::discard()
 
 namespace {
 
-// The state kept for each direction; nullptr while it is checked out.
-engine_state *kept[2] = {nullptr, nullptr};
+// The state kept for each direction of each code set; nullptr while it is
+// checked out.
+engine_state *kept[2][2] = {{nullptr, nullptr}, {nullptr, nullptr}};
 
-engine_state *&kept_for(direction d)
+engine_state *&kept_for(direction d, code_set set)
 {
-    return kept[d == direction::to_big5 ? 0 : 1];
+    return kept[set == code_set::hkscs ? 1 : 0][d == direction::to_big5 ? 0 : 1];
 }
 
 } // namespace
 
-state_lease::state_lease(direction d)
+state_lease::state_lease(direction d, code_set set)
 {
-    engine_state *&slot = kept_for(d);
-    state_ = slot != nullptr ? slot : engine_state::open(d);
+    engine_state *&slot = kept_for(d, set);
+    state_ = slot != nullptr ? slot : engine_state::open(d, set);
     slot = nullptr;
 }
 
 state_lease::~state_lease()
 {
     if (state_ == nullptr) return;
-    engine_state *&slot = kept_for(state_->dir());
+    engine_state *&slot = kept_for(state_->dir(), state_->set());
     if (slot == nullptr && state_->discard()) {
         slot = state_;
     } else {

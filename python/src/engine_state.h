@@ -12,8 +12,12 @@
 
 namespace big5py {
 
-// The two directions of the codec.
+// The two directions of a codec.
 enum class direction { to_big5, from_big5 };
+
+// The code set of a codec: big5-gi's BIG5, or big5hkscs-gi's BIG5-HKSCS
+// (whose writing composes a letter and its mark into one code).
+enum class code_set { big5, hkscs };
 
 // One open conversion state. The record is plain data: a copy of it is a
 // complete checkpoint of the conversion, since everything a state holds
@@ -23,12 +27,13 @@ enum class direction { to_big5, from_big5 };
 class engine_state {
 public:
     // A fresh state for the direction, or nullptr with errno set (ENOMEM).
-    static engine_state *open(direction d);
+    static engine_state *open(direction d, code_set set = code_set::big5);
     ~engine_state();
     engine_state(const engine_state &) = delete;
     engine_state &operator=(const engine_state &) = delete;
 
     direction dir() const { return dir_; }
+    code_set set() const { return set_; }
     // Whether the engine loaded the transliteration module for this state.
     bool can_transliterate() const { return st.translit_fn != nullptr; }
     // Ends the text without writing: what the state holds back is dropped
@@ -39,8 +44,9 @@ public:
     conv_state st{};
 
 private:
-    explicit engine_state(direction d) : dir_(d) {}
+    engine_state(direction d, code_set set) : dir_(d), set_(set) {}
     direction dir_;
+    code_set set_;
 };
 
 // A state checked out for one text: the one kept for the direction when it
@@ -49,7 +55,7 @@ private:
 // held.
 class state_lease {
 public:
-    explicit state_lease(direction d);
+    explicit state_lease(direction d, code_set set = code_set::big5);
     ~state_lease();
     state_lease(const state_lease &) = delete;
     state_lease &operator=(const state_lease &) = delete;

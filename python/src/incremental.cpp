@@ -107,18 +107,29 @@ PyObject *encoder_new(PyTypeObject *type, PyObject *, PyObject *)
     return reinterpret_cast<PyObject *>(self);
 }
 
-// Encoder(errors='strict', *, translit=False, restore=0)
+// Encoder(errors='strict', *, translit=False, restore=0, hkscs=False)
 int encoder_init(PyObject *obj, PyObject *args, PyObject *kwargs)
 {
-    static const char *keywords[] = {"errors", "translit", "restore", nullptr};
+    static const char *keywords[] = {"errors", "translit", "restore", "hkscs", nullptr};
     auto *self = reinterpret_cast<encoder_object *>(obj);
     PyObject *errors = nullptr;
-    int translit = 0, restore = 0;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|O$pi:Encoder", const_cast<char **>(keywords), &errors,
-                                     &translit, &restore))
+    int translit = 0, restore = 0, hkscs = 0;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|O$pip:Encoder", const_cast<char **>(keywords), &errors,
+                                     &translit, &restore, &hkscs))
         return -1;
     if (!take_errors(&self->base, errors)) return -1;
     self->options.translit = translit != 0;
+    const code_set set = hkscs != 0 ? code_set::hkscs : code_set::big5;
+    if (set != self->state->set()) {
+        engine_state *fresh = engine_state::open(direction::to_big5, set);
+        if (fresh == nullptr) {
+            errno_error();
+            return -1;
+        }
+        delete self->state;
+        self->state = fresh;
+        self->options.set = set;
+    }
     return restore_flags(restore, &self->options.restore) ? 0 : -1;
 }
 
@@ -263,6 +274,7 @@ struct decoder_object {
     char pending[DECODER_PENDING_MAX];
     Py_ssize_t pending_len;
     PyObject *flag; // an int
+    code_set set;
 };
 
 PyObject *decoder_new(PyTypeObject *type, PyObject *, PyObject *)
@@ -270,6 +282,7 @@ PyObject *decoder_new(PyTypeObject *type, PyObject *, PyObject *)
     auto *self = reinterpret_cast<decoder_object *>(type->tp_alloc(type, 0));
     if (self == nullptr) return nullptr;
     self->pending_len = 0;
+    self->set = code_set::big5;
     self->flag = PyLong_FromLong(0);
     if (self->flag == nullptr || init_common(&self->base) < 0) {
         Py_DECREF(self);
@@ -278,13 +291,17 @@ PyObject *decoder_new(PyTypeObject *type, PyObject *, PyObject *)
     return reinterpret_cast<PyObject *>(self);
 }
 
-// Decoder(errors='strict')
+// Decoder(errors='strict', *, hkscs=False)
 int decoder_init(PyObject *obj, PyObject *args, PyObject *kwargs)
 {
-    static const char *keywords[] = {"errors", nullptr};
+    static const char *keywords[] = {"errors", "hkscs", nullptr};
     PyObject *errors = nullptr;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|O:Decoder", const_cast<char **>(keywords), &errors)) return -1;
-    return take_errors(&reinterpret_cast<decoder_object *>(obj)->base, errors) ? 0 : -1;
+    int hkscs = 0;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|O$p:Decoder", const_cast<char **>(keywords), &errors, &hkscs))
+        return -1;
+    auto *self = reinterpret_cast<decoder_object *>(obj);
+    self->set = hkscs != 0 ? code_set::hkscs : code_set::big5;
+    return take_errors(&self->base, errors) ? 0 : -1;
 }
 
 void decoder_dealloc(PyObject *obj)
@@ -347,7 +364,7 @@ PyObject *decoder_decode(PyObject *obj, PyObject *args, PyObject *kwargs)
         if (name != nullptr && in.data() != nullptr) {
             Py_ssize_t consumed = 0;
             const keep_gil atomic;
-            text = decode_bytes(in.data(), in.size(), name, final != 0, &consumed);
+            text = decode_bytes(in.data(), in.size(), name, final != 0, &consumed, true, self->set);
             // After an error the pending bytes stay as they were, as in
             // CPython's decoders.
             const Py_ssize_t left = in.size() - consumed;

@@ -42,16 +42,17 @@ PyDoc_STRVAR(encode_doc, "encode(text, errors=None, translit=False, restore=0, b
 
 PyObject *encode(PyObject *, PyObject *args, PyObject *kwargs)
 {
-    static const char *keywords[] = {"text", "errors", "translit", "restore", "by_index", nullptr};
+    static const char *keywords[] = {"text", "errors", "translit", "restore", "by_index", "hkscs", nullptr};
     PyObject *text = nullptr;
     const char *errors = nullptr;
-    int translit = 0, restore = 0, by_index = 1;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "U|zpip:encode", const_cast<char **>(keywords), &text, &errors,
-                                     &translit, &restore, &by_index))
+    int translit = 0, restore = 0, by_index = 1, hkscs = 0;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "U|zpip$p:encode", const_cast<char **>(keywords), &text, &errors,
+                                     &translit, &restore, &by_index, &hkscs))
         return nullptr;
     encode_options options;
     options.translit = translit != 0;
     options.by_index = by_index != 0;
+    options.set = hkscs != 0 ? code_set::hkscs : code_set::big5;
     if (!restore_flags(restore, &options.restore)) return nullptr;
     return with_length(encode_to_bytes(text, errors, options), PyUnicode_GET_LENGTH(text));
 }
@@ -81,7 +82,7 @@ bool codec_arguments(const char *name, PyObject *const *args, Py_ssize_t nargs, 
 PyDoc_STRVAR(codec_encode_doc, "codec_encode(text, errors=None, /) -> (bytes, len(text))\n\n"
                                "encode() as the codec calls it.");
 
-PyObject *codec_encode(PyObject *, PyObject *const *args, Py_ssize_t nargs)
+template <code_set set> PyObject *codec_encode(PyObject *, PyObject *const *args, Py_ssize_t nargs)
 {
     const char *errors = nullptr;
     if (!codec_arguments("codec_encode", args, nargs, &errors)) return nullptr;
@@ -89,20 +90,26 @@ PyObject *codec_encode(PyObject *, PyObject *const *args, Py_ssize_t nargs)
         PyErr_Format(PyExc_TypeError, "codec_encode() argument 1 must be str, not %.50s", Py_TYPE(args[0])->tp_name);
         return nullptr;
     }
-    return with_length(encode_to_bytes(args[0], errors, encode_options{}), PyUnicode_GET_LENGTH(args[0]));
+    encode_options options;
+    options.set = set;
+    return with_length(encode_to_bytes(args[0], errors, options), PyUnicode_GET_LENGTH(args[0]));
 }
 
 PyDoc_STRVAR(codec_decode_doc, "codec_decode(data, errors=None, /) -> (str, len(data))\n\n"
                                "decode() as the codec calls it: the whole of data.");
+PyDoc_STRVAR(codec_encode_hkscs_doc, "codec_encode_hkscs(text, errors=None, /) -> (bytes, len(text))\n\n"
+                                     "codec_encode() of big5hkscs-gi.");
+PyDoc_STRVAR(codec_decode_hkscs_doc, "codec_decode_hkscs(data, errors=None, /) -> (str, len(data))\n\n"
+                                     "codec_decode() of big5hkscs-gi.");
 
-PyObject *codec_decode(PyObject *, PyObject *const *args, Py_ssize_t nargs)
+template <code_set set> PyObject *codec_decode(PyObject *, PyObject *const *args, Py_ssize_t nargs)
 {
     const char *errors = nullptr;
     if (!codec_arguments("codec_decode", args, nargs, &errors)) return nullptr;
     Py_buffer data;
     if (PyObject_GetBuffer(args[0], &data, PyBUF_SIMPLE) != 0) return nullptr;
     Py_ssize_t consumed = 0;
-    PyObject *text = decode_bytes(static_cast<const char *>(data.buf), data.len, errors, true, &consumed);
+    PyObject *text = decode_bytes(static_cast<const char *>(data.buf), data.len, errors, true, &consumed, true, set);
     PyBuffer_Release(&data);
     return with_length(text, consumed);
 }
@@ -114,16 +121,16 @@ PyDoc_STRVAR(decode_doc, "decode(data, errors=None, final=True, by_index=True) -
 
 PyObject *decode(PyObject *, PyObject *args, PyObject *kwargs)
 {
-    static const char *keywords[] = {"data", "errors", "final", "by_index", nullptr};
+    static const char *keywords[] = {"data", "errors", "final", "by_index", "hkscs", nullptr};
     Py_buffer data;
     const char *errors = nullptr;
-    int final = 1, by_index = 1;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "y*|zpp:decode", const_cast<char **>(keywords), &data, &errors,
-                                     &final, &by_index))
+    int final = 1, by_index = 1, hkscs = 0;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "y*|zpp$p:decode", const_cast<char **>(keywords), &data, &errors,
+                                     &final, &by_index, &hkscs))
         return nullptr;
     Py_ssize_t consumed = 0;
     PyObject *text = decode_bytes(static_cast<const char *>(data.buf), data.len, errors, final != 0, &consumed,
-                                  by_index != 0);
+                                  by_index != 0, hkscs != 0 ? code_set::hkscs : code_set::big5);
     PyBuffer_Release(&data);
     return with_length(text, consumed);
 }
@@ -168,10 +175,14 @@ PyMethodDef module_methods[] = {
      encode_doc},
     {"decode", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(decode)), METH_VARARGS | METH_KEYWORDS,
      decode_doc},
-    {"codec_encode", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(codec_encode)), METH_FASTCALL,
-     codec_encode_doc},
-    {"codec_decode", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(codec_decode)), METH_FASTCALL,
-     codec_decode_doc},
+    {"codec_encode", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(codec_encode<code_set::big5>)),
+     METH_FASTCALL, codec_encode_doc},
+    {"codec_decode", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(codec_decode<code_set::big5>)),
+     METH_FASTCALL, codec_decode_doc},
+    {"codec_encode_hkscs", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(codec_encode<code_set::hkscs>)),
+     METH_FASTCALL, codec_encode_hkscs_doc},
+    {"codec_decode_hkscs", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(codec_decode<code_set::hkscs>)),
+     METH_FASTCALL, codec_decode_hkscs_doc},
     {"translit_available", translit_available, METH_NOARGS, translit_available_doc},
     {"kernels", kernels, METH_NOARGS, kernels_doc},
     {nullptr, nullptr, 0, nullptr},

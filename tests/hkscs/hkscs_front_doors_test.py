@@ -4,12 +4,13 @@ composed rows included) through each front door: read, it gives its code
 points; its code points (or pair), written, give its code. Exit 77 (skipped)
 where the charmap is not installed.
 
-Usage: GCONV_PATH=DIR hkscs_front_doors_test.py --big5conv PATH [--plugin]
+Usage: GCONV_PATH=DIR hkscs_front_doors_test.py --big5conv PATH [--plugin] [--python DIR]
 
 With --plugin, the iconv(3) plug-in BIG5-HKSCS-GI in DIR too, where a pair
 split between calls of iconv(3), a letter at the end of a text and a reset
 are checked as well. (The C library reads GCONV_PATH once, when the process
-first converts.)
+first converts.) With --python, the codec big5hkscs-gi of the package
+big5iconv in DIR, whole and in pieces.
 """
 
 import argparse
@@ -99,6 +100,32 @@ def plugin_checks(rows):
     ]
 
 
+def codec_checks(python_dir, rows):
+    """(what, got, want) of the codec big5hkscs-gi."""
+    sys.path.insert(0, python_dir)
+    import codecs
+    import big5iconv  # noqa: F401  registers big5hkscs-gi
+    hkscs, utf8 = texts(rows)
+    text = utf8.decode()
+
+    def in_pieces(coder, parts):
+        done = [coder.encode(p) if isinstance(p, str) else coder.decode(p) for p in parts[:-1]]
+        last = parts[-1]
+        done.append(coder.encode(last, final=True) if isinstance(last, str) else coder.decode(last, final=True))
+        return done
+
+    enc = codecs.getincrementalencoder("big5hkscs-gi")()
+    dec = codecs.getincrementaldecoder("big5hkscs-gi")()
+    return [
+        ("big5hkscs-gi decodes", hkscs.decode("big5hkscs-gi").encode(), utf8),
+        ("big5hkscs-gi encodes", text.encode("big5hkscs-gi"), hkscs),
+        ("big5hkscs-gi encodes a pair cut between pieces",
+         b"".join(in_pieces(enc, ["a\u00ca", "\u0304\u00ea", "x\u00ca"])), b"a\x88\x62\x88\xa7x\x88\x66"),
+        ("big5hkscs-gi decodes a code cut between pieces",
+         "".join(in_pieces(dec, [b"\x88", b"\x62\x87", b"\x45"])).encode(), "\u00ca\u0304\U00027267".encode()),
+    ]
+
+
 def first_difference(what, got, want, lines):
     """None, or the first line that differs."""
     if got == want:
@@ -114,6 +141,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--big5conv", required=True)
     ap.add_argument("--plugin", action="store_true")
+    ap.add_argument("--python")
     args = ap.parse_args()
     if not os.path.exists(CHARMAP):
         print("skipped: %s is not installed (Debian: locales)" % CHARMAP)
@@ -132,6 +160,8 @@ def main():
     ]
     if args.plugin:
         checks += plugin_checks(rows)
+    if args.python:
+        checks += codec_checks(args.python, rows)
     failures = [f for f in (first_difference(w, g, e, rows * many) for w, g, e in checks) if f]
     for f in failures:
         print(f)
