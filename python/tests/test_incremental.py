@@ -8,6 +8,8 @@ import os
 import tempfile
 import unittest
 
+import big5iconv
+
 from support import CHINESE, CODEC, MIXED, decode_in_pieces, encode_in_pieces, splits
 
 from test_decode import BAD
@@ -41,6 +43,22 @@ class EncoderPieces(unittest.TestCase):
         enc = codecs.getincrementalencoder(CODEC)("strict")
         enc.errors = "replace"
         self.assertEqual(enc.encode("é"), b"?")
+
+    def test_state_holds_the_start_of_an_escape(self):
+        enc = big5iconv.IncrementalEncoder(restore_hex="illegal")
+        self.assertEqual(enc.getstate(), 0)
+        self.assertEqual(enc.encode("xIL--A"), b"x")
+        held = enc.getstate()
+        # CPython's form: the pending characters' length in UTF-8, their
+        # bytes, eight bytes of state.
+        self.assertEqual(held, int.from_bytes(b"\x05IL--A" + bytes(8), "little"))
+        self.assertEqual(enc.encode("4"), b"\xa4")
+        enc.setstate(held)
+        self.assertEqual(enc.encode("4", True), b"\xa4")
+        enc.setstate(0)
+        self.assertEqual(enc.encode("4", True), b"4")
+        self.assertRaises(ValueError, enc.setstate, int.from_bytes(b"\x01z" + bytes(8), "little"))
+        self.assertRaises(TypeError, enc.setstate, "0")
 
     def test_iterencode(self):
         self.assertEqual(b"".join(codecs.iterencode(iter(CHINESE), CODEC)), CHINESE.encode(CODEC))
