@@ -133,7 +133,7 @@ as_user() {
   echo "ok: the fixed path build installs the transliteration module at $fixed"
   if [ ! -e "$fixed" ]; then
     expect "fixed path: no transliteration before the system install" "3f" \
-      "$(printf '\xe9\0\0\0' | "$work/stage/usr/bin/big5conv" --unmappable=translit 2>"$work/stage.err" | hex)"
+      "$(printf '\xe9\0\0\0' | "$work/stage/usr/bin/big5conv" -f UCS-4LE --unmappable=translit 2>"$work/stage.err" | hex)"
     grep -q "no transliteration module could be loaded" "$work/stage.err" || fail "fixed path: nothing said"
   fi
 
