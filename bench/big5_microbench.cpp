@@ -14,7 +14,7 @@
 #include "bench/converters.h"
 #include "bench/texts.h"
 #include "encodings/big5_internal.h"
-#include "module/accel/big5_index.h"
+#include "encodings/big5/big5_index.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "bench/allocations.h"
 #include "bench/texts.h"
 
-#include "module/zh_TW.BIG5.h"
+#include "encodings/big5/zh_TW.BIG5.h"
 
 namespace bench {
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "module/zh_TW.BIG5.h"
+#include "encodings/big5/zh_TW.BIG5.h"
 
 namespace bench {
 

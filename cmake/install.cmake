@@ -79,7 +79,7 @@ set(GI_PUBLIC_HEADERS
   generic_iconv/generic_iconv.h generic_iconv/iconv_common.h generic_iconv/accelerator.h
   generic_iconv/gi_assert.h
   encodings/UCS-4.h encodings/BIG5.h encodings/BIG5-HKSCS.h encodings/CP950.h encodings/encoding_common.h
-  module/zh_TW.BIG5.h
+  encodings/big5/zh_TW.BIG5.h module/zh_TW.BIG5.h
   host/gi_host.h host/gi_host.hpp)
 foreach(header IN LISTS GI_PUBLIC_HEADERS)
   get_filename_component(dir "${header}" DIRECTORY)

@@ -25,8 +25,8 @@
 #include "encodings/encoding_common.h"
 #include "encodings/ucs_common.h"
 #include "generic_iconv/gi_assert.h"
-#include "module/big5_table.h"
-#include "module/zh_TW.BIG5.h"
+#include "encodings/big5/big5_table.h"
+#include "encodings/big5/zh_TW.BIG5.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 
 #include "fuzz/harness_support.h"
 #include "generic_iconv/generic_iconv.h"
-#include "module/zh_TW.BIG5.h"
+#include "encodings/big5/zh_TW.BIG5.h"
 #include "tests/support/differential.h"
 #include "tests/support/kernel_texts.h"
 #include "tests/support/pair_kernels.h"

@@ -11,7 +11,7 @@
 
 #include "encodings/BIG5.h"
 #include "generic_iconv/generic_iconv.h"
-#include "module/zh_TW.BIG5.h"
+#include "encodings/big5/zh_TW.BIG5.h"
 
 #ifndef GI_FUZZ_TRANSLIT_PATH
 #error "GI_FUZZ_TRANSLIT_PATH must name the transliteration module the engine loads"

@@ -27,7 +27,7 @@
 #include "fuzz/harness_support.h"
 #include "fuzz/string_mode.h"
 #include "generic_iconv/generic_iconv.h"
-#include "module/zh_TW.BIG5.h"
+#include "encodings/big5/zh_TW.BIG5.h"
 #include "tests/support/module_loader.h"
 
 #ifndef GI_FUZZ_READING_DIR

@@ -6,7 +6,8 @@
 #include "encodings/BIG5-HKSCS.h"
 #include "encodings/CP950.h"
 #include "encodings/UTF-8.h"
-#include "module/zh_TW.BIG5.h"
+#include "encodings/big5/zh_TW.BIG5.h"
+#include "module/zh_TW.BIG5.h" /* the path it was installed at before */
 
 static int open_pair(conv_state *st)
 {

@@ -9,7 +9,7 @@ import os
 import re
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-BIG5_TABLE = os.path.join(ROOT, "module", "unicode_big5_tab.inc")
+BIG5_TABLE = os.path.join(ROOT, "encodings", "big5", "unicode_big5_tab.inc")
 
 PYTHON_CODECS = ["cp950", "big5hkscs"]
 LIBC_CODESETS = ["BIG5", "CP950", "BIG5-HKSCS"]

@@ -3,7 +3,7 @@
 
 Every row maps a code point that this module's Big5 table cannot convert to a
 short substitute that it can: ASCII, or a code point with a row in
-module/unicode_big5_tab.inc. The rows come from standard data on the machine
+encodings/big5/unicode_big5_tab.inc. The rows come from standard data on the machine
 (translit_data.py reads it; big5_mappings.py reads the Big5 mappings), in
 this order of precedence, the first kind that gives a substitute winning:
 

@@ -23,7 +23,7 @@
 #include <string.h>
 #include <wchar.h>
 
-#include "module/zh_TW.BIG5.h"
+#include "encodings/big5/zh_TW.BIG5.h"
 
 static int passed, failed;
 

@@ -16,8 +16,8 @@
 #include <cstdint>
 
 #include "encodings/BIG5.h"
-#include "module/accel/big5_index.h"
-#include "module/accel/big5_ucs_index.h"
+#include "encodings/big5/big5_index.h"
+#include "encodings/big5/big5_ucs_index.h"
 
 namespace accel {
 

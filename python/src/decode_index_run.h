@@ -17,7 +17,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "module/accel/big5_ucs_index.h"
+#include "encodings/big5/big5_ucs_index.h"
 
 namespace big5py {
 

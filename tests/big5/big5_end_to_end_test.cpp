@@ -11,7 +11,7 @@
 
 #include "encodings/BIG5.h"
 #include "encodings/UCS-4.h"
-#include "module/zh_TW.BIG5.h"
+#include "encodings/big5/zh_TW.BIG5.h"
 #include "tests/support/conv_support.h"
 
 namespace {

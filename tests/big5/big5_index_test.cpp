@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "module/accel/big5_index.h"
-#include "module/big5_table.h"
+#include "encodings/big5/big5_index.h"
+#include "encodings/big5/big5_table.h"
 
 namespace {
 

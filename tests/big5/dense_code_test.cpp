@@ -8,7 +8,7 @@
 #include <ostream>
 #include <vector>
 
-#include "module/zh_TW.BIG5.h"
+#include "encodings/big5/zh_TW.BIG5.h"
 
 namespace {
 

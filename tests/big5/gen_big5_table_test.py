@@ -11,7 +11,7 @@ import unittest
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 _spec = importlib.util.spec_from_file_location(
-    "gen_big5_table", os.path.join(ROOT, "module", "gen_big5_table.py"))
+    "gen_big5_table", os.path.join(ROOT, "encodings", "big5", "gen_big5_table.py"))
 gen = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(gen)
 

@@ -11,8 +11,8 @@
 #include <set>
 #include <vector>
 
-#include "module/big5_table.h"
-#include "module/zh_TW.BIG5.h"
+#include "encodings/big5/big5_table.h"
+#include "encodings/big5/zh_TW.BIG5.h"
 
 namespace {
 

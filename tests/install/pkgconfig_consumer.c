@@ -1,9 +1,14 @@
 /* A consumer of the installed host library found through pkg-config: converts
- * "A" and U+4E00 and prints the Big5 bytes in hexadecimal. */
+ * "A" and U+4E00 and prints the Big5 bytes in hexadecimal. It includes the
+ * Big5 data's header at its installed path of old, which forwards to its
+ * home below the modules. */
 #include <stdio.h>
 #include <string.h>
 
 #include "host/gi_host.h"
+#include "module/zh_TW.BIG5.h"
+
+typedef char big5_rows_known[UNICODE_BIG5_TAB_ROWS == 13710 ? 1 : -1];
 
 int main(void)
 {

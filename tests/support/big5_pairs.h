@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "module/zh_TW.BIG5.h"
+#include "encodings/big5/zh_TW.BIG5.h"
 
 namespace test::big5_pairs {
 
@@ -40,7 +40,7 @@ inline const std::array<uint32_t, 0x10000> &code_points()
 {
     static const std::array<uint32_t, 0x10000> ucs_of = [] {
         static constexpr big5_map_entry rows[] = {
-#include "module/unicode_big5_tab.inc"
+#include "encodings/big5/unicode_big5_tab.inc"
         };
         std::array<uint32_t, 0x10000> a{};
         for (const big5_map_entry &r : rows) a[r.to_code] = r.from_code;

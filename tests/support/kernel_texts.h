@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "module/zh_TW.BIG5.h"
+#include "encodings/big5/zh_TW.BIG5.h"
 
 namespace test {
 

@@ -1,8 +1,8 @@
 // A direct index of the UCS-to-Big5 table, built from the same rows at
 // compile time: one load per code point instead of a binary search. It
 // answers exactly as the table lookup does.
-#ifndef MODULE_ACCEL_BIG5_INDEX_H
-#define MODULE_ACCEL_BIG5_INDEX_H
+#ifndef ENCODINGS_BIG5_BIG5_INDEX_H
+#define ENCODINGS_BIG5_BIG5_INDEX_H
 
 #include <array>
 #include <bit>

@@ -3,6 +3,6 @@
 // big5_unicode_tab. No two-byte code is found in it, so two-byte codes have
 // no UCS value there, and the module carries no Big5-to-UCS rows.
 
-#include "module/big5_table.h"
+#include "encodings/big5/big5_table.h"
 
 const big5_rows big5_reading_rows = {big5_unicode_tab, BIG5_UNICODE_TAB_ROWS};

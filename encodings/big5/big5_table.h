@@ -1,13 +1,13 @@
 // The Big5 code set's internal helpers, shared by the tables and the Big5
 // encoding: the Big5-to-UCS rows that reading Big5 searches, and the table
 // lookup. The classes of its bytes are the encoding's (encodings/big5_bytes.h).
-#ifndef MODULE_BIG5_TABLE_H
-#define MODULE_BIG5_TABLE_H
+#ifndef ENCODINGS_BIG5_BIG5_TABLE_H
+#define ENCODINGS_BIG5_BIG5_TABLE_H
 
 #include <cstddef>
 #include <cstdint>
 
-#include "module/zh_TW.BIG5.h"
+#include "encodings/big5/zh_TW.BIG5.h"
 
 // Rows of a table sorted strictly ascending by from_code.
 struct big5_rows {
@@ -17,9 +17,9 @@ struct big5_rows {
 
 // The Big5-to-UCS rows that reading Big5 (big5_inc_to_ucs4) searches. Each
 // module links one definition, chosen by the encoding its build data names:
-// big5_reading (module/big5_ucs_tab.cpp) for the modules that read Big5,
+// big5_reading (encodings/big5/big5_ucs_tab.cpp) for the modules that read Big5,
 // every code of unicode_big5_tab back to its code point; big5_writing
-// (module/big5_no_ucs_tab.cpp) for a module that only writes Big5, the one
+// (encodings/big5/big5_no_ucs_tab.cpp) for a module that only writes Big5, the one
 // zero row of big5_unicode_tab, in which no two-byte code is found.
 extern const big5_rows big5_reading_rows;
 

@@ -1,17 +1,17 @@
 // The direct index of the Big5-to-UCS table, computed by the compiler from
 // the table's rows.
 
-#include "module/accel/big5_ucs_index.h"
+#include "encodings/big5/big5_ucs_index.h"
 
 #include <iterator>
 
 #include "encodings/big5_bytes.h"
-#include "module/big5_table.h"
+#include "encodings/big5/big5_table.h"
 
 namespace {
 
 constexpr big5_map_entry rows[] = {
-#include "module/big5_ucs_tab.inc"
+#include "encodings/big5/big5_ucs_tab.inc"
 };
 
 static_assert(std::size(rows) == BIG5_UCS_TAB_ROWS);

@@ -1,17 +1,17 @@
 // The direct index of the UCS-to-Big5 table, computed by the compiler from
 // the table's rows.
 
-#include "module/accel/big5_index.h"
+#include "encodings/big5/big5_index.h"
 
 #include <cstddef>
 #include <iterator>
 
-#include "module/zh_TW.BIG5.h"
+#include "encodings/big5/zh_TW.BIG5.h"
 
 namespace {
 
 constexpr big5_map_entry rows[] = {
-#include "module/unicode_big5_tab.inc"
+#include "encodings/big5/unicode_big5_tab.inc"
 };
 
 static_assert(std::size(rows) == UNICODE_BIG5_TAB_ROWS);

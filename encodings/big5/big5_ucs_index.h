@@ -1,8 +1,8 @@
 // A direct index of the Big5-to-UCS table, built from the same rows at
 // compile time: one load per two-byte code instead of a binary search. It
 // answers exactly as the table lookup does.
-#ifndef MODULE_ACCEL_BIG5_UCS_INDEX_H
-#define MODULE_ACCEL_BIG5_UCS_INDEX_H
+#ifndef ENCODINGS_BIG5_BIG5_UCS_INDEX_H
+#define ENCODINGS_BIG5_BIG5_UCS_INDEX_H
 
 #include <array>
 #include <cstdint>

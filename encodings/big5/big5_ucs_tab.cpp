@@ -8,10 +8,10 @@
 #include <iterator>
 
 #include "encodings/big5_bytes.h"
-#include "module/big5_table.h"
+#include "encodings/big5/big5_table.h"
 
 constexpr big5_map_entry big5_ucs_tab[BIG5_UCS_TAB_ROWS] = {
-#include "module/big5_ucs_tab.inc"
+#include "encodings/big5/big5_ucs_tab.inc"
 };
 
 const big5_rows big5_reading_rows = {big5_ucs_tab, BIG5_UCS_TAB_ROWS};
@@ -22,10 +22,10 @@ namespace {
 // only: the reverse list is counted apart from big5_ucs_tab, whose declared
 // size would pad a short list with zero rows.
 constexpr big5_map_entry forward_rows[] = {
-#include "module/unicode_big5_tab.inc"
+#include "encodings/big5/unicode_big5_tab.inc"
 };
 constexpr big5_map_entry generated_rows[] = {
-#include "module/big5_ucs_tab.inc"
+#include "encodings/big5/big5_ucs_tab.inc"
 };
 
 // Whether big5_ucs_tab holds exactly the forward rows turned around. Both

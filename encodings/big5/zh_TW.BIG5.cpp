@@ -1,22 +1,22 @@
 // The Big5 code set's data: the UCS-to-Big5 table, the exported one-row
 // Big5-to-UCS table, the table lookup, and the dense numbering of Big5 codes
 // as wide characters (ASCII as itself, the 14,758 two-byte codes as 256 to
-// 15013). The full Big5-to-UCS table is module/big5_ucs_tab.cpp, linked only
+// 15013). The full Big5-to-UCS table is encodings/big5/big5_ucs_tab.cpp, linked only
 // into the modules that read Big5.
 
-#include "module/zh_TW.BIG5.h"
+#include "encodings/big5/zh_TW.BIG5.h"
 
 #include <cerrno>
 #include <cstddef>
 #include <iterator>
 
 #include "encodings/big5_bytes.h"
-#include "module/big5_table.h"
+#include "encodings/big5/big5_table.h"
 
 extern "C" {
 
 constexpr big5_map_entry unicode_big5_tab[UNICODE_BIG5_TAB_ROWS] = {
-#include "module/unicode_big5_tab.inc"
+#include "encodings/big5/unicode_big5_tab.inc"
 };
 
 // Exported with the one zero row that callers of this module know; a module
@@ -32,7 +32,7 @@ namespace {
 consteval std::size_t generated_row_count()
 {
     constexpr big5_map_entry rows[] = {
-#include "module/unicode_big5_tab.inc"
+#include "encodings/big5/unicode_big5_tab.inc"
     };
     return std::size(rows);
 }
