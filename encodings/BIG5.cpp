@@ -227,21 +227,21 @@ int output_big5_wchar(conv_state *st, inc c, unsigned char *outbuf, size_t outby
 } // namespace
 
 extern "C" const encoding_desc big5_desc = {
-    GENERIC_UCS4_NON_ID_CHARS,
-    sizeof GENERIC_UCS4_NON_ID_CHARS,
-    GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
-    sizeof GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
-    GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
-    sizeof GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
-    ascii_hex_to_int,
-    nullptr, // init_udata: no private state
-    nullptr, // save_udata
-    nullptr, // restore_udata
-    read_big5_char,
-    read_big5_wchar,
-    output_big5_char,
-    output_big5_wchar,
-    nullptr, // output_reset
-    big5_inc_to_ucs4,
-    ucs4_to_big5_inc,
+    .non_id_char = GENERIC_UCS4_NON_ID_CHARS,
+    .non_id_char_len = sizeof GENERIC_UCS4_NON_ID_CHARS,
+    .non_id_prefix = GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
+    .non_id_prefix_len = sizeof GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
+    .illegal_prefix = GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
+    .illegal_prefix_len = sizeof GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
+    .hex_to_int = ascii_hex_to_int,
+    .init_udata = nullptr, // no private state
+    .save_udata = nullptr,
+    .restore_udata = nullptr,
+    .read_char = read_big5_char,
+    .read_wchar = read_big5_wchar,
+    .output_char = output_big5_char,
+    .output_wchar = output_big5_wchar,
+    .output_reset = nullptr,
+    .inc_to_ucs4 = big5_inc_to_ucs4,
+    .ucs4_to_inc = ucs4_to_big5_inc,
 };

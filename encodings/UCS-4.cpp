@@ -120,21 +120,21 @@ int ucs4_inc_as_ucs4(uint32_t *ucs4, size_t *ucs4_len, inc c)
 } // namespace
 
 extern "C" const encoding_desc ucs4le_desc = {
-    GENERIC_UCS4_NON_ID_CHARS,
-    sizeof GENERIC_UCS4_NON_ID_CHARS,
-    GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
-    sizeof GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
-    GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
-    sizeof GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
-    ascii_hex_to_int,
-    init_unicode_udata,
-    nullptr, // save_udata
-    nullptr, // restore_udata
-    read_ucs4_char,
-    nullptr, // read_wchar
-    output_ucs4_char,
-    nullptr, // output_wchar
-    nullptr, // output_reset
-    ucs4_inc_as_ucs4,
-    ucs4_as_inc,
+    .non_id_char = GENERIC_UCS4_NON_ID_CHARS,
+    .non_id_char_len = sizeof GENERIC_UCS4_NON_ID_CHARS,
+    .non_id_prefix = GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
+    .non_id_prefix_len = sizeof GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
+    .illegal_prefix = GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
+    .illegal_prefix_len = sizeof GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
+    .hex_to_int = ascii_hex_to_int,
+    .init_udata = init_unicode_udata,
+    .save_udata = nullptr,
+    .restore_udata = nullptr,
+    .read_char = read_ucs4_char,
+    .read_wchar = nullptr,
+    .output_char = output_ucs4_char,
+    .output_wchar = nullptr,
+    .output_reset = nullptr,
+    .inc_to_ucs4 = ucs4_inc_as_ucs4,
+    .ucs4_to_inc = ucs4_as_inc,
 };

@@ -137,21 +137,21 @@ int ucs4_to_utf8_inc(inc *c, const uint32_t *ucs4, size_t /*ucs4_len*/)
 // encodings: each value is ASCII, so it is at once a code point and a UTF-8
 // inc.
 extern "C" const encoding_desc utf8_desc = {
-    GENERIC_UCS4_NON_ID_CHARS,
-    sizeof GENERIC_UCS4_NON_ID_CHARS,
-    GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
-    sizeof GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
-    GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
-    sizeof GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
-    ascii_hex_to_int,
-    nullptr, // init_udata: no private state
-    nullptr, // save_udata
-    nullptr, // restore_udata
-    read_utf8_char,
-    nullptr, // read_wchar
-    output_utf8_char,
-    nullptr, // output_wchar
-    nullptr, // output_reset
-    utf8_inc_to_ucs4,
-    ucs4_to_utf8_inc,
+    .non_id_char = GENERIC_UCS4_NON_ID_CHARS,
+    .non_id_char_len = sizeof GENERIC_UCS4_NON_ID_CHARS,
+    .non_id_prefix = GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
+    .non_id_prefix_len = sizeof GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
+    .illegal_prefix = GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
+    .illegal_prefix_len = sizeof GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
+    .hex_to_int = ascii_hex_to_int,
+    .init_udata = nullptr, // no private state
+    .save_udata = nullptr,
+    .restore_udata = nullptr,
+    .read_char = read_utf8_char,
+    .read_wchar = nullptr,
+    .output_char = output_utf8_char,
+    .output_wchar = nullptr,
+    .output_reset = nullptr,
+    .inc_to_ucs4 = utf8_inc_to_ucs4,
+    .ucs4_to_inc = ucs4_to_utf8_inc,
 };

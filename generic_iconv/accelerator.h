@@ -80,9 +80,11 @@ typedef struct gi_accelerator {
      * handle: illegal or incomplete input, a character to transliterate, one
      * that does not fit) and when the input or the room runs out; it starts no
      * character once the room is 0. It advances *in, *in_left, *out and
-     * *out_left past what it did and writes no byte past the output it
-     * reports. It never fails: it leaves st->err alone and every error to the
-     * step. */
+     * *out_left past what it did. Past the output it reports, in the room the
+     * turn began with, it may store a byte only if it puts back the caller's
+     * byte before it returns: when it returns, every byte of the room past
+     * its output is what the caller left there. It never fails: it leaves
+     * st->err alone and every error to the step. */
     void (*run)(const gi_accel_call *call);
 } gi_accelerator;
 

@@ -87,10 +87,35 @@ typedef int (*translit_fn_t)(uint32_t *out, size_t *out_len, const uint32_t *ucs
 typedef int (*direct_conv_fn_t)(inc *list, inc source);
 
 /* Describes one encoding to the engine. Read-only: shared by every state and
- * thread. The operations report failures in the state's err (E2BIG, EINVAL,
- * EILSEQ), never in errno, except init_udata. read_char, output_char,
- * inc_to_ucs4, ucs4_to_inc and hex_to_int are always present; the engine skips
- * any other slot that is null. */
+ * thread. The operations report failures in the state's err, never in errno
+ * (init_udata alone sets errno). A slot marked "may be null" is skipped when
+ * null; the others are always present (read_wchar and output_wchar when a
+ * state reads or writes wide codes).
+ *
+ * What each operation answers:
+ *
+ *   slot           answer                                  st->err  stored
+ *   hex_to_int     0-15: the value of a hex digit inc       -        -
+ *                  -1: any other inc
+ *   init_udata     > 0: the private state is ready          -        *udata
+ *   (may be null)  <= 0: failed, errno set (ENOMEM)         -        -
+ *   save_udata,    nothing                                  -        -
+ *   restore_udata
+ *   (may be null)
+ *   read_char,     > 0: the bytes of one character          0        *c (INC_SKIP: nothing to write)
+ *   read_wchar     > 0: the bytes of one illegal sequence   EILSEQ   nothing
+ *                  0: the input ends inside a character     EINVAL   nothing
+ *   output_char,   > 0: the bytes written                   0        the bytes
+ *   output_wchar   <= 0: no room                            E2BIG    nothing
+ *                  <= 0: cannot be written (the engine      0        nothing
+ *                        reports it as illegal, EILSEQ)
+ *   output_reset   >= 0: the bytes written                  0        the bytes
+ *   (may be null)  anything: they do not fit                E2BIG    nothing
+ *   inc_to_ucs4    > 0: mapped                              -        the values, *ucs4_len their bytes
+ *                  <= 0: no UCS value (illegal)             -        nothing
+ *   ucs4_to_inc    4: mapped (the bytes read and written)   -        *c
+ *                  0: no identical character (non-id.)      -        nothing
+ */
 typedef struct encoding_desc {
     /* The replacement for a character that the other side's encoding lacks,
      * as 32-bit values: the engine copies them as target incs for a
@@ -104,11 +129,10 @@ typedef struct encoding_desc {
     size_t non_id_prefix_len; /* its length in bytes (16); the engine always compares four */
     const inc *illegal_prefix;   /* "IL--", as for non_id_prefix */
     size_t illegal_prefix_len;   /* 16; not read by the engine */
-    /* The value 0-15 of a hexadecimal digit inc, -1 for any other inc. */
+    /* The value of a hexadecimal digit inc (hex restoration). */
     int (*hex_to_int)(inc c);
     /* Allocates the private state (when *udata is null) and puts it into its
-     * initial condition, at open and at the end of every reset; positive on
-     * success, 0 or less with errno set (ENOMEM) on failure. Null: no
+     * initial condition, at open and at the end of every reset. Null: no
      * private state. */
     int (*init_udata)(void **udata);
     /* Checkpoints the private state before a tentative step: the source's at
@@ -118,30 +142,22 @@ typedef struct encoding_desc {
      * write fails, the source's when a call ends with an error or a
      * restoration attempt is abandoned. */
     void (*restore_udata)(void *udata);
-    /* Reads one character at in (in_left > 0). Positive with err 0: the bytes
-     * consumed, *c stored (INC_SKIP for input that writes nothing). Positive
-     * with err EILSEQ: that many bytes are one illegal sequence, *c not
-     * stored. 0 with err EINVAL: the input ends inside a character. */
+    /* Reads one character at in (in_left > 0). */
     int (*read_char)(struct conv_state *st, const unsigned char *in, size_t in_left, inc *c);
     /* The same for a source of 4-byte wide codes (conv_state.from_wchar). */
     int (*read_wchar)(struct conv_state *st, const unsigned char *in, size_t in_left, inc *c);
-    /* Writes one inc: the bytes written, or 0 or less having stored nothing
-     * (st->err E2BIG when the room is too small). */
+    /* Writes one inc into the out_left bytes at out. */
     int (*output_char)(struct conv_state *st, inc c, unsigned char *out, size_t out_left);
     /* The same as a 4-byte wide code (conv_state.to_wchar). */
     int (*output_wchar)(struct conv_state *st, inc c, unsigned char *out, size_t out_left);
     /* Writes what ends a text in this encoding, at a reset with an output
-     * buffer: the bytes written; st->err E2BIG when they do not fit. */
+     * buffer. */
     int (*output_reset)(struct conv_state *st, unsigned char *out, size_t out_left);
-    /* Maps one inc of this encoding to UCS-4 values, their length in bytes in
-     * *ucs4_len: positive on success, 0 or less when the inc has no UCS value
-     * (the engine treats the character as illegal). The target maps each
+    /* Maps one inc of this encoding to UCS-4 values. The target maps each
      * value with its ucs4_to_inc, and the output step writes all of them or
      * none. */
     int (*inc_to_ucs4)(uint32_t *ucs4, size_t *ucs4_len, inc c);
-    /* Maps the first UCS-4 value to one inc of this encoding: 4 (the bytes
-     * consumed and produced), or 0 when the encoding has no identical
-     * character (the engine treats it as non-identical). */
+    /* Maps the first UCS-4 value to one inc of this encoding. */
     int (*ucs4_to_inc)(inc *c, const uint32_t *ucs4, size_t ucs4_len);
 } encoding_desc;
 

@@ -52,21 +52,24 @@ static int ucs4_to_latin1(inc *c, const uint32_t *ucs4, size_t ucs4_len)
 }
 
 static const encoding_desc latin1_desc = {
-    replacement, sizeof replacement,
+    .non_id_char = replacement,
+    .non_id_char_len = sizeof replacement,
     /* The escapes that hex restoration reads back are the engine's. */
-    GENERIC_NON_ID_UCS4_REPLACE_PREFIX, sizeof GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
-    GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX, sizeof GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
-    ascii_hex_to_int,
-    NULL, /* init_udata: no private state */
-    NULL, /* save_udata */
-    NULL, /* restore_udata */
-    read_latin1,
-    NULL, /* read_wchar */
-    write_latin1,
-    NULL, /* output_wchar */
-    NULL, /* output_reset */
-    latin1_to_ucs4,
-    ucs4_to_latin1,
+    .non_id_prefix = GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
+    .non_id_prefix_len = sizeof GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
+    .illegal_prefix = GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
+    .illegal_prefix_len = sizeof GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
+    .hex_to_int = ascii_hex_to_int,
+    .init_udata = NULL, /* no private state */
+    .save_udata = NULL,
+    .restore_udata = NULL,
+    .read_char = read_latin1,
+    .read_wchar = NULL,
+    .output_char = write_latin1,
+    .output_wchar = NULL,
+    .output_reset = NULL,
+    .inc_to_ucs4 = latin1_to_ucs4,
+    .ucs4_to_inc = ucs4_to_latin1,
 };
 
 GI_EXPORT void *_icv_open(void)
