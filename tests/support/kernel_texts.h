@@ -77,15 +77,17 @@ inline const std::vector<byte_string> &utf8_specials()
     return s;
 }
 
-// Big5 that ends a block or leaves the kernel: a lead byte with a bad trail
-// (ASCII, 80-A0, FF), bytes that begin nothing, a code without a row, a lone
-// lead byte, NUL, and the letters of the escapes.
+// Big5 (and CP950) that ends a block or leaves the kernel: a lead byte with a
+// bad trail (ASCII, 80-A0, FF), bytes that begin nothing, a code without a
+// row, a lone lead byte, NUL, and the letters of the escapes; CP950's lead
+// bytes 81-A0 and codes BIG5 lacks (A3 E1, user-defined F9 FE, FA 40).
 inline const std::vector<byte_string> &big5_specials()
 {
     static const std::vector<byte_string> s = [] {
         std::vector<byte_string> v;
         for (const char *b : {"\xA4\x0A", "\xA4\x80", "\xA4\xA0", "\xA4\xFF", "\x80", "\xA0", "\xFF", "\xA3\xC0",
-                              "\xF9\xFE", "\xC8\x40", "\xA4", "\xFE\xFE", "\xA1\x40", "I", "L", "N", "-", "4", "e"})
+                              "\xF9\xFE", "\xC8\x40", "\xA4", "\xFE\xFE", "\xA1\x40", "I", "L", "N", "-", "4", "e",
+                              "\x81\x40", "\x8E\xFE", "\x81\x80", "\xA3\xE1", "\xFA\x40", "\x81"})
             v.push_back(bytes_of(b));
         v.push_back(byte_string(1, 0)); // NUL
         return v;
@@ -114,7 +116,7 @@ enum class source { ucs4le, utf8, big5 };
 inline source source_of(const std::string &module)
 {
     const std::string from = module.substr(0, module.find('%'));
-    return from == "UTF-8" ? source::utf8 : from == "BIG5" ? source::big5 : source::ucs4le;
+    return from == "UTF-8" ? source::utf8 : from == "BIG5" || from == "CP950" ? source::big5 : source::ucs4le;
 }
 
 // A character in the form of a source: the code point for UCS-4LE and UTF-8,

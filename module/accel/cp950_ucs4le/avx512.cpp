@@ -1,0 +1,31 @@
+// The avx512 kernel of CP950 to UCS-4LE: Big5's (module/accel/big5_reading/) with
+// CP950's table.
+
+// GCC 12 takes the undefined vectors inside the AVX-512 intrinsics for
+// uninitialised values; before any include, so that it holds for them.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+#include "module/accel/big5_reading/avx512.h"
+#include "module/accel/cp950_pairs.h"
+#include "module/accel/cp950_tables.h"
+
+#if GI_ACCEL_X86
+
+namespace cp950_ucs4le {
+
+namespace {
+
+__attribute__((target(GI_AVX512_TARGET))) void run(const gi_accel_call *call)
+{
+    big5_reading::convert<big5_reading::ucs4le_target, big5_reading::avx512_steps, accel::cp950_reading_table>(call);
+}
+
+} // namespace
+
+const gi_accelerator avx512 = {"avx512", nullptr, run};
+
+} // namespace cp950_ucs4le
+
+#endif
