@@ -18,6 +18,7 @@
 #include "encodings/BIG5.h"
 #include "encodings/big5/big5_index.h"
 #include "encodings/big5/big5_ucs_index.h"
+#include "encodings/big5/hkscs_ucs_index.h"
 
 namespace accel {
 
@@ -30,6 +31,14 @@ struct big5_reading_table {
     static constexpr uint32_t first_lead = 0xA1;
     static constexpr uint32_t leads = 94;
     static const uint16_t *codes() { return big5_ucs_index.data(); }
+};
+
+// Big5-HKSCS: lead bytes 87-FE; codes beyond the BMP and those of a letter
+// and a mark have no entry.
+struct hkscs_reading_table {
+    static constexpr uint32_t first_lead = HKSCS_FIRST_LEAD;
+    static constexpr uint32_t leads = HKSCS_LEADS;
+    static const uint16_t *codes() { return hkscs_ucs_index.data(); }
 };
 
 // The Big5 character (one byte below 0x80, two bytes) of cp in Table, 0 when

@@ -34,4 +34,16 @@ extern const gi_accelerator scalar, sse2, avx2, avx512;
 extern const accel::pair_kernels kernels;
 } // namespace big5_utf8
 
+// Big5-HKSCS to UCS-4LE and to UTF-8: the same with HKSCS's table (its
+// characters beyond the BMP and its codes for a letter and a mark are left
+// to the step).
+namespace big5hkscs_ucs4le {
+extern const gi_accelerator scalar, sse2, avx2, avx512;
+extern const accel::pair_kernels kernels;
+} // namespace big5hkscs_ucs4le
+namespace big5hkscs_utf8 {
+extern const gi_accelerator scalar, sse2, avx2, avx512;
+extern const accel::pair_kernels kernels;
+} // namespace big5hkscs_utf8
+
 #endif

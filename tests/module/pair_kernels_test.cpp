@@ -23,11 +23,6 @@ namespace {
 using test::byte_string;
 using test::source;
 
-// CP950's two-way rows {code point, code}, as BIG5's modules export theirs.
-constexpr big5_map_entry cp950_rows[] = {
-#include "encodings/big5/cp950_two_way.inc"
-};
-
 // A kernel of a module, which the test runs through the module's test-only
 // entry points.
 struct pair_kernel {
@@ -133,16 +128,12 @@ protected:
         const pair_kernel &p = GetParam();
         if (!p.runs_here) GTEST_SKIP() << "this CPU does not run the kernel " << p.kernel;
         module_ = &module_named(p.module);
-        // The module's table: BIG5's, which its modules export, or CP950's.
-        const auto *rows = static_cast<const big5_map_entry *>(dlsym(module_->lib, "unicode_big5_tab"));
-        size_t count = UNICODE_BIG5_TAB_ROWS;
-        if (p.module.find("CP950") != std::string::npos) rows = cp950_rows, count = std::size(cp950_rows);
-        ASSERT_NE(rows, nullptr);
+        const std::vector<test::table_row> rows = test::table_of(p.module, module_->lib);
+        ASSERT_FALSE(rows.empty());
         // Three-byte UTF-8 most of all, as in Chinese text; the table's
         // two-byte UTF-8 characters among them.
         clean_.from = p.from;
-        for (size_t i = 0; i < count; ++i)
-            clean_.table.push_back(test::source_char(p.from, rows[i].from_code, rows[i].to_code));
+        for (const test::table_row &r : rows) clean_.table.push_back(test::source_char(p.from, r.code_point, r.code));
         specials_ = &test::source_specials(p.from);
     }
 

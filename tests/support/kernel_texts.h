@@ -5,6 +5,8 @@
 #ifndef TESTS_SUPPORT_KERNEL_TEXTS_H
 #define TESTS_SUPPORT_KERNEL_TEXTS_H
 
+#include <dlfcn.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -116,7 +118,45 @@ enum class source { ucs4le, utf8, big5 };
 inline source source_of(const std::string &module)
 {
     const std::string from = module.substr(0, module.find('%'));
-    return from == "UTF-8" ? source::utf8 : from == "BIG5" || from == "CP950" ? source::big5 : source::ucs4le;
+    return from == "UTF-8"                                                  ? source::utf8
+           : from == "BIG5" || from == "BIG5-HKSCS" || from == "CP950" ? source::big5
+                                                                         : source::ucs4le;
+}
+
+// A row of a module's table: a code point and its two-byte code.
+struct table_row {
+    uint32_t code_point;
+    uint32_t code;
+};
+
+// The rows of the table of the module "FROM%TO" loaded as lib: Big5-HKSCS's
+// (its codes for a letter and a mark too, as code point 0), CP950's two-way
+// rows, else the Big5 table the module exports. Empty when there is none.
+inline std::vector<table_row> table_of(const std::string &module, void *lib)
+{
+    std::vector<table_row> v;
+    if (module.find("BIG5-HKSCS") != std::string::npos) {
+        static constexpr uint32_t rows[][2] = {
+#include "encodings/big5/hkscs_ucs_tab.inc"
+        };
+        static constexpr uint32_t pairs[][3] = {
+#include "encodings/big5/hkscs_pairs_tab.inc"
+        };
+        for (const auto &r : rows) v.push_back({r[1], r[0]});
+        for (const auto &p : pairs) v.push_back({0, p[0]});
+        return v;
+    }
+    if (module.find("CP950") != std::string::npos) {
+        static constexpr big5_map_entry rows[] = {
+#include "encodings/big5/cp950_two_way.inc"
+        };
+        for (const big5_map_entry &r : rows) v.push_back({r.from_code, r.to_code});
+        return v;
+    }
+    const auto *rows = static_cast<const big5_map_entry *>(dlsym(lib, "unicode_big5_tab"));
+    if (rows != nullptr)
+        for (size_t i = 0; i < UNICODE_BIG5_TAB_ROWS; ++i) v.push_back({rows[i].from_code, rows[i].to_code});
+    return v;
 }
 
 // A character in the form of a source: the code point for UCS-4LE and UTF-8,

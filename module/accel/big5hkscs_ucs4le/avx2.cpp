@@ -1,0 +1,26 @@
+// The kernel of Big5-HKSCS to UCS-4LE with AVX2: runs of ASCII thirty-two bytes at
+// a time and eight two-byte codes of the table at a time; everything else as
+// the scalar kernel does it.
+
+#include "module/accel/big5hkscs_ucs4le/kernel.h"
+#include "module/accel/pairs.h"
+#include "module/accel/big5_reading/avx2.h"
+
+#if GI_ACCEL_X86
+
+namespace big5hkscs_ucs4le {
+
+namespace {
+
+__attribute__((target("avx2"))) void run(const gi_accel_call *call)
+{
+    big5_reading::convert<target, big5_reading::avx2_steps, accel::hkscs_reading_table>(call);
+}
+
+} // namespace
+
+const gi_accelerator avx2 = {"avx2", nullptr, run};
+
+} // namespace big5hkscs_ucs4le
+
+#endif

@@ -1,0 +1,22 @@
+// The kernel of Big5-HKSCS to UTF-8 in plain C++, ASCII eight bytes at a time in a
+// 64-bit word, no vector code.
+
+#include "module/accel/big5hkscs_utf8/kernel.h"
+#include "module/accel/pairs.h"
+#include "module/accel/big5_reading/scalar.h"
+
+
+namespace big5hkscs_utf8 {
+
+namespace {
+
+void run(const gi_accel_call *call)
+{
+    big5_reading::convert<target, big5_reading::scalar_steps, accel::hkscs_reading_table>(call);
+}
+
+} // namespace
+
+const gi_accelerator scalar = {"scalar", nullptr, run};
+
+} // namespace big5hkscs_utf8

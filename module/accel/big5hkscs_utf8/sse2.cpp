@@ -1,0 +1,25 @@
+// The kernel of Big5-HKSCS to UTF-8 with SSE2: runs of ASCII sixteen bytes at a
+// time; everything else as the scalar kernel does it.
+
+#include "module/accel/big5hkscs_utf8/kernel.h"
+#include "module/accel/pairs.h"
+#include "module/accel/big5_reading/sse2.h"
+
+#if GI_ACCEL_X86
+
+namespace big5hkscs_utf8 {
+
+namespace {
+
+__attribute__((target("sse2"))) void run(const gi_accel_call *call)
+{
+    big5_reading::convert<target, big5_reading::sse2_steps, accel::hkscs_reading_table>(call);
+}
+
+} // namespace
+
+const gi_accelerator sse2 = {"sse2", nullptr, run};
+
+} // namespace big5hkscs_utf8
+
+#endif
