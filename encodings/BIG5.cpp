@@ -4,8 +4,8 @@
 // in the tables (A4 40 is 0xA440). The encoding keeps no private state.
 //
 // Into Big5, code points are looked up in unicode_big5_tab; out of Big5, codes
-// in big5_reading_rows: the same rows turned around where a module reads Big5
-// (each code back to its code point), else big5_unicode_tab's one zero row.
+// in the reading index big5_read_table: the same rows turned around where a
+// module reads Big5, else none (as big5_unicode_tab's one zero row says).
 // As wide characters, Big5 characters are their dense codes (ASCII as itself,
 // two-byte codes as 256 to 15013).
 //
@@ -26,6 +26,7 @@
 #include "encodings/ucs_common.h"
 #include "generic_iconv/gi_assert.h"
 #include "encodings/big5/big5_table.h"
+#include "encodings/big5/big5_ucs_index.h"
 #include "encodings/big5/zh_TW.BIG5.h"
 
 namespace {
@@ -38,9 +39,9 @@ constexpr size_t WCHAR_BYTES = sizeof(uint32_t);
 
 } // namespace
 
-// One byte is its own UCS value. Two bytes are looked up in big5_reading_rows
-// as one number, lead byte first, which is how mb_to_inc packs them; a code
-// without a row (A3 C0, or any code from F9DD up) has no UCS value.
+// One byte is its own UCS value. Two bytes are looked up in the reading
+// index, one load; a code without a row (A3 C0, or any code from F9DD up)
+// has no UCS value.
 //
 // Any other length, or one byte of 0x80 or above, is a broken caller.
 int big5_to_ucs4(const unsigned char *mb, size_t len, uint32_t *ucs)
@@ -52,9 +53,10 @@ int big5_to_ucs4(const unsigned char *mb, size_t len, uint32_t *ucs)
         *ucs = *mb;
         return 1;
     }
-    inc code;
-    mb_to_inc(mb, len, &code);
-    return big5_table_lookup(big5_reading_rows.rows, big5_reading_rows.count, code, ucs) ? 1 : 0;
+    const uint32_t cp = big5_code_point(big5_read_table, mb[0], mb[1]);
+    if (cp == 0) return 0;
+    *ucs = cp;
+    return 1;
 }
 
 // A code point below 0x80 is its own byte. Any other is looked up in
@@ -136,8 +138,7 @@ int read_big5_char(conv_state *st, const unsigned char *inbuf, size_t inbyteslef
             return 0;
         }
         const bool ascii_after = inbuf[1] < MSB;
-        uint32_t ucs;
-        if (!big5_is_trail(inbuf[1]) || (ascii_after && big5_to_ucs4(inbuf, 2, &ucs) == 0)) {
+        if (!big5_is_trail(inbuf[1]) || (ascii_after && big5_code_point(big5_read_table, inbuf[0], inbuf[1]) == 0)) {
             st->err = EILSEQ;
             return ascii_after ? 1 : 2;
         }

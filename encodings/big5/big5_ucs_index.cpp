@@ -1,39 +1,21 @@
-// The direct index of the Big5-to-UCS table, computed by the compiler from
-// the table's rows.
+// The reading index of our Big5 table, computed by the compiler from the
+// table's own rows (unicode_big5_tab, code point to code) turned around, and
+// what the modules that read Big5 read through it.
 
 #include "encodings/big5/big5_ucs_index.h"
 
-#include <iterator>
-
-#include "encodings/big5_bytes.h"
-#include "encodings/big5/big5_table.h"
-
 namespace {
 
-constexpr big5_map_entry rows[] = {
-#include "encodings/big5/big5_ucs_tab.inc"
+constexpr big5_row rows[] = {
+#include "encodings/big5/unicode_big5_tab.inc"
 };
 
-static_assert(std::size(rows) == BIG5_UCS_TAB_ROWS);
-
-constexpr bool rows_fit()
-{
-    for (const big5_map_entry &r : rows)
-        if (!big5_is_lead(r.from_code >> 8) || !big5_is_trail(r.from_code & 0xFF) || r.to_code == 0 ||
-            r.to_code > 0xFFFF)
-            return false;
-    return true;
-}
-static_assert(rows_fit(), "every row is a two-byte code and a non-zero code point below 0x10000");
-
-constexpr std::array<uint16_t, BIG5_UCS_INDEX_SLOTS> build()
-{
-    std::array<uint16_t, BIG5_UCS_INDEX_SLOTS> index{};
-    for (const big5_map_entry &r : rows)
-        index[big5_ucs_slot(r.from_code >> 8, r.from_code & 0xFF)] = static_cast<uint16_t>(r.to_code);
-    return index;
-}
+constexpr big5_built_index<94> built = big5_ucs_index_of<94>(rows, 0xA1);
+static_assert(built.ok, "every row is a two-byte code of A1-FE, with a code point 1-FFFF, each code in one row only");
+static_assert(built.codes.size() == BIG5_UCS_INDEX_SLOTS);
 
 } // namespace
 
-alignas(64) constexpr std::array<uint16_t, BIG5_UCS_INDEX_SLOTS> big5_ucs_index = build();
+alignas(64) constexpr std::array<uint16_t, BIG5_UCS_INDEX_SLOTS> big5_ucs_index = built.codes;
+
+const big5_ucs_table big5_read_table = {0xA1, 94, big5_ucs_index.data()};

@@ -1,8 +1,9 @@
 // The Big5 code set's data: the UCS-to-Big5 table, the exported one-row
 // Big5-to-UCS table, the table lookup, and the dense numbering of Big5 codes
 // as wide characters (ASCII as itself, the 14,758 two-byte codes as 256 to
-// 15013). The full Big5-to-UCS table is encodings/big5/big5_ucs_tab.cpp, linked only
-// into the modules that read Big5.
+// 15013). What Big5 codes read as is the reading index,
+// encodings/big5/big5_ucs_index.cpp, linked only into the modules that read
+// Big5.
 
 #include "encodings/big5/zh_TW.BIG5.h"
 
@@ -20,7 +21,7 @@ constexpr big5_map_entry unicode_big5_tab[UNICODE_BIG5_TAB_ROWS] = {
 };
 
 // Exported with the one zero row that callers of this module know; a module
-// that reads Big5 searches big5_ucs_tab (big5_reading_rows).
+// that reads Big5 reads its codes in big5_ucs_index (big5_read_table).
 constexpr big5_map_entry big5_unicode_tab[BIG5_UNICODE_TAB_ROWS] = {{0, 0}};
 
 } // extern "C"

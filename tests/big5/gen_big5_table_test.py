@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The table generator refuses tables that break the table's rules, writes
-the reverse rows as the forward rows turned around, and its --check mode
-tells a changed file from the generated one."""
+rows that turn around into one code point per Big5 code (what the reading
+index is built from), and its --check mode tells a changed file from the
+generated one."""
 
 import importlib.util
 import os
@@ -91,9 +92,8 @@ class GeneratorRefusal(unittest.TestCase):
             with self.subTest(name):
                 self.assertEqual(self.run_main(codec_with(overrides)), (2, []))
 
-    def test_sound_source_writes_both_tables(self):
-        self.assertEqual(self.run_main(gen.python_big5),
-                         (0, sorted([gen.FORWARD_FILE, gen.REVERSE_FILE])))
+    def test_sound_source_writes_the_table(self):
+        self.assertEqual(self.run_main(gen.python_big5), (0, [gen.FORWARD_FILE]))
 
 
 def parse_rows(text):
@@ -105,42 +105,34 @@ def parse_rows(text):
     return rows
 
 
-class ReverseRows(unittest.TestCase):
-    def test_reverse_is_one_row_per_big5_code_of_the_forward_rows(self):
+class TurnedAround(unittest.TestCase):
+    def test_each_big5_code_has_one_row(self):
         files, problems = gen.generate()
         self.assertEqual(problems, [])
         forward = parse_rows(files[gen.FORWARD_FILE])
-        reverse = parse_rows(files[gen.REVERSE_FILE])
-        self.assertEqual(len(reverse), gen.TOTAL_ROWS)
-        codes = [code for code, _ in reverse]
-        self.assertEqual(codes, sorted(set(codes)), "sorted strictly by Big5 code")
-        self.assertEqual(sorted((ucs, code) for code, ucs in reverse), forward)
-        self.assertEqual(dict(reverse)[0xC94A], 0xFA0C)
-        self.assertEqual(dict(reverse)[0xA461], 0x5140)
+        self.assertEqual(len(forward), gen.TOTAL_ROWS)
+        self.assertEqual([ucs for ucs, _ in forward], sorted({ucs for ucs, _ in forward}), "sorted by code point")
+        reverse = {code: ucs for ucs, code in forward}
+        self.assertEqual(len(reverse), gen.TOTAL_ROWS, "no Big5 code in two rows")
+        self.assertEqual(reverse[0xC94A], 0xFA0C)
+        self.assertEqual(reverse[0xA461], 0x5140)
 
 
 class GeneratorCheck(unittest.TestCase):
     def test_check_accepts_only_the_generated_bytes(self):
         files, problems = gen.generate()
         self.assertEqual(problems, [])
-        forward, reverse = files[gen.FORWARD_FILE], files[gen.REVERSE_FILE]
+        forward = files[gen.FORWARD_FILE]
         cases = [
-            ("identical", forward, reverse, 0),
-            ("one row changed", forward.replace("{0x4E00, 0xA440},", "{0x4E00, 0xA441},"), reverse, 1),
-            ("one reverse row changed", forward,
-             reverse.replace("{0xA440, 0x4E00},", "{0xA440, 0x4E01},"), 1),
-            ("CRLF line ends", forward.replace("\n", "\r\n"), reverse, 1),
-            ("trailing newline lost", forward, reverse[:-1], 1),
-            ("reverse missing", forward, None, 1),
+            ("identical", forward, 0),
+            ("one row changed", forward.replace("{0x4E00, 0xA440},", "{0x4E00, 0xA441},"), 1),
+            ("CRLF line ends", forward.replace("\n", "\r\n"), 1),
+            ("trailing newline lost", forward[:-1], 1),
         ]
-        for name, forward_text, reverse_text, rc in cases:
+        for name, text, rc in cases:
             with self.subTest(name), tempfile.TemporaryDirectory() as tmp:
-                for file_name, content in ((gen.FORWARD_FILE, forward_text),
-                                           (gen.REVERSE_FILE, reverse_text)):
-                    if content is not None:
-                        with open(os.path.join(tmp, file_name), "w", encoding="ascii",
-                                  newline="") as f:
-                            f.write(content)
+                with open(os.path.join(tmp, gen.FORWARD_FILE), "w", encoding="ascii", newline="") as f:
+                    f.write(text)
                 self.assertEqual(gen.main(["--check", "--dir", tmp]), rc)
 
     def test_check_fails_on_an_empty_directory(self):

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "encodings/big5/big5_table.h"
+#include "encodings/big5/big5_ucs_index.h"
 #include "encodings/big5/zh_TW.BIG5.h"
 
 namespace {
@@ -213,16 +214,17 @@ TEST(UnicodeBig5Lookup, FindsEveryRowOfTheTable)
     }
 }
 
-class Big5UcsLookup : public ::testing::TestWithParam<lookup_case> {};
+class Big5ReadingIndex : public ::testing::TestWithParam<lookup_case> {};
 
-TEST_P(Big5UcsLookup, FindsTheCodePointOfEveryCodeOfTheTableAndNothingElse)
+TEST_P(Big5ReadingIndex, FindsTheCodePointOfEveryCodeOfTheTableAndNothingElse)
 {
-    expect_lookup(big5_ucs_tab, BIG5_UCS_TAB_ROWS, GetParam());
+    const lookup_case &c = GetParam();
+    EXPECT_EQ(big5_code_point(big5_read_table, c.code >> 8, c.code & 0xFF), c.found ? c.big5 : 0u) << std::hex << c.code;
 }
 
 // Here the code is a Big5 code and the expected value a code point.
 INSTANTIATE_TEST_SUITE_P(
-    Codes, Big5UcsLookup,
+    Codes, Big5ReadingIndex,
     ::testing::Values(lookup_case{0xA140, true, 0x3000}, // first row
                       lookup_case{0xF9DC, true, 0x5AFA}, // last row
                       lookup_case{0xA440, true, 0x4E00}, lookup_case{0xA461, true, 0x5140},
@@ -231,7 +233,45 @@ INSTANTIATE_TEST_SUITE_P(
                       lookup_case{0xA15A, false, 0}, lookup_case{0xA3C0, false, 0}, lookup_case{0xC7FD, false, 0},
                       lookup_case{0xF9DD, false, 0}, lookup_case{0xFEFE, false, 0},
                       lookup_case{0xA13F, false, 0}, // below the first row
+                      lookup_case{0xA0FE, false, 0}, lookup_case{0xFF40, false, 0}, // no lead byte
                       lookup_case{0x41, false, 0}, lookup_case{0, false, 0}));
+
+// The reading index is the table turned around: every lead byte before
+// every byte finds the code point of the table's row for that code, or none.
+TEST(Big5ReadingIndex, IsTheTableTurnedAround)
+{
+    std::vector<uint32_t> ucs_of(0x10000, 0);
+    for (const big5_map_entry &row : unicode_big5_tab) ucs_of[row.to_code] = row.from_code;
+    for (uint32_t lead = 0; lead <= 0xFF; ++lead)
+        for (uint32_t second = 0; second <= 0xFF; ++second)
+            ASSERT_EQ(big5_code_point(big5_read_table, lead, second), ucs_of[lead << 8 | second])
+                << std::hex << lead << " " << second;
+}
+
+// The builder refuses rows that are no table of the variant's lead bytes.
+TEST(Big5ReadingIndex, BuilderRefusesRowsOfNoTable)
+{
+    struct rows_case {
+        const char *what;
+        big5_row rows[2];
+        bool ok;
+    };
+    constexpr rows_case cases[] = {
+        {"two rows", {{0x4E00, 0xA440}, {0x4E01, 0xA441}}, true},
+        {"one code twice", {{0x4E00, 0xA440}, {0x4E01, 0xA440}}, false},
+        {"a lead byte outside", {{0x4E00, 0xA440}, {0x4E01, 0xA040}}, false},
+        {"no trail byte", {{0x4E00, 0xA440}, {0x4E01, 0xA480}}, false},
+        {"code point 0", {{0x4E00, 0xA440}, {0, 0xA441}}, false},
+        {"code point above FFFF", {{0x4E00, 0xA440}, {0x20000, 0xA441}}, false},
+    };
+    for (const rows_case &c : cases) {
+        const auto built = big5_ucs_index_of<94>(c.rows, 0xA1);
+        EXPECT_EQ(built.ok, c.ok) << c.what;
+        if (c.ok) {
+            EXPECT_EQ(built.codes[big5_ucs_slot(0xA4, 0x41)], 0x4E01) << c.what;
+        }
+    }
+}
 
 TEST(Big5UnicodeTab, IsOneZeroRowThatNoTwoByteCodeIsFoundIn)
 {
