@@ -23,7 +23,8 @@ match compose_match(const inc *buf, size_t buf_len, const comp_entry *table, siz
     GI_ASSERT_TEXT(buf_len && comp_len && code, "buf_len && comp_len && inc");
     for (size_t i = 0; i < comp_len; ++i) {
         const comp_entry &e = table[i];
-        if (e.seq_len < buf_len || std::memcmp(e.seq, buf, buf_len * sizeof(inc)) != 0) continue;
+        // The first inc first: most characters begin no entry.
+        if (e.seq_len < buf_len || e.seq[0] != buf[0] || std::memcmp(e.seq, buf, buf_len * sizeof(inc)) != 0) continue;
         if (e.seq_len == buf_len) {
             *code = e.code;
             return match::full;

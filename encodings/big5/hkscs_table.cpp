@@ -1,7 +1,7 @@
 // Big5-HKSCS:2008's table, its lookups and its composition table. Reading
 // takes one load from a direct index over every lead byte 87-FE and byte
-// after it, computed by the compiler from the rows; writing searches the
-// rows by code point.
+// after it, writing one from an index of the BMP, both computed by the
+// compiler from the rows; beyond the BMP writing searches the rows.
 
 #include "encodings/big5/hkscs_table.h"
 
@@ -39,6 +39,29 @@ constexpr std::array<uint32_t, SLOTS> build_index()
 }
 
 constexpr std::array<uint32_t, SLOTS> index = build_index();
+
+// The code of each code point below 0x10000, 0 for none: one load in place
+// of a search of the rows, whose random probes miss the caches.
+constexpr uint32_t BMP = 0x10000;
+
+constexpr std::array<uint16_t, BMP> build_bmp_codes()
+{
+    std::array<uint16_t, BMP> codes{};
+    for (const hkscs_row &r : by_code)
+        if (r.to < BMP) codes[r.to] = static_cast<uint16_t>(r.from);
+    return codes;
+}
+
+constexpr std::array<uint16_t, BMP> bmp_codes = build_bmp_codes();
+
+// The rows of code points beyond the BMP: the last of the rows by code point.
+constexpr size_t first_beyond_bmp()
+{
+    size_t i = 0;
+    while (i < HKSCS_ROWS && by_code_point[i].from < BMP) ++i;
+    return i;
+}
+constexpr size_t BEYOND_BMP = first_beyond_bmp();
 
 constexpr bool rows_fit()
 {
@@ -83,8 +106,9 @@ int hkscs_decode(uint32_t code, uint32_t *cp, const hkscs_pair **pair)
 
 uint32_t hkscs_encode(uint32_t cp)
 {
+    if (cp < BMP) return bmp_codes[cp];
     const hkscs_row *end = std::end(ucs_hkscs_tab);
-    const hkscs_row *r =
-        std::lower_bound(std::begin(ucs_hkscs_tab), end, cp, [](const hkscs_row &row, uint32_t v) { return row.from < v; });
+    const hkscs_row *r = std::lower_bound(ucs_hkscs_tab + BEYOND_BMP, end, cp,
+                                          [](const hkscs_row &row, uint32_t v) { return row.from < v; });
     return r != end && r->from == cp ? r->to : 0;
 }
