@@ -74,7 +74,7 @@ int read_ucs4_char(conv_state *st, const unsigned char *inbuf, size_t inbyteslef
     }
 
     if (v == UCS_BYTE_ORDER_MARK) {
-        *c = INC_SKIP;
+        *c = GI_INC_SKIP;
         return 4;
     }
     if (!ucs4_legal(v)) {
@@ -111,7 +111,7 @@ int output_ucs4_char(conv_state *st, inc c, unsigned char *out, size_t out_left)
 // but for the skip value, which is no character.
 int ucs4_inc_as_ucs4(uint32_t *ucs4, size_t *ucs4_len, inc c)
 {
-    if (c == INC_SKIP) return -1;
+    if (c == GI_INC_SKIP) return -1;
     ucs4[0] = c;
     *ucs4_len = 4;
     return 4;

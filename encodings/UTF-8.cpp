@@ -79,7 +79,7 @@ int read_utf8_char(conv_state *st, const unsigned char *inbuf, size_t inbyteslef
         }
         value = value << 6 | (b & 0x3F);
     }
-    *c = value == UCS_BYTE_ORDER_MARK ? INC_SKIP : value;
+    *c = value == UCS_BYTE_ORDER_MARK ? GI_INC_SKIP : value;
     return rule.continuations + 1;
 }
 

@@ -54,12 +54,12 @@ attempt_result attempt(conv_state *st, const unsigned char *p, size_t r, inc *c)
     const unsigned char *q = p;
     size_t s = r;
     bool first = true;
-    inc first_inc = INC_SKIP;
+    inc first_inc = GI_INC_SKIP;
     int first_err = 0;
     size_t first_s = 0;
 
     for (;;) {
-        inc v = INC_SKIP;
+        inc v = GI_INC_SKIP;
         int n = read_source_char(st, q, s, &v);
         if (n > 0) {
             q += n;
@@ -72,7 +72,7 @@ attempt_result attempt(conv_state *st, const unsigned char *p, size_t r, inc *c)
             first_err = st->err;
             first_s = s;
         }
-        if (st->err != 0 || v == INC_SKIP) {
+        if (st->err != 0 || v == GI_INC_SKIP) {
             const bool after_match = !was_first || len_at_start > 0;
             if (st->err == EINVAL && !st->via_iconvstr && after_match) {
                 // The input ends inside the next character: more input
@@ -89,7 +89,7 @@ attempt_result attempt(conv_state *st, const unsigned char *p, size_t r, inc *c)
             // interrupts a sequence wherever the call ends), the first
             // character goes alone and nothing matched is kept.
             const bool error_after_match = st->err != 0 && after_match;
-            if (s > 0 || error_after_match || v == INC_SKIP) {
+            if (s > 0 || error_after_match || v == GI_INC_SKIP) {
                 if (len_at_start > 0) {
                     st->comp_len = len_at_start;
                     return {attempt_end::held_unused, 0};
@@ -128,7 +128,7 @@ attempt_result attempt(conv_state *st, const unsigned char *p, size_t r, inc *c)
     // first read): everything left is consumed and what matched is held.
     if (st->comp_len > len_at_start) hold_bytes(st, len_at_start, p, r);
     checkpoint_source(st);
-    *c = INC_SKIP;
+    *c = GI_INC_SKIP;
     return {attempt_end::done, static_cast<int>(r)};
 }
 
@@ -215,7 +215,7 @@ comp_read composition_read(const call_args &call, const unsigned char *p, size_t
             st->hex_len = 0;
         }
     }
-    *c = INC_SKIP;
+    *c = GI_INC_SKIP;
     attempt_result a = attempt(st, p, r, c);
     if (a.end == attempt_end::held_unused) {
         return released(call, result);

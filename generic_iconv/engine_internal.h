@@ -69,7 +69,7 @@ size_t replace_with_hex_string(conv_state *st, const uint32_t prefix[4], const u
 
 // One character as the read step hands it to the dispatch.
 struct source_char {
-    inc c = INC_SKIP;                     // its inc (the skip value when the read stored none)
+    inc c = GI_INC_SKIP;                     // its inc (the skip value when the read stored none)
     const unsigned char *bytes = nullptr; // its first byte in this call's input
     size_t count = 0;                     // its bytes in this call's input
     size_t occupied = 0;                  // all the input bytes it occupies: count, and the bytes
@@ -112,7 +112,7 @@ held_view held_chars(conv_state *st);
 // then kept in raw_buf).
 inline bool composing(const conv_state *st)
 {
-    return st->comp_table != nullptr && st->comp_mode == COMP_MODE_COMPOSE;
+    return st->comp_table != nullptr && st->comp_mode == GI_COMP_MODE_COMPOSE;
 }
 
 // Adds the bytes of characters just held after held_before others.

@@ -111,7 +111,7 @@ handled map_character(conv_state *st, const source_char &ch, inc_list &list)
         list.len_bytes = sizeof(inc);
         return handled::write_list;
     }
-    if (composing(st) && ch.c >= INC_DECOMP_FIRST) {
+    if (composing(st) && ch.c >= GI_INC_DECOMP_FIRST) {
         // A composition code names no source character: the target maps it.
         ucs4.v[0] = ch.c;
         ucs4.len_bytes = sizeof(uint32_t);
@@ -143,9 +143,9 @@ dispatched dispatch(conv_state *st, const source_char &ch, inc_list &list)
         if (st->err == EILSEQ || (st->err == EINVAL && st->via_iconvstr)) return after(handle_illegal(st, ch, list));
         return dispatched::stop;
     }
-    if (ch.c == INC_NUL) {
+    if (ch.c == GI_INC_NUL) {
         if (!st->via_iconvstr) {
-            list.v[0] = INC_NUL;
+            list.v[0] = GI_INC_NUL;
             list.len_bytes = sizeof(inc);
             return dispatched::write_list;
         }
@@ -153,7 +153,7 @@ dispatched dispatch(conv_state *st, const source_char &ch, inc_list &list)
         // writes nothing.
         return (st->flags & STR_KEEP_NUL) != 0 ? dispatched::write_list : dispatched::stop;
     }
-    if (ch.c == INC_SKIP) return dispatched::skip;
+    if (ch.c == GI_INC_SKIP) return dispatched::skip;
     if (st->from_enc == st->to_enc) {
         list.v[0] = ch.c;
         list.len_bytes = sizeof(inc);

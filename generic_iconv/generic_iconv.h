@@ -28,13 +28,13 @@ extern "C" {
 typedef uint32_t inc;
 
 /* Reserved values of an inc. */
-#define INC_SKIP 0xFFFFFFFFu       /* input consumed, nothing to write */
-#define INC_NUL 0x00000000u        /* the NUL character */
+#define GI_INC_SKIP 0xFFFFFFFFu       /* input consumed, nothing to write */
+#define GI_INC_NUL 0x00000000u        /* the NUL character */
 /* First special code: in decompose mode a target code that the table expands;
  * in compose mode a composition code, which names no source character and
  * goes to the target's ucs4_to_inc as it is (a sequence the source has no one
  * character for, such as a letter and a combining mark). */
-#define INC_DECOMP_FIRST 0xFFFF0000u
+#define GI_INC_DECOMP_FIRST 0xFFFF0000u
 
 /* Behaviour flags (conv_state.flags). Bits not listed are stored and reported
  * unchanged and have no effect. */
@@ -74,7 +74,7 @@ struct conv_state;
 typedef struct comp_entry {
     inc seq[GI_COMP_SEQ_MAX]; /* composing: the source incs read as code; decomposing: the target incs code is written as */
     size_t seq_len;           /* how many of seq are used (at most GI_COMP_SEQ_MAX) */
-    inc code;                 /* the one inc they stand for (INC_DECOMP_FIRST and above: a special code) */
+    inc code;                 /* the one inc they stand for (GI_INC_DECOMP_FIRST and above: a special code) */
 } comp_entry;
 
 /* The transliteration module's function: substitute values into out (room
@@ -102,7 +102,7 @@ typedef int (*direct_conv_fn_t)(inc *list, inc source);
  *   save_udata,    nothing                                  -        -
  *   restore_udata
  *   (may be null)
- *   read_char,     > 0: the bytes of one character          0        *c (INC_SKIP: nothing to write)
+ *   read_char,     > 0: the bytes of one character          0        *c (GI_INC_SKIP: nothing to write)
  *   read_wchar     > 0: the bytes of one illegal sequence   EILSEQ   nothing
  *                  0: the input ends inside a character     EINVAL   nothing
  *   output_char,   > 0: the bytes written                   0        the bytes
@@ -191,7 +191,7 @@ typedef struct conv_state {
     /* Not 0 in a one-shot string conversion: a NUL ends the text (unless
      * STR_KEEP_NUL), an incomplete last character is illegal. */
     int32_t via_iconvstr;
-    int32_t comp_mode;              /* COMP_MODE_COMPOSE or COMP_MODE_DECOMPOSE, for comp_table */
+    int32_t comp_mode;              /* GI_COMP_MODE_COMPOSE or GI_COMP_MODE_DECOMPOSE, for comp_table */
     const comp_entry *comp_table;   /* composition or decomposition table, or null */
     size_t comp_count;              /* its entries */
     /* Source incs held between calls while they may still begin a composed
@@ -210,8 +210,16 @@ typedef struct conv_state {
 } conv_state;
 
 /* comp_mode values. */
-#define COMP_MODE_COMPOSE 0
-#define COMP_MODE_DECOMPOSE 1
+#define GI_COMP_MODE_COMPOSE 0
+#define GI_COMP_MODE_DECOMPOSE 1
+
+/* The names above as they were before they took this project's prefix GI_,
+ * kept for modules written against them. */
+#define INC_SKIP GI_INC_SKIP
+#define INC_NUL GI_INC_NUL
+#define INC_DECOMP_FIRST GI_INC_DECOMP_FIRST
+#define COMP_MODE_COMPOSE GI_COMP_MODE_COMPOSE
+#define COMP_MODE_DECOMPOSE GI_COMP_MODE_DECOMPOSE
 
 /* What becomes of an illegal character, by the flags: the first of
  * ILSEQ_DROP, STR_REPLACE_BAD and ILSEQ_TO_HEX that is set. The one place of

@@ -45,7 +45,7 @@ size_t held_bytes_of(conv_state *st, size_t k)
     // source's private state is put back afterwards.
     size_t pos = 0;
     for (size_t i = 0; i < k && st->raw_len != 0; ++i) {
-        inc c = INC_SKIP;
+        inc c = GI_INC_SKIP;
         const int n = read_source_char(st, st->raw_buf + pos, st->raw_len - pos, &c);
         if (st->err != 0 || n <= 0 || static_cast<size_t>(n) > st->raw_len - pos) {
             st->raw_len = 0; // not the bytes of the held characters

@@ -67,7 +67,7 @@ attempt_end match_escape(const call_args &call, const held_view &h, inc *work, s
         work[*k] = h.v[*k];
     }
     while (*k < GI_HEX_ESCAPE_LEN && *r > 0) {
-        inc v = INC_SKIP;
+        inc v = GI_INC_SKIP;
         int taken = read_source_char(st, *p, *r, &v);
         if (cut_inside_a_character(st, *k)) return attempt_end::incomplete;
         if (st->err != 0 || taken <= 0) return attempt_end::failed;

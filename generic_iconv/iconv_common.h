@@ -22,17 +22,23 @@ extern "C" {
 #define CTL_SET_DISCARD 5     /* *arg != 0 sets, 0 clears ILSEQ_DROP and NONID_DROP */
 #define CTL_SET_TRANSLIT 6    /* *arg != 0 sets, 0 clears NONID_TRANSLIT */
 #define CTL_GET_MODULE_INFO 7 /* *arg receives the state's module_info */
-/* A request of this project, numbered apart from the seven above. */
-#define CTL_GET_TRANSLIT_LOADED 0x100 /* *arg receives 1 if the state has a transliteration module, else 0 */
+/* Requests of this project, numbered apart from the seven above. */
+#define GI_CTL_GET_TRANSLIT_LOADED 0x100 /* *arg receives 1 if the state has a transliteration module, else 0 */
 /* *arg receives the characters transliterated for the state in this thread
  * since the last such request (_generic_iconv_take_transliterated, INT_MAX
  * at most); the count starts again. */
-#define CTL_TAKE_TRANSLITERATED 0x101
+#define GI_CTL_TAKE_TRANSLITERATED 0x101
 
 /* The failure value of a handle. */
-#define ICV_FAILED_HANDLE ((void *)-1)
+#define GI_ICV_FAILED_HANDLE ((void *)-1)
 
-/* Creates a conversion; the handle is its state, or ICV_FAILED_HANDLE with
+/* The names above as they were before they took this project's prefix GI_,
+ * kept for modules and hosts written against them. */
+#define CTL_GET_TRANSLIT_LOADED GI_CTL_GET_TRANSLIT_LOADED
+#define CTL_TAKE_TRANSLITERATED GI_CTL_TAKE_TRANSLITERATED
+#define ICV_FAILED_HANDLE GI_ICV_FAILED_HANDLE
+
+/* Creates a conversion; the handle is its state, or GI_ICV_FAILED_HANDLE with
  * errno set. Defined by each module: it names the module's two encodings. */
 GI_EXPORT void *_icv_open(void);
 

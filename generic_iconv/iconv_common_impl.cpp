@@ -48,7 +48,7 @@ size_t to_the_nul(conv_state *st, const unsigned char *in, size_t claimed)
                                      : from->read_char(st, in + at, claimed - at, &c);
         if (n <= 0) break;
         at += static_cast<size_t>(n);
-        if (st->err == 0 && c == INC_NUL) break;
+        if (st->err == 0 && c == GI_INC_NUL) break;
     }
     st->err = 0;
     if (from->restore_udata != nullptr) from->restore_udata(st->from_enc_udata);
@@ -60,7 +60,7 @@ size_t to_the_nul(conv_state *st, const unsigned char *in, size_t claimed)
 extern "C" void *_icv_open_attr(int flags, void * /*reserved*/)
 {
     void *cd = _icv_open();
-    if (cd != ICV_FAILED_HANDLE) state_of(cd)->flags = static_cast<uint32_t>(flags);
+    if (cd != GI_ICV_FAILED_HANDLE) state_of(cd)->flags = static_cast<uint32_t>(flags);
     return cd;
 }
 
@@ -98,8 +98,8 @@ extern "C" int _icv_iconvctl(void *cd, int request, void *arg)
         st->flags = *value != 0 ? st->flags | NONID_TRANSLIT : st->flags & ~NONID_TRANSLIT;
         return 0;
     case CTL_GET_MODULE_INFO: *value = st->module_info; return 0;
-    case CTL_GET_TRANSLIT_LOADED: *value = st->translit_fn != nullptr ? 1 : 0; return 0;
-    case CTL_TAKE_TRANSLITERATED: {
+    case GI_CTL_GET_TRANSLIT_LOADED: *value = st->translit_fn != nullptr ? 1 : 0; return 0;
+    case GI_CTL_TAKE_TRANSLITERATED: {
         const size_t n = _generic_iconv_take_transliterated(st);
         *value = n < static_cast<size_t>(INT_MAX) ? static_cast<int>(n) : INT_MAX;
         return 0;
@@ -111,7 +111,7 @@ extern "C" int _icv_iconvctl(void *cd, int request, void *arg)
 extern "C" size_t _icv_iconvstr(const char *inarray, size_t *inlen, char *outarray, size_t *outlen, int flags)
 {
     void *cd = _icv_open_attr(flags & (STR_KEEP_NUL | STR_REPLACE_BAD), nullptr);
-    if (cd == ICV_FAILED_HANDLE) return static_cast<size_t>(-1);
+    if (cd == GI_ICV_FAILED_HANDLE) return static_cast<size_t>(-1);
     conv_state *st = state_of(cd);
     st->via_iconvstr = 1;
 

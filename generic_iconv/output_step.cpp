@@ -28,10 +28,10 @@ inline bool write_inc(conv_state *st, inc v, unsigned char **out, size_t *out_le
 // first failed write.
 bool write_list(conv_state *st, const inc *list, size_t count, unsigned char **out, size_t *out_left)
 {
-    const bool decompose = st->comp_table != nullptr && st->comp_mode == COMP_MODE_DECOMPOSE;
+    const bool decompose = st->comp_table != nullptr && st->comp_mode == GI_COMP_MODE_DECOMPOSE;
     for (size_t i = 0; i < count; ++i) {
         const inc v = list[i];
-        if (decompose && v >= INC_DECOMP_FIRST) {
+        if (decompose && v >= GI_INC_DECOMP_FIRST) {
             // A decomposition code stands for its entry's incs; one without
             // an entry writes nothing.
             if (const comp_entry *e = decomposition_lookup(st, v)) {
@@ -49,8 +49,8 @@ bool write_list(conv_state *st, const inc *list, size_t count, unsigned char **o
 // all (a failed write stores nothing).
 inline bool one_write(const conv_state *st, const inc *list, size_t count)
 {
-    return count == 1 && (list[0] < INC_DECOMP_FIRST || st->comp_table == nullptr ||
-                          st->comp_mode != COMP_MODE_DECOMPOSE);
+    return count == 1 && (list[0] < GI_INC_DECOMP_FIRST || st->comp_table == nullptr ||
+                          st->comp_mode != GI_COMP_MODE_DECOMPOSE);
 }
 
 // Room for the output of any list of this system's encodings: an escape of

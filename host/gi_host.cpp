@@ -253,7 +253,7 @@ struct conv_deleter {
     void operator()(gi_host_conv *cv) const
     {
         const int saved = errno;
-        if (cv->cd != nullptr && cv->cd != ICV_FAILED_HANDLE) cv->close(cv->cd);
+        if (cv->cd != nullptr && cv->cd != GI_ICV_FAILED_HANDLE) cv->close(cv->cd);
         if (cv->lib != nullptr) dlclose(cv->lib);
         std::free(cv);
         errno = saved;
@@ -337,7 +337,7 @@ bool open_conversion(gi_host_conv &cv, const open_entry_points &e, int flags)
                       cv.path);
     errno = 0;
     cv.cd = flags == 0 || e.open_attr == nullptr ? e.open() : e.open_attr(flags, nullptr);
-    if (cv.cd == ICV_FAILED_HANDLE || cv.cd == nullptr) {
+    if (cv.cd == GI_ICV_FAILED_HANDLE || cv.cd == nullptr) {
         const int err = errno != 0 ? errno : EINVAL;
         return refuse(err, "the module %s could not open a conversion: %s", cv.path, std::strerror(err));
     }

@@ -9,7 +9,7 @@
 #include "generic_iconv/gi_alloc.h"
 #include "generic_iconv/iconv_common.h"
 
-// The handle of a new conversion from `from` to `to`, or ICV_FAILED_HANDLE
+// The handle of a new conversion from `from` to `to`, or GI_ICV_FAILED_HANDLE
 // with errno set (ENOMEM, or what the encodings' open reported).
 // With a composition table (count entries, compose mode), sequences of the
 // source that the target writes as one code are read as that code.
@@ -19,18 +19,18 @@ inline void *gi_open_pair(const encoding_desc *from, const encoding_desc *to, co
     auto *st = static_cast<conv_state *>(gi_calloc(1, sizeof(conv_state)));
     if (st == nullptr) {
         errno = ENOMEM;
-        return ICV_FAILED_HANDLE;
+        return GI_ICV_FAILED_HANDLE;
     }
     st->from_enc = from;
     st->to_enc = to;
-    st->comp_mode = COMP_MODE_COMPOSE;
+    st->comp_mode = GI_COMP_MODE_COMPOSE;
     st->comp_table = composition;
     st->comp_count = count;
     if (_generic_iconv_open(st) == 0) {
         const int failure = errno;
         _icv_close(st);
         errno = failure;
-        return ICV_FAILED_HANDLE;
+        return GI_ICV_FAILED_HANDLE;
     }
     return st;
 }

@@ -24,7 +24,7 @@ TEST(ExampleModule, ConvertsToLatin1WithTheEnginesFlags)
     };
     for (const auto &c : cases) {
         void *cd = m.open_attr(static_cast<int>(c.flags), nullptr);
-        ASSERT_NE(cd, ICV_FAILED_HANDLE);
+        ASSERT_NE(cd, GI_ICV_FAILED_HANDLE);
         test::call_result r = test::icv_convert(m, cd, test::ucs4le({'c', 'a', 'f', 0xE9, ' ', 0x20AC}), 64);
         EXPECT_EQ(r.out, c.out) << c.flags;
         EXPECT_EQ(r.result, c.result) << c.flags;

@@ -77,7 +77,7 @@ GI_EXPORT void *_icv_open(void)
     conv_state *st = calloc(1, sizeof *st);
     if (st == NULL) {
         errno = ENOMEM;
-        return ICV_FAILED_HANDLE;
+        return GI_ICV_FAILED_HANDLE;
     }
     st->from_enc = &ucs4le_desc;
     st->to_enc = &latin1_desc;
@@ -85,7 +85,7 @@ GI_EXPORT void *_icv_open(void)
         int failure = errno;
         _icv_close(st);
         errno = failure;
-        return ICV_FAILED_HANDLE;
+        return GI_ICV_FAILED_HANDLE;
     }
     return st;
 }

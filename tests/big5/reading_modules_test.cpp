@@ -55,7 +55,7 @@ public:
     explicit conversion(const test::module &m, uint32_t flags = 0) : m_(m)
     {
         cd_ = m.open_attr(static_cast<int>(flags), nullptr);
-        EXPECT_NE(cd_, ICV_FAILED_HANDLE);
+        EXPECT_NE(cd_, GI_ICV_FAILED_HANDLE);
     }
     conversion(const conversion &) = delete;
     conversion &operator=(const conversion &) = delete;

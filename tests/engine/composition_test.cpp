@@ -104,7 +104,7 @@ class Composition : public ::testing::TestWithParam<compose_case> {};
 TEST_P(Composition, ReadsSequencesAsOneCharacter)
 {
     const compose_case &c = GetParam();
-    table_state st(c.tab, COMP_MODE_COMPOSE);
+    table_state st(c.tab, GI_COMP_MODE_COMPOSE);
     EXPECT_EQ(run(st.get(), c.pieces), c.out);
     EXPECT_EQ(st->comp_len, 0u);
 }
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
         compose_case{"split_sequence_completes", {entry("AB", 'x')}, {"A", "B"}, "x"},
         compose_case{"held_prefix_written_by_the_reset", {entry("AB", 'x')}, {"A"}, "A"},
         compose_case{"byte_order_mark_breaks_a_sequence", {entry("AB", 'x')}, {"A^B"}, "AB"},
-        compose_case{"sequence_to_the_skip_value", {entry("AB", INC_SKIP)}, {"ABZ"}, "Z"},
+        compose_case{"sequence_to_the_skip_value", {entry("AB", GI_INC_SKIP)}, {"ABZ"}, "Z"},
         compose_case{"four_incs", {entry("ABCD", 'x')}, {"ABCDE"}, "xE"},
         compose_case{"held_incs_come_first_then_compose_again",
                      {entry("ABC", 'x'), entry("BD", 'y')}, {"AB", "DZ"}, "AyZ"},
@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Composition, AnIllegalCharacterBreaksASequence)
 {
-    table_state st({entry("AB", 'x')}, COMP_MODE_COMPOSE, STR_REPLACE_BAD);
+    table_state st({entry("AB", 'x')}, GI_COMP_MODE_COMPOSE, STR_REPLACE_BAD);
     test::outcome o = test::convert(st.get(), ucs4le({'A', 0xD800, 'B'}), 64);
     EXPECT_EQ(o.result, 0u);
     EXPECT_EQ(o.out, ucs4le("A?B")) << "A written exactly once, then the replacement, then B alone";
@@ -138,7 +138,7 @@ TEST(Composition, AnIllegalCharacterBreaksASequence)
 
 TEST(Composition, AnIllegalLastCharacterAfterAPrefixLosesNothing)
 {
-    table_state st({entry("AB", 'x')}, COMP_MODE_COMPOSE);
+    table_state st({entry("AB", 'x')}, GI_COMP_MODE_COMPOSE);
     test::outcome o = test::convert(st.get(), ucs4le({'A', 0xD800}), 64);
     EXPECT_EQ(o.error, EILSEQ);
     EXPECT_EQ(o.out, ucs4le("A"));
@@ -148,7 +148,7 @@ TEST(Composition, AnIllegalLastCharacterAfterAPrefixLosesNothing)
 
 TEST(Composition, AComposedCharacterWithoutRoomKeepsTheHeldIncs)
 {
-    table_state st({entry("AB", 'x')}, COMP_MODE_COMPOSE);
+    table_state st({entry("AB", 'x')}, GI_COMP_MODE_COMPOSE);
     ASSERT_EQ(test::convert(st.get(), ucs4le("A"), 64).consumed, 4u);
     test::outcome o = test::convert(st.get(), ucs4le("B"), 3);
     EXPECT_EQ(o.error, E2BIG);
@@ -159,7 +159,7 @@ TEST(Composition, AComposedCharacterWithoutRoomKeepsTheHeldIncs)
 
 TEST(Composition, ASequenceCutInsideACharacterWaitsForTheRest)
 {
-    table_state st({entry("AB", 'x')}, COMP_MODE_COMPOSE);
+    table_state st({entry("AB", 'x')}, GI_COMP_MODE_COMPOSE);
     const bytes ab = text("AB");
     test::outcome o = test::convert(st.get(), bytes(ab.begin(), ab.begin() + 6), 64);
     EXPECT_EQ(o.error, EINVAL);
@@ -194,21 +194,21 @@ TEST(Composition, OutputDoesNotDependOnWhereTheTextIsSplit)
         }
         std::string s;
         for (int n = pick(1, 12); n > 0; --n) s += static_cast<char>('A' + pick(0, 3));
-        table_state one(tab, COMP_MODE_COMPOSE);
+        table_state one(tab, GI_COMP_MODE_COMPOSE);
         const std::string expected = run(one.get(), {s});
         for (size_t cut = 1; cut < s.size(); ++cut) {
-            table_state two(tab, COMP_MODE_COMPOSE);
+            table_state two(tab, GI_COMP_MODE_COMPOSE);
             EXPECT_EQ(run(two.get(), {s.substr(0, cut), s.substr(cut)}), expected)
                 << s << " split at " << cut << ", round " << round;
         }
-        table_state each(tab, COMP_MODE_COMPOSE);
+        table_state each(tab, GI_COMP_MODE_COMPOSE);
         std::vector<std::string> chars;
         for (char ch : s) chars.emplace_back(1, ch);
         EXPECT_EQ(run(each.get(), chars), expected) << s << ", one character per call";
         const bytes whole = text(s);
         for (size_t cut = 1; cut < whole.size(); ++cut) {
             if (cut % 4 == 0) continue;
-            table_state cut_inside(tab, COMP_MODE_COMPOSE);
+            table_state cut_inside(tab, GI_COMP_MODE_COMPOSE);
             EXPECT_EQ(run_bytes(cut_inside.get(), whole, cut), expected) << s << " split at byte " << cut;
         }
     }
@@ -230,14 +230,14 @@ int direct(inc *list, inc source)
 
 TEST(Decomposition, CodesAreWrittenAsTheirEntrysIncs)
 {
-    table_state st({entry("PQ", K)}, COMP_MODE_DECOMPOSE, STR_REPLACE_BAD);
+    table_state st({entry("PQ", K)}, GI_COMP_MODE_DECOMPOSE, STR_REPLACE_BAD);
     st->direct_conv = direct;
     EXPECT_EQ(run(st.get(), {"kZlZ"}), "PQZZ") << "a code without an entry writes nothing";
 }
 
 TEST(Decomposition, AnEntryThatDoesNotFitRollsBackTheCharacter)
 {
-    table_state st({entry("PQ", K)}, COMP_MODE_DECOMPOSE);
+    table_state st({entry("PQ", K)}, GI_COMP_MODE_DECOMPOSE);
     st->direct_conv = direct;
     test::outcome o = test::convert(st.get(), ucs4le("Ak"), 8);
     EXPECT_EQ(o.error, E2BIG);
@@ -248,7 +248,7 @@ TEST(Decomposition, AnEntryThatDoesNotFitRollsBackTheCharacter)
 
 TEST(DirectConversion, DecidesIllegalAndUnmappable)
 {
-    table_state st({}, COMP_MODE_DECOMPOSE);
+    table_state st({}, GI_COMP_MODE_DECOMPOSE);
     st->comp_table = nullptr;
     st->direct_conv = direct;
     test::outcome o = test::convert(st.get(), ucs4le("a~b"), 64);
@@ -264,12 +264,12 @@ TEST(CompositionDeathTest, BrokenTablesStop)
     comp_entry too_long = entry("AB", 'x');
     too_long.seq_len = 5;
     {
-        table_state st({too_long}, COMP_MODE_COMPOSE);
+        table_state st({too_long}, GI_COMP_MODE_COMPOSE);
         EXPECT_DEATH(test::convert(st.get(), ucs4le("A"), 8),
                      test::assertion_failed("st->comp_table[i].seq_len <= GI_COMP_SEQ_MAX"));
     }
     {
-        table_state st({entry("AB", 'x')}, COMP_MODE_COMPOSE);
+        table_state st({entry("AB", 'x')}, GI_COMP_MODE_COMPOSE);
         st->comp_count = 0;
         EXPECT_DEATH(test::convert(st.get(), ucs4le("A"), 8), test::assertion_failed("buf_len && comp_len && inc"));
     }
@@ -280,7 +280,7 @@ TEST(CompositionDeathTest, BrokenTablesStop)
         EXPECT_DEATH(test::reset(st.get(), 8), test::assertion_failed("st->from_enc != st->to_enc"));
     }
     {
-        table_state st({entry("AB", 'x')}, COMP_MODE_COMPOSE);
+        table_state st({entry("AB", 'x')}, GI_COMP_MODE_COMPOSE);
         ASSERT_EQ(test::convert(st.get(), ucs4le("A"), 8).consumed, 4u);
         st->direct_conv = [](inc *, inc) { return 0; };
         EXPECT_DEATH(test::reset(st.get(), 8), test::assertion_failed("ret_len > 0"));

@@ -45,7 +45,7 @@ TEST_P(Ucs4Reader, AcceptsExactlyTheValidValues)
 INSTANTIATE_TEST_SUITE_P(
     Values, Ucs4Reader,
     ::testing::Values(read_case{{0x41, 0, 0, 0}, 0, 4, 0x41}, read_case{{0, 0, 0, 0}, 0, 4, 0},
-                      read_case{{0xFF, 0xFE, 0, 0}, 0, 4, INC_SKIP},         // byte-order mark: skipped
+                      read_case{{0xFF, 0xFE, 0, 0}, 0, 4, GI_INC_SKIP},         // byte-order mark: skipped
                       read_case{{0, 0, 0xFE, 0xFF}, EILSEQ, 4, 0},           // 0xFFFE0000, not a mark
                       read_case{{0xFE, 0xFF, 0, 0}, EILSEQ, 4, 0},           // U+FFFE
                       read_case{{0xFF, 0xFF, 0, 0}, EILSEQ, 4, 0},           // U+FFFF
@@ -110,7 +110,7 @@ TEST(Ucs4Maps, AreIdentitiesAndRefuseTheSkipValue)
 {
     uint32_t ucs4[2] = {0, 0};
     size_t len = 0;
-    EXPECT_EQ(ucs4le_desc.inc_to_ucs4(ucs4, &len, INC_SKIP), -1);
+    EXPECT_EQ(ucs4le_desc.inc_to_ucs4(ucs4, &len, GI_INC_SKIP), -1);
     EXPECT_EQ(len, 0u);
     EXPECT_EQ(ucs4le_desc.inc_to_ucs4(ucs4, &len, 0x10FFFF), 4);
     EXPECT_EQ(ucs4[0], 0x10FFFFu);

@@ -23,12 +23,12 @@ GI_EXPORT void *_icv_open(void)
 {
 #ifdef STUB_OPEN_FAILS
     errno = ENOMEM;
-    return ICV_FAILED_HANDLE;
+    return GI_ICV_FAILED_HANDLE;
 #else
     stub_state *st = calloc(1, sizeof *st);
     if (st == NULL) {
         errno = ENOMEM;
-        return ICV_FAILED_HANDLE;
+        return GI_ICV_FAILED_HANDLE;
     }
     return st;
 #endif

@@ -34,7 +34,7 @@ namespace {
 
 // What a conversion of the module at `module` can do.
 struct outcome {
-    int loaded;          // CTL_GET_TRANSLIT_LOADED
+    int loaded;          // GI_CTL_GET_TRANSLIT_LOADED
     std::string e_acute; // U+00E9 converted with NONID_TRANSLIT
     bool operator==(const outcome &) const = default;
 };
@@ -46,7 +46,7 @@ outcome open_and_convert(const std::string &module)
     const test::module m(module);
     void *cd = m.open_attr(NONID_TRANSLIT, nullptr);
     outcome o{-1, ""};
-    m.ctl(cd, CTL_GET_TRANSLIT_LOADED, &o.loaded);
+    m.ctl(cd, GI_CTL_GET_TRANSLIT_LOADED, &o.loaded);
     o.e_acute = test::icv_convert(m, cd, test::ucs4le({0xE9}), 16).out;
     m.close(cd);
     return o;

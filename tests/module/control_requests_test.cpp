@@ -86,7 +86,7 @@ TEST(ControlRequests, TranslitLoadedTellsWhetherTheStateCanTransliterate)
         SCOPED_TRACE(c.what);
         test::handle h(c.flags, c.m);
         int arg = 9;
-        EXPECT_EQ(h.ctl(CTL_GET_TRANSLIT_LOADED, &arg), 0);
+        EXPECT_EQ(h.ctl(GI_CTL_GET_TRANSLIT_LOADED, &arg), 0);
         EXPECT_EQ(arg, c.loaded);
         EXPECT_EQ(h.state()->flags, c.flags);
     }

@@ -17,7 +17,7 @@ TEST(ModuleOpen, PairsUcs4leWithBig5AndStartsWithNoFlags)
 {
     const test::module &m = test::scripted_module();
     test::handle h;
-    ASSERT_NE(h.get(), ICV_FAILED_HANDLE);
+    ASSERT_NE(h.get(), GI_ICV_FAILED_HANDLE);
     conv_state *st = h.state();
     EXPECT_EQ(st->flags, 0u);
     EXPECT_EQ(st->from_enc, dlsym(m.lib, "ucs4le_desc"));
@@ -32,7 +32,7 @@ TEST(ModuleOpen, WithAttributesStoresTheWholeFlagsWord)
 {
     for (uint32_t flags : {0x0u, 0x4000u, 0x0013u, 0x80000000u, 0xFFFFFFFFu}) {
         void *cd = test::scripted_module().open_attr(static_cast<int>(flags), nullptr);
-        ASSERT_NE(cd, ICV_FAILED_HANDLE);
+        ASSERT_NE(cd, GI_ICV_FAILED_HANDLE);
         EXPECT_EQ(static_cast<conv_state *>(cd)->flags, flags);
         test::scripted_module().close(cd);
     }
@@ -96,13 +96,13 @@ TEST(ModuleOpen, FailedAllocationsAreOutOfMemoryAndReleaseEverything)
         errno = 0;
         void *cd = m.open();
         m.fail_allocation(0);
-        EXPECT_EQ(cd, ICV_FAILED_HANDLE) << nth;
+        EXPECT_EQ(cd, GI_ICV_FAILED_HANDLE) << nth;
         EXPECT_EQ(errno, ENOMEM) << nth;
         EXPECT_FALSE(translit_module_loaded()) << "the failed open released the module, allocation " << nth;
         m.fail_allocation(nth);
         cd = m.open_attr(0x4000, nullptr);
         m.fail_allocation(0);
-        EXPECT_EQ(cd, ICV_FAILED_HANDLE);
+        EXPECT_EQ(cd, GI_ICV_FAILED_HANDLE);
     }
 }
 
@@ -111,7 +111,7 @@ TEST(ModuleOpen, EveryOpenIsBalancedByItsClose)
     const test::module &m = test::scripted_module();
     for (int i = 0; i < 1000; ++i) {
         void *cd = m.open();
-        ASSERT_NE(cd, ICV_FAILED_HANDLE);
+        ASSERT_NE(cd, GI_ICV_FAILED_HANDLE);
         m.close(cd);
     }
     EXPECT_FALSE(translit_module_loaded());
@@ -121,7 +121,7 @@ TEST(ModuleOpen, WithoutTheTransliterateSymbolStillConverts)
 {
     test::module m(GI_TEST_MODULE_ABSENT_SYMBOL);
     test::handle h(NONID_TRANSLIT, m);
-    ASSERT_NE(h.get(), ICV_FAILED_HANDLE);
+    ASSERT_NE(h.get(), GI_ICV_FAILED_HANDLE);
     EXPECT_NE(h.state()->translit_lib, nullptr);
     EXPECT_EQ(h.state()->translit_fn, nullptr);
     test::call_result r = h.convert(ucs4le({0xE9}));

@@ -87,7 +87,7 @@ constexpr unsigned char UNTOUCHED = 0xEE;
 outcome one_call(const test::module &m, uint32_t flags, const bytes &text, size_t real, size_t room)
 {
     void *cd = m.open_attr(static_cast<int>(flags), nullptr);
-    EXPECT_NE(cd, ICV_FAILED_HANDLE);
+    EXPECT_NE(cd, GI_ICV_FAILED_HANDLE);
     const std::unique_ptr<unsigned char[]> in(new unsigned char[text.size()]);
     std::copy(text.begin(), text.end(), in.get());
     bytes buf(real + GUARD, UNTOUCHED);

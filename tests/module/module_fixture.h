@@ -27,7 +27,7 @@ public:
     handle &operator=(const handle &) = delete;
     ~handle()
     {
-        if (cd_ != ICV_FAILED_HANDLE) m_.close(cd_);
+        if (cd_ != GI_ICV_FAILED_HANDLE) m_.close(cd_);
     }
     void *get() const { return cd_; }
     conv_state *state() const { return static_cast<conv_state *>(cd_); }

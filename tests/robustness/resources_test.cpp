@@ -96,7 +96,7 @@ TEST(Resources, HundredThousandCyclesLeaveNothingBehind)
             return;
         }
         void *cd = i % 2 == 0 ? m.open() : m.open_attr(static_cast<int>(flags), nullptr);
-        ASSERT_NE(cd, ICV_FAILED_HANDLE);
+        ASSERT_NE(cd, GI_ICV_FAILED_HANDLE);
         convert_some(m, cd, texts[i % texts.size()], 1 + i % 63, i % 3 == 0);
         m.close(cd);
     };
@@ -144,14 +144,14 @@ TEST(Resources, EveryFailedAllocationOfAnOpenIsOutOfMemoryAndReleasesEverything)
     // The state record, then the UCS-4 byte-order state.
     EXPECT_EQ(fail_each_allocation(m, [&] {
                   void *cd = m.open();
-                  if (cd == ICV_FAILED_HANDLE) return true;
+                  if (cd == GI_ICV_FAILED_HANDLE) return true;
                   m.close(cd);
                   return false;
               }),
               2u);
     EXPECT_EQ(fail_each_allocation(m, [&] {
                   void *cd = m.open_attr(static_cast<int>(NONID_TRANSLIT | ILSEQ_FROM_HEX), nullptr);
-                  if (cd == ICV_FAILED_HANDLE) return true;
+                  if (cd == GI_ICV_FAILED_HANDLE) return true;
                   m.close(cd);
                   return false;
               }),
@@ -177,7 +177,7 @@ TEST(Resources, ConversionAndResetAllocateNothing)
     std::mt19937 rng(11);
     for (uint32_t flags : {0u, ILSEQ_FROM_HEX | NONID_FROM_HEX, NONID_TRANSLIT, ILSEQ_TO_HEX | NONID_TO_HEX}) {
         void *cd = m.open_attr(static_cast<int>(flags), nullptr);
-        ASSERT_NE(cd, ICV_FAILED_HANDLE);
+        ASSERT_NE(cd, GI_ICV_FAILED_HANDLE);
         // The next allocation fails: if conversion or reset made one, the
         // open below would succeed.
         m.fail_allocation(1);
@@ -186,9 +186,9 @@ TEST(Resources, ConversionAndResetAllocateNothing)
         void *probe = m.open();
         const int err = errno;
         m.fail_allocation(0);
-        EXPECT_EQ(probe, ICV_FAILED_HANDLE) << "flags " << flags << ": conversion allocated";
+        EXPECT_EQ(probe, GI_ICV_FAILED_HANDLE) << "flags " << flags << ": conversion allocated";
         EXPECT_EQ(err, ENOMEM);
-        if (probe != ICV_FAILED_HANDLE) m.close(probe);
+        if (probe != GI_ICV_FAILED_HANDLE) m.close(probe);
         m.close(cd);
     }
 }

@@ -44,7 +44,7 @@ std::string convert_pieces(const std::vector<comp_entry> &table, uint32_t flags,
     test::state st(&ucs4le_desc, &big5_desc, flags);
     st->comp_table = table.data();
     st->comp_count = table.size();
-    st->comp_mode = COMP_MODE_COMPOSE;
+    st->comp_mode = GI_COMP_MODE_COMPOSE;
     std::string out;
     for (const std::string &p : pieces) {
         test::outcome o = test::convert(st.get(), text(p), 256);
@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {entry("ABCD", 'x'), entry("B", 0xE9), entry("C", 'y')}, NONID_TO_HEX, {"ABC", "Z"},
                    "A" + ESC_B + "yZ"},
         split_case{"sequence_to_the_skip_value_leaves_no_bytes_behind",
-                   {entry("AB", INC_SKIP)}, NONID_TO_HEX, {"A", "B\xE9"}, ESC_E9},
+                   {entry("AB", GI_INC_SKIP)}, NONID_TO_HEX, {"A", "B\xE9"}, ESC_E9},
         // Characters held as the beginning of an escape that turns out not
         // to be one still compose.
         split_case{"character_held_for_an_escape_composes", {entry("I-", 0x4E00)}, ILSEQ_FROM_HEX, {"I", "-"},
@@ -126,7 +126,7 @@ TEST(SplitComposition, NonIdenticalCountsOfSplitCallsAddUp)
         test::state st(&ucs4le_desc, &big5_desc, NONID_TO_HEX);
         st->comp_table = table.data();
         st->comp_count = table.size();
-        st->comp_mode = COMP_MODE_COMPOSE;
+        st->comp_mode = GI_COMP_MODE_COMPOSE;
         size_t counted = 0;
         bytes pending;
         for (const bytes &piece : {bytes(whole.begin(), whole.begin() + static_cast<long>(cut)),

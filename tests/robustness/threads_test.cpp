@@ -40,7 +40,7 @@ std::string run(const job &j)
     const test::module &m = module_under_test();
     std::string log;
     void *cd = m.open_attr(static_cast<int>(j.flags), nullptr);
-    if (cd == ICV_FAILED_HANDLE) return "open failed";
+    if (cd == GI_ICV_FAILED_HANDLE) return "open failed";
     std::string out(j.room, '\0');
     size_t fed = 0, pos = 0;
     for (int guard = 0; guard < 100000; ++guard) {

@@ -91,7 +91,7 @@ inline run_record record_run(const kernel_side &side, const diff_run &run)
     const kernel_scope kernel(m, side.kernel);
     run_record r;
     void *h = m.open_attr(static_cast<int>(run.flags), nullptr);
-    if (h == ICV_FAILED_HANDLE) {
+    if (h == GI_ICV_FAILED_HANDLE) {
         r.failure = "open failed";
         return r;
     }

@@ -79,19 +79,19 @@ TEST(TranslitTally, TheModuleGivesItThroughAControlRequest)
 {
     const test::module m(GI_TEST_TRANSLIT_MODULE);
     void *cd = m.open_attr(NONID_TRANSLIT, nullptr);
-    ASSERT_NE(cd, ICV_FAILED_HANDLE);
+    ASSERT_NE(cd, GI_ICV_FAILED_HANDLE);
     EXPECT_FALSE(test::icv_convert(m, cd, ucs4le_of(U"发现了错误⋯가"), 64).failed());
     int n = -1;
-    EXPECT_EQ(m.ctl(cd, CTL_TAKE_TRANSLITERATED, &n), 0);
+    EXPECT_EQ(m.ctl(cd, GI_CTL_TAKE_TRANSLITERATED, &n), 0);
     EXPECT_EQ(n, 5);
-    EXPECT_EQ(m.ctl(cd, CTL_TAKE_TRANSLITERATED, &n), 0);
+    EXPECT_EQ(m.ctl(cd, GI_CTL_TAKE_TRANSLITERATED, &n), 0);
     EXPECT_EQ(n, 0);
     test::icv_convert(m, cd, ucs4le_of(U"é"), 64);
     m.close(cd);
     // A state opened where the closed one was starts at 0.
     void *again = m.open_attr(NONID_TRANSLIT, nullptr);
-    ASSERT_NE(again, ICV_FAILED_HANDLE);
-    EXPECT_EQ(m.ctl(again, CTL_TAKE_TRANSLITERATED, &n), 0);
+    ASSERT_NE(again, GI_ICV_FAILED_HANDLE);
+    EXPECT_EQ(m.ctl(again, GI_CTL_TAKE_TRANSLITERATED, &n), 0);
     EXPECT_EQ(n, 0);
     m.close(again);
 }

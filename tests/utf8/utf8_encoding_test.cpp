@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
                       read_case{{0xF0, 0x90, 0x80, 0x80}, 4, 0, 0x10000},
                       read_case{{0xF3, 0xBF, 0xBF, 0xBF}, 4, 0, 0xFFFFF},
                       read_case{{0xF4, 0x8F, 0xBF, 0xBF}, 4, 0, 0x10FFFF},
-                      read_case{{0xEF, 0xBB, 0xBF}, 3, 0, INC_SKIP}, // byte-order mark: skipped
+                      read_case{{0xEF, 0xBB, 0xBF}, 3, 0, GI_INC_SKIP}, // byte-order mark: skipped
                       read_case{{0xE4, 0xB8, 0x80, 0xE4}, 3, 0, 0x4E00}));
 
 INSTANTIATE_TEST_SUITE_P(
@@ -89,7 +89,7 @@ TEST(Utf8Reader, AcceptsExactlyTheShortestFormOfEveryScalarValue)
         inc back = UNTOUCHED;
         ASSERT_EQ(utf8_desc.read_char(&st, buf, static_cast<size_t>(n), &back), n) << std::hex << v;
         ASSERT_EQ(st.err, 0) << std::hex << v;
-        ASSERT_EQ(back, v == 0xFEFF ? INC_SKIP : v) << std::hex << v;
+        ASSERT_EQ(back, v == 0xFEFF ? GI_INC_SKIP : v) << std::hex << v;
     }
     size_t accepted = 0;
     for (uint32_t s = 0; s < (1u << 24); ++s) {
@@ -101,7 +101,7 @@ TEST(Utf8Reader, AcceptsExactlyTheShortestFormOfEveryScalarValue)
             inc v = UNTOUCHED;
             if (utf8_desc.read_char(&st, in, len, &v) != static_cast<int>(len) || st.err != 0) continue;
             ++accepted;
-            if (v == INC_SKIP) v = 0xFEFF;
+            if (v == GI_INC_SKIP) v = 0xFEFF;
             st.err = 0;
             ASSERT_EQ(utf8_desc.output_char(&st, v, buf, sizeof buf), static_cast<int>(len)) << std::hex << s;
             ASSERT_EQ(std::memcmp(buf, in, len), 0) << std::hex << s;
@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                       write_case{0x10FFFF, 3, 0, E2BIG, {}},
                       // No UTF-8 form: nothing written, no error of its own.
                       write_case{0xD800, 4, 0, 0, {}}, write_case{0xDFFF, 4, 0, 0, {}},
-                      write_case{0x110000, 4, 0, 0, {}}, write_case{INC_SKIP, 4, 0, 0, {}}));
+                      write_case{0x110000, 4, 0, 0, {}}, write_case{GI_INC_SKIP, 4, 0, 0, {}}));
 
 TEST(Utf8Maps, AreIdentitiesOverTheScalarValues)
 {
@@ -140,7 +140,7 @@ TEST(Utf8Maps, AreIdentitiesOverTheScalarValues)
     for (const map_case &c : {map_case{0x41, true}, map_case{0, true}, map_case{0xD7FF, true}, map_case{0xE000, true},
                               map_case{0xFFFF, true}, map_case{0x10FFFF, true}, map_case{0xD800, false},
                               map_case{0xDFFF, false}, map_case{0x110000, false}, map_case{0x7FFFFFFF, false},
-                              map_case{INC_SKIP, false}}) {
+                              map_case{GI_INC_SKIP, false}}) {
         uint32_t ucs4[2] = {UNTOUCHED, UNTOUCHED};
         size_t len = 99;
         EXPECT_EQ(utf8_desc.inc_to_ucs4(ucs4, &len, c.value), c.scalar ? 4 : -1) << std::hex << c.value;
