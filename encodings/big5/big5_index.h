@@ -6,7 +6,9 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // An entry holds a Big5 character's bytes in output order, read as a native
 // 16-bit value, so that storing it writes the character: a one-byte
@@ -23,6 +25,31 @@ constexpr uint16_t big5_entry_of(uint16_t c)
 
 // The top bit of an entry's first byte: set for a two-byte code only.
 inline constexpr uint16_t BIG5_ENTRY_TWO_BYTES = std::endian::native == std::endian::little ? 0x0080 : 0x8000;
+
+// Writes the character of an entry: two bytes are stored either way (the
+// caller has room for them), the pointer advances by its length, without a
+// branch on it, which mixed text would mispredict. The byte past a one-byte
+// character is the next character's to overwrite. Kernels and the Python
+// codec write entries with this and big5_put_last_entry.
+inline void big5_put_entry(unsigned char *&out, uint16_t e)
+{
+    std::memcpy(out, &e, 2);
+    out += 1 + static_cast<size_t>((e & BIG5_ENTRY_TWO_BYTES) != 0);
+}
+
+// The same for the last character of a block: exactly its bytes, so that
+// nothing is left past the output.
+inline void big5_put_last_entry(unsigned char *&out, uint16_t e)
+{
+    unsigned char b[2];
+    std::memcpy(b, &e, 2);
+    // The second store is the second byte of a two-byte code, else the
+    // first byte again.
+    const size_t second = (e & BIG5_ENTRY_TWO_BYTES) != 0 ? 1 : 0;
+    out[0] = b[0];
+    out[second] = b[second];
+    out += 1 + second;
+}
 
 constexpr uint16_t big5_char_of_entry(uint16_t e)
 {

@@ -23,16 +23,6 @@ namespace big5py {
 
 namespace index_run_detail {
 
-// Stores the character of an entry: two bytes either way (the caller has
-// room for them), the pointer advanced by its length, without a branch on
-// it, which mixed text would mispredict; the byte past a one-byte character
-// is the next one's to overwrite.
-inline void put_entry(unsigned char *&out, uint16_t e)
-{
-    std::memcpy(out, &e, 2);
-    out += 1 + static_cast<size_t>((e & BIG5_ENTRY_TWO_BYTES) != 0);
-}
-
 #if defined(__SSE2__)
 // ASCII characters but NUL from s, sixteen bytes of the str at a time,
 // stored as they are (one byte each); how many.
@@ -80,10 +70,10 @@ blocks_done code_blocks(const unit *s, size_t n, unsigned char *&out_ref)
         const uint32_t e0 = index[s[i]], e1 = index[s[i + 1]], e2 = index[s[i + 2]], e3 = index[s[i + 3]];
         // A zero entry (no character) makes its e - 1 wrap past 16 bits.
         if ((((e0 - 1u) | (e1 - 1u) | (e2 - 1u) | (e3 - 1u)) >> 16) != 0) break;
-        put_entry(out, static_cast<uint16_t>(e0));
-        put_entry(out, static_cast<uint16_t>(e1));
-        put_entry(out, static_cast<uint16_t>(e2));
-        put_entry(out, static_cast<uint16_t>(e3));
+        big5_put_entry(out, static_cast<uint16_t>(e0));
+        big5_put_entry(out, static_cast<uint16_t>(e1));
+        big5_put_entry(out, static_cast<uint16_t>(e2));
+        big5_put_entry(out, static_cast<uint16_t>(e3));
         i += 4;
         if (((e0 | e1 | e2 | e3) & BIG5_ENTRY_TWO_BYTES) == 0) {
             ascii_next = true;
@@ -139,7 +129,7 @@ size_t index_run(const unit *s, size_t n, unsigned char *&out_ref)
         for (; i < n; ++i) {
             const uint16_t e = index[s[i]];
             if (e == 0) break;
-            put_entry(out, e);
+            big5_put_entry(out, e);
         }
         out_ref = out;
         return i;

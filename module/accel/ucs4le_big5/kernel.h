@@ -37,30 +37,6 @@ inline uint32_t load_le32(const unsigned char *p)
     return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
-// Writes one character from its index entry; two bytes are stored either
-// way (the caller has checked the room), the pointer advances by its length.
-// The byte past a one-byte character is the next character's to overwrite.
-inline void put_entry(unsigned char *&out, uint16_t e)
-{
-    std::memcpy(out, &e, 2);
-    out += (e & BIG5_ENTRY_TWO_BYTES) != 0 ? 2 : 1;
-}
-
-// The same for the last character of a block: exactly its bytes, so that
-// nothing is left past the output.
-inline void put_last_entry(unsigned char *&out, uint16_t e)
-{
-    unsigned char b[2];
-    std::memcpy(b, &e, 2);
-    // Without a branch on the length, which mixed text would mispredict: the
-    // second store is the second byte of a two-byte code, else the first
-    // byte again.
-    const size_t second = (e & BIG5_ENTRY_TWO_BYTES) != 0 ? 1 : 0;
-    out[0] = b[0];
-    out[second] = b[second];
-    out += 1 + second;
-}
-
 // Runs of characters that are each ASCII or in the table, four at a time
 // (little-endian hosts: two 8-byte loads hold the four values). Stops in
 // front of the first four that are not, or when input or room runs short.
@@ -117,10 +93,10 @@ template <class Table> inline void char_blocks(cursor &c)
                     stopped = true;
                     break;
                 }
-                put_entry(o, static_cast<uint16_t>(e0));
-                put_entry(o, static_cast<uint16_t>(e1));
-                put_entry(o, static_cast<uint16_t>(e2));
-                put_last_entry(o, static_cast<uint16_t>(e3));
+                big5_put_entry(o, static_cast<uint16_t>(e0));
+                big5_put_entry(o, static_cast<uint16_t>(e1));
+                big5_put_entry(o, static_cast<uint16_t>(e2));
+                big5_put_last_entry(o, static_cast<uint16_t>(e3));
             }
             p += 16;
         }
