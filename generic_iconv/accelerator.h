@@ -7,9 +7,12 @@
  *
  * The engine asks once per call with input, for the pair of the state, and
  * only when the state uses none of the features that work character by
- * character: wide characters on either side, a composition or decomposition
- * table, a direct conversion hook, hex restoration, bytes that an encoding
- * recorded in raw_buf. With an accelerator, the call alternates: the
+ * character: wide characters on either side, a decomposition table, a
+ * direct conversion hook, hex restoration, bytes that an encoding recorded
+ * in raw_buf; a composition table only while nothing is held, and only for
+ * an accelerator whose applies() takes such a state, which promises that it
+ * leaves every character that may begin a sequence of the table to the
+ * step. With an accelerator, the call alternates: the
  * accelerator converts what it can, the per-character step converts the one
  * character in front of which it stopped (or ends the call there), the
  * accelerator goes on after it, and so on while input and room remain.

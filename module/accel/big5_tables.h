@@ -18,7 +18,10 @@
 #include "encodings/BIG5.h"
 #include "encodings/big5/big5_index.h"
 #include "encodings/big5/big5_ucs_index.h"
+#include "encodings/big5/hkscs_index.h"
+#include "encodings/big5/hkscs_table.h"
 #include "encodings/big5/hkscs_ucs_index.h"
+#include "encodings/BIG5-HKSCS.h"
 
 namespace accel {
 
@@ -26,6 +29,33 @@ struct big5_writing_table {
     static const encoding_desc *desc() { return &big5_desc; }
     static const uint16_t *index() { return big5_index.data(); }
 };
+
+// Big5-HKSCS: Table::step_owns(cp) names the code points without an entry
+// that are still the step's to write, not characters the table lacks.
+struct hkscs_writing_table {
+    static const encoding_desc *desc() { return &big5hkscs_desc; }
+    static const uint16_t *index() { return hkscs_index.data(); }
+    static constexpr bool step_owns(uint32_t cp) { return hkscs_step_owns(cp); }
+};
+
+// The applies() of the kernels that write Big5-HKSCS: they take a state
+// whose composition table is HKSCS's own (or none), whose letters they leave
+// to the step.
+inline int takes_hkscs_composition(const conv_state *st)
+{
+    return st->comp_table == nullptr || st->comp_table == hkscs_composition ? 1 : 0;
+}
+
+// Whether cp, which Table's index has no entry for, is the step's: never
+// for a table without step_owns.
+template <class Table> constexpr bool step_owns(uint32_t cp)
+{
+    if constexpr (requires { Table::step_owns(cp); }) {
+        return Table::step_owns(cp);
+    } else {
+        return false;
+    }
+}
 
 struct big5_reading_table {
     static constexpr uint32_t first_lead = 0xA1;

@@ -34,6 +34,18 @@ extern const gi_accelerator scalar, sse2, avx2, avx512;
 extern const accel::pair_kernels kernels;
 } // namespace big5_utf8
 
+// UCS-4LE and UTF-8 to Big5-HKSCS: the same as to Big5 with HKSCS's table,
+// which leaves the letters of its composed codes and the characters beyond
+// the BMP to the step.
+namespace ucs4le_big5hkscs {
+extern const gi_accelerator scalar, sse2, avx2;
+extern const accel::pair_kernels kernels;
+} // namespace ucs4le_big5hkscs
+namespace utf8_big5hkscs {
+extern const gi_accelerator scalar, sse2, avx2;
+extern const accel::pair_kernels kernels;
+} // namespace utf8_big5hkscs
+
 // Big5-HKSCS to UCS-4LE and to UTF-8: the same with HKSCS's table (its
 // characters beyond the BMP and its codes for a letter and a mark are left
 // to the step).

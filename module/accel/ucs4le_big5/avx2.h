@@ -288,6 +288,7 @@ struct odd_lanes {
     unsigned apart = 0;
 };
 
+template <class Table>
 __attribute__((target("avx2"))) inline odd_lanes odd_lanes_of(const block_constants &k, const char_rules &r,
                                                               const unsigned char *q, __m256i a, __m256i b,
                                                               unsigned mask, bool wide)
@@ -299,7 +300,8 @@ __attribute__((target("avx2"))) inline odd_lanes odd_lanes_of(const block_consta
         const unsigned i = static_cast<unsigned>(__builtin_ctz(s));
         const uint32_t v = load_le32(q + 4 * i);
         if (v == 0 && r.nul_is_text) continue;
-        const bool replace = k.replace_here && v != 0 && v != UCS_BYTE_ORDER_MARK && ucs4_legal(v);
+        const bool replace =
+            k.replace_here && v != 0 && v != UCS_BYTE_ORDER_MARK && ucs4_legal(v) && !accel::step_owns<Table>(v);
         (replace ? lanes.replaced : lanes.apart) |= 1u << i;
     }
     return lanes;
@@ -336,7 +338,7 @@ __attribute__((target("avx2,popcnt"), noinline)) unsigned odd_block(walk &w, con
     w.pending = squeezed{k.zero};
     const size_t room = w.c.out_left();
 
-    const odd_lanes odd = odd_lanes_of(k, r, q, a, b, mask, !_mm256_testz_si256(_mm256_or_si256(a, b), k.above_16_bits));
+    const odd_lanes odd = odd_lanes_of<Table>(k, r, q, a, b, mask, !_mm256_testz_si256(_mm256_or_si256(a, b), k.above_16_bits));
     const unsigned replaced = odd.replaced, apart = odd.apart;
     e = _mm256_blendv_epi8(e, k.replacement, lanes_of(replaced, k.lane_bits));
     // One byte for each character set apart, skipped.
@@ -403,7 +405,7 @@ __attribute__((target("avx2,popcnt"))) stopped mixed_blocks(const char_rules &r,
             // (and NUL outside string mode) stay in the loop; any other
             // leaves it for odd_block.
             odd = !room || !c.replace_here;
-            const odd_lanes lanes = odd ? odd_lanes{} : odd_lanes_of(c, r, q, a, b, mask, wide);
+            const odd_lanes lanes = odd ? odd_lanes{} : odd_lanes_of<Table>(c, r, q, a, b, mask, wide);
             odd = odd || lanes.apart != 0;
             if (!odd) {
                 e = _mm256_blendv_epi8(e, c.replacement, lanes_of(lanes.replaced, c.lane_bits));

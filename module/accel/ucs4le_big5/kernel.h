@@ -133,7 +133,7 @@ template <class Table> inline bool convert_char(const char_rules &r, cursor &c, 
     } else if (v == 0 && r.nul_is_text) {
         *c.out++ = 0;
     } else {
-        if (v == 0 || v == UCS_BYTE_ORDER_MARK || !ucs4_legal(v)) return false;
+        if (v == 0 || v == UCS_BYTE_ORDER_MARK || !ucs4_legal(v) || accel::step_owns<Table>(v)) return false;
         if (!put_unmappable(r.other_form, *r.other, 4, c)) return false;
         irrev += 4;
     }

@@ -141,7 +141,9 @@ template <class Isa, class Table> [[gnu::always_inline]] inline void convert(con
         // illegal and incomplete input, and a character of the table without
         // room for it go to the step.
         const utf8::utf8_sequence u = utf8::utf8_well_formed(c.in, static_cast<size_t>(c.in_end - c.in));
-        if (u.len == 0 || u.value == UCS_BYTE_ORDER_MARK || accel::code_lookup<Table>(u.value) != 0) break;
+        if (u.len == 0 || u.value == UCS_BYTE_ORDER_MARK || accel::code_lookup<Table>(u.value) != 0 ||
+            accel::step_owns<Table>(u.value))
+            break;
         if (!put_unmappable(other_form, other, u.len, c)) break;
         irrev += u.len;
         c.in += u.len;
