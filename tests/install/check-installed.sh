@@ -92,7 +92,7 @@ check_tree() {
   expect "find_package consumer" "41a4403f" "$("$work/cm/consumer")"
   expect "the README's C++ program" "$(printf 'A\\xA4@\n' | hex)" "$("$work/cm/readme" | hex)"
 
-  expect "installed converter" "41a440" "$(printf 'A\0\0\0\0\x4e\0\0' | "$prefix/bin/big5conv" | hex)"
+  expect "installed converter" "41a440" "$(printf 'A\0\0\0\0\x4e\0\0' | "$prefix/bin/big5conv" -f UCS-4LE | hex)"
   # The sample there and back through the installed modules of both
   # directions.
   expect "the sample to Big5 and back" "$(hex <"$src/samples/sample-zh-TW.utf8.txt")" \
