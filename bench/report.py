@@ -32,9 +32,8 @@ BEGIN = "<!-- report: the rows below are written by bench/report.py from docs/be
 END = "<!-- end of report -->"
 SYSTEM_PYTHON = "/usr/bin/python3"
 
-# The pairs, by the suffix big5bench puts after an input's name.
-PAIRS = [("", "UCS-4LE to Big5"), (" UTF-8>Big5", "UTF-8 to Big5"),
-         (" Big5>UTF-8", "Big5 to UTF-8"), (" Big5>UCS-4LE", "Big5 to UCS-4LE")]
+# The inputs shown; big5bench names a pair by a suffix after the input's
+# name (" UTF-8>Big5"), none for UCS-4LE to Big5.
 INPUTS = ["chinese", "catalogues", "ascii", 'unmappable 1/50 "?"']
 # The converters shown, as the run names them, and as the table and chart do.
 CONVERTERS = [("kernel chosen", "our module"), ("iconv BIG5-GI", "iconv(3) with our plug-in"),
@@ -69,12 +68,22 @@ def shown_input(name):
     return "unmappable 1/50 (iconv: //TRANSLIT)" if name.startswith("unmappable") else name
 
 
+def pair_title(suffix):
+    return suffix.strip().replace(">", " to ") if suffix else "UCS-4LE to Big5"
+
+
 def cases(rows):
-    """(pair title, input, label) for each input the run has, pair by pair."""
-    for suffix, title in PAIRS:
+    """(pair title, input, label) for each input the run has, pair by pair
+    in the run's order."""
+    by_pair = {}
+    for label, converter in rows:
+        name = next((n for n in INPUTS if label == n or label.startswith(n + " ")), None)
+        if converter == "kernel chosen" and name is not None:
+            by_pair.setdefault(label[len(name):], {})[name] = label
+    for suffix, labels in by_pair.items():
         for name in INPUTS:
-            if (name + suffix, "kernel chosen") in rows:
-                yield title, name, name + suffix
+            if name in labels:
+                yield pair_title(suffix), name, labels[name]
 
 
 def table(rows):
@@ -106,9 +115,14 @@ def chart(rows):
     import matplotlib.pyplot as plt
     plt.rcParams.update({"svg.hashsalt": "big5iconv", "svg.fonttype": "none", "font.size": 9})
     groups = list(cases(rows))
-    pairs = [title for _, title in PAIRS if any(g[0] == title for g in groups)]
-    fig, axes = plt.subplots(1, len(pairs), figsize=(3.2 * len(pairs), 3.6), sharey=True)
-    axes = axes if len(pairs) > 1 else [axes]
+    pairs = list(dict.fromkeys(title for title, _, _ in groups))
+    columns = min(4, len(pairs))
+    lines = (len(pairs) + columns - 1) // columns
+    fig, grid = plt.subplots(lines, columns, figsize=(3.2 * columns, 3.2 * lines + 0.4), sharey=True,
+                             squeeze=False)
+    axes = [ax for line in grid for ax in line]
+    for ax in axes[len(pairs):]:
+        ax.set_visible(False)
     width = 0.8 / len(CONVERTERS)
     for ax, title in zip(axes, pairs):
         mine = [g for g in groups if g[0] == title]
@@ -123,10 +137,11 @@ def chart(rows):
         ax.grid(axis="y", which="major", linewidth=0.4)
     lowest = min(ns for ns in rows.values() if ns > 0)
     axes[0].set_ylim(bottom=lowest / 2)
-    axes[0].set_ylabel("ns per character (log scale; lower is faster)")
+    for line in grid:
+        line[0].set_ylabel("ns per character (log scale)")
     handles, labels = axes[0].get_legend_handles_labels()
     fig.legend(handles, labels, loc="lower center", ncol=len(CONVERTERS), frameon=False)
-    fig.tight_layout(rect=(0, 0.07, 1, 1))
+    fig.tight_layout(rect=(0, 0.08 / lines, 1, 1))
     out = io.StringIO()
     fig.savefig(out, format="svg", metadata={"Date": None})
     plt.close(fig)
