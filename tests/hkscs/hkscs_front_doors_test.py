@@ -37,6 +37,20 @@ def charmap_rows():
     return rows
 
 
+def no_character_text(rows):
+    """Every lead byte 87-FE before every ASCII byte it forms no character
+    with, each pair after a '.', and what reading it drops illegal bytes
+    to: the ASCII byte kept."""
+    codes = {code for code, _ in rows}
+    bad, kept = b"", b""
+    for lead in range(0x87, 0xFF):
+        for ascii in range(0x01, 0x80):
+            if bytes([lead, ascii]) not in codes:
+                bad += bytes([0x2E, lead, ascii])
+                kept += bytes([0x2E, ascii])
+    return bad, kept
+
+
 def texts(rows):
     """The rows one a line, as Big5-HKSCS and as UTF-8."""
     return b"".join(code + b"\n" for code, _ in rows), "".join(text + "\n" for _, text in rows).encode()
@@ -162,6 +176,16 @@ def main():
         checks += plugin_checks(rows)
     if args.python:
         checks += codec_checks(args.python, rows)
+    bad, kept = no_character_text(rows)
+    checks.append(("big5conv -c keeps the ASCII byte after a lead byte",
+                   run([args.big5conv, "-c", "-f", "BIG5-HKSCS", "-t", "UTF-8"], bad), kept))
+    if args.plugin:
+        checks.append(("iconv -c keeps the ASCII byte after a lead byte",
+                       subprocess.run(["iconv", "-c", "-f", "BIG5-HKSCS-GI", "-t", "UTF-8"], input=bad,
+                                      capture_output=True, check=False).stdout, kept))
+    if args.python:
+        checks.append(("big5hkscs-gi, errors='ignore', keeps the ASCII byte after a lead byte",
+                       bad.decode("big5hkscs-gi", "ignore").encode(), kept))
     failures = [f for f in (first_difference(w, g, e, rows * many) for w, g, e in checks) if f]
     for f in failures:
         print(f)
