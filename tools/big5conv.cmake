@@ -21,6 +21,7 @@ function(gi_add_big5conv target)
     ${CMAKE_SOURCE_DIR}/tools/fatal_signals.cpp
     ${CMAKE_SOURCE_DIR}/tools/progress.cpp
     ${CMAKE_SOURCE_DIR}/tools/parallel.cpp
+    ${CMAKE_SOURCE_DIR}/tools/thread_count.cpp
     ${CMAKE_SOURCE_DIR}/tools/parts.cpp
     ${CMAKE_SOURCE_DIR}/tools/input_map.cpp)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})

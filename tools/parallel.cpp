@@ -1,7 +1,6 @@
 #include "tools/parallel.h"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +24,7 @@
 #include "tools/failure.h"
 #include "tools/input_map.h"
 #include "tools/parts.h"
+#include "tools/thread_count.h"
 
 namespace big5conv {
 
@@ -457,17 +457,10 @@ std::optional<file_span> parallel_input(int fd)
     return span;
 }
 
-unsigned available_processors()
-{
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
 unsigned threads_for(unsigned jobs, uint64_t size)
 {
     if (jobs != 0) return jobs;
-    return static_cast<unsigned>(std::clamp<uint64_t>(size / min_share, 1, available_processors()));
+    return automatic_threads(allowed_processors(), size, min_share);
 }
 
 std::optional<parallel_result> convert_in_parallel(const parallel_plan &plan, int fd, file_span span,

@@ -47,12 +47,9 @@ struct file_span {
 // at least parallel_min_size bytes.
 std::optional<file_span> parallel_input(int fd);
 
-// The processors this process may run on, at least 1.
-unsigned available_processors();
-
 // The threads that convert size bytes for -j jobs: jobs itself, or for 0 as
-// many as the size keeps busy, at most one per processor. 1: convert on
-// this thread.
+// many as the size keeps busy, at most as many as the processors' cores and
+// memory keep busy (automatic_threads). 1: convert on this thread.
 unsigned threads_for(unsigned jobs, uint64_t size);
 
 struct parallel_plan {
