@@ -17,7 +17,7 @@ struct jobs_plan {
     std::string converter;      // the big5conv to run
     size_t file_bytes = 0;      // the size of the file, rounded down to whole copies of the tile
     int runs = 5;               // timed runs of each
-    std::vector<unsigned> jobs; // the -j values; 0 is one per processor
+    std::vector<unsigned> jobs; // the -j values; 0 is big5conv's own choice
 };
 
 struct jobs_row {
