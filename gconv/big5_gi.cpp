@@ -26,6 +26,7 @@
 
 #include "encodings/BIG5-HKSCS.h"
 #include "encodings/BIG5.h"
+#include "encodings/CP950.h"
 #include "encodings/UCS-4.h"
 #include "encodings/big5/hkscs_table.h"
 #include "encodings/UTF-8.h"
@@ -86,6 +87,8 @@ const big5_code_set CODE_SETS[] = {
     {"BIG5-GI//", &big5_desc, nullptr, 0, 4, 3},
     // Beyond the BMP, and four codes for a letter and a combining mark.
     {"BIG5-HKSCS-GI//", &big5hkscs_desc, hkscs_composition, HKSCS_PAIRS, 8, 4},
+    // Windows' Big5, its user-defined characters in the Private Use Area.
+    {"CP950-GI//", &cp950_desc, nullptr, 0, 4, 3},
 };
 
 // The sides a Big5 code set is paired with. A Big5 character is one or two

@@ -172,21 +172,21 @@ int output_cp950_wchar(conv_state *st, inc c, unsigned char *outbuf, size_t outb
 } // namespace
 
 extern "C" const encoding_desc cp950_desc = {
-    GENERIC_UCS4_NON_ID_CHARS,
-    sizeof GENERIC_UCS4_NON_ID_CHARS,
-    GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
-    sizeof GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
-    GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
-    sizeof GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
-    ascii_hex_to_int,
-    nullptr, // init_udata: no private state
-    nullptr, // save_udata
-    nullptr, // restore_udata
-    read_cp950_char,
-    read_cp950_wchar,
-    output_cp950_char,
-    output_cp950_wchar,
-    nullptr, // output_reset
-    cp950_inc_to_ucs4,
-    ucs4_to_cp950_inc,
+    .non_id_char = GENERIC_UCS4_NON_ID_CHARS,
+    .non_id_char_len = sizeof GENERIC_UCS4_NON_ID_CHARS,
+    .non_id_prefix = GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
+    .non_id_prefix_len = sizeof GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
+    .illegal_prefix = GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
+    .illegal_prefix_len = sizeof GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
+    .hex_to_int = ascii_hex_to_int,
+    .init_udata = nullptr, // no private state
+    .save_udata = nullptr,
+    .restore_udata = nullptr,
+    .read_char = read_cp950_char,
+    .read_wchar = read_cp950_wchar,
+    .output_char = output_cp950_char,
+    .output_wchar = output_cp950_wchar,
+    .output_reset = nullptr,
+    .inc_to_ucs4 = cp950_inc_to_ucs4,
+    .ucs4_to_inc = ucs4_to_cp950_inc,
 };

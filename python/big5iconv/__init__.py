@@ -1,8 +1,10 @@
 """Big5 (traditional Chinese) through the big5iconv engine, as a Python codec.
 
-Importing the package registers the codecs 'big5-gi' and 'big5hkscs-gi'
+Importing the package registers the codecs 'big5-gi', 'big5hkscs-gi'
 (Big5-HKSCS:2008, with characters beyond U+FFFF and four codes for a
-letter and a combining mark: b'\\x88\\x62' is 'Ê\\u0304')::
+letter and a combining mark: b'\\x88\\x62' is 'Ê\\u0304') and 'cp950-gi'
+(Big5 as Windows writes it: b'\\xa3\\xe1' is '€', user-defined characters
+in the Private Use Area)::
 
     import big5iconv
     '中文'.encode('big5-gi')                      # b'\\xa4\\xa4\\xa4\\xe5'
@@ -76,6 +78,7 @@ _big5iconv = _load_extension()
 __all__ = [
     "CODEC_NAME",
     "HKSCS_CODEC_NAME",
+    "CP950_CODEC_NAME",
     "IncrementalDecoder",
     "IncrementalEncoder",
     "StreamReader",
@@ -88,6 +91,7 @@ __all__ = [
 
 CODEC_NAME = "big5-gi"
 HKSCS_CODEC_NAME = "big5hkscs-gi"
+CP950_CODEC_NAME = "cp950-gi"
 
 _RESTORE = {"illegal": 1, "unmappable": 2, "both": 3}
 
@@ -219,7 +223,42 @@ _HKSCS_CODEC_INFO = codecs.CodecInfo(
     streamreader=HkscsStreamReader,
 )
 
-_CODECS = {"big5_gi": _CODEC_INFO, "big5hkscs_gi": _HKSCS_CODEC_INFO}
+class Cp950IncrementalEncoder(IncrementalEncoder):
+    """IncrementalEncoder of cp950-gi."""
+
+    def __init__(self, errors="strict", *, translit=False, restore_hex=None):
+        _big5iconv.Encoder.__init__(self, errors, translit=translit, restore=_restore_bits(restore_hex), cp950=True)
+
+
+class Cp950IncrementalDecoder(IncrementalDecoder):
+    """IncrementalDecoder of cp950-gi."""
+
+    def __init__(self, errors="strict"):
+        super().__init__(errors, cp950=True)
+
+
+class Cp950StreamWriter(codecs.StreamWriter):
+    def encode(self, input, errors="strict"):
+        return _big5iconv.codec_encode_cp950(input, errors)
+
+
+class Cp950StreamReader(StreamReader):
+    def decode(self, input, errors="strict"):
+        at_end = len(input) != 0 and len(input) == len(self.bytebuffer)
+        return _big5iconv.decode(input, errors, at_end, cp950=True)
+
+
+_CP950_CODEC_INFO = codecs.CodecInfo(
+    name=CP950_CODEC_NAME,
+    encode=_big5iconv.codec_encode_cp950,
+    decode=_big5iconv.codec_decode_cp950,
+    incrementalencoder=Cp950IncrementalEncoder,
+    incrementaldecoder=Cp950IncrementalDecoder,
+    streamwriter=Cp950StreamWriter,
+    streamreader=Cp950StreamReader,
+)
+
+_CODECS = {"big5_gi": _CODEC_INFO, "big5hkscs_gi": _HKSCS_CODEC_INFO, "cp950_gi": _CP950_CODEC_INFO}
 
 
 def _search(name):

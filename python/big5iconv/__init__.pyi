@@ -8,6 +8,7 @@ from _typeshed import ReadableBuffer
 __version__: str
 CODEC_NAME: Literal["big5-gi"]
 HKSCS_CODEC_NAME: Literal["big5hkscs-gi"]
+CP950_CODEC_NAME: Literal["cp950-gi"]
 
 _RestoreHex = Union[None, bool, Literal["illegal", "unmappable", "both"]]
 

@@ -180,7 +180,7 @@ template <class output> class decoder {
 
 public:
     decoder(engine_state &es, const char *data, Py_ssize_t length, error_policy &policy, bool final)
-        : es_(es), data_(data), length_(length), policy_(policy), final_(final), error_(data, length)
+        : es_(es), data_(data), length_(length), policy_(policy), final_(final), error_(data, length, codec_name(es.set()))
     {
     }
 

@@ -95,7 +95,7 @@ public:
                            (policy.mode() == on_error::strict || policy.mode() == on_error::handler)),
           by_index_(options.by_index && options.restore == 0 && kind_ != PyUnicode_4BYTE_KIND &&
                     options.set == code_set::big5),
-          error_(text)
+          error_(text, codec_name(es.set()))
     {
     }
 

@@ -5,6 +5,7 @@
 
 #include "encodings/BIG5-HKSCS.h"
 #include "encodings/BIG5.h"
+#include "encodings/CP950.h"
 #include "encodings/UCS-4.h"
 #include "encodings/big5/hkscs_table.h"
 
@@ -17,7 +18,9 @@ engine_state *engine_state::open(direction d, code_set set)
         errno = ENOMEM;
         return nullptr;
     }
-    const encoding_desc *big5 = set == code_set::hkscs ? &big5hkscs_desc : &big5_desc;
+    const encoding_desc *big5 = set == code_set::hkscs   ? &big5hkscs_desc
+                                : set == code_set::cp950 ? &cp950_desc
+                                                         : &big5_desc;
     s->st.from_enc = d == direction::to_big5 ? &ucs4le_desc : big5;
     s->st.to_enc = d == direction::to_big5 ? big5 : &ucs4le_desc;
     if (set == code_set::hkscs && d == direction::to_big5) {
@@ -54,11 +57,11 @@ namespace {
 
 // The state kept for each direction of each code set; nullptr while it is
 // checked out.
-engine_state *kept[2][2] = {{nullptr, nullptr}, {nullptr, nullptr}};
+engine_state *kept[3][2] = {};
 
 engine_state *&kept_for(direction d, code_set set)
 {
-    return kept[set == code_set::hkscs ? 1 : 0][d == direction::to_big5 ? 0 : 1];
+    return kept[static_cast<int>(set)][d == direction::to_big5 ? 0 : 1];
 }
 
 } // namespace

@@ -9,15 +9,29 @@
 #include <cstdint>
 
 #include "generic_iconv/generic_iconv.h"
+#include "python/src/errors.h"
 
 namespace big5py {
 
 // The two directions of a codec.
 enum class direction { to_big5, from_big5 };
 
-// The code set of a codec: big5-gi's BIG5, or big5hkscs-gi's BIG5-HKSCS
-// (whose writing composes a letter and its mark into one code).
-enum class code_set { big5, hkscs };
+// The code set of a codec: big5-gi's BIG5, big5hkscs-gi's BIG5-HKSCS
+// (whose writing composes a letter and its mark into one code), or
+// cp950-gi's CP950.
+enum class code_set { big5, hkscs, cp950 };
+
+// The name of the codec of a code set, which its exceptions carry.
+inline const char *codec_name(code_set set)
+{
+    return set == code_set::hkscs ? "big5hkscs-gi" : set == code_set::cp950 ? "cp950-gi" : CODEC_NAME;
+}
+
+// The code set that the keywords hkscs= and cp950= name (BIG5 for neither).
+inline code_set code_set_of(int hkscs, int cp950)
+{
+    return hkscs != 0 ? code_set::hkscs : cp950 != 0 ? code_set::cp950 : code_set::big5;
+}
 
 // One open conversion state. The record is plain data: a copy of it is a
 // complete checkpoint of the conversion, since everything a state holds

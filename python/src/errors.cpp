@@ -71,9 +71,9 @@ PyObject *error_policy::handler()
 PyObject *codec_error::at(Py_ssize_t start, Py_ssize_t end, const char *reason)
 {
     if (exc_ == nullptr) {
-        exc_ = text_ != nullptr ? PyObject_CallFunction(PyExc_UnicodeEncodeError, "sOnns", CODEC_NAME, text_, start,
+        exc_ = text_ != nullptr ? PyObject_CallFunction(PyExc_UnicodeEncodeError, "sOnns", codec_, text_, start,
                                                         end, reason)
-                                : PyUnicodeDecodeError_Create(CODEC_NAME, data_, length_, start, end, reason);
+                                : PyUnicodeDecodeError_Create(codec_, data_, length_, start, end, reason);
         reason_ = reason;
         return exc_;
     }

@@ -10,8 +10,8 @@
 
 namespace big5py {
 
-// The name under which the codec is registered and which its exceptions
-// carry.
+// The name under which big5-gi is registered and which its exceptions
+// carry (the other codecs': codec_name, engine_state.h).
 inline constexpr const char CODEC_NAME[] = "big5-gi";
 
 // The behaviours of errors=. Those the engine has are done by its flags; a
@@ -58,10 +58,10 @@ struct handler_answer {
 // making one for each error would copy the text each time).
 class codec_error {
 public:
-    // For encoding the str text.
-    explicit codec_error(PyObject *text) : text_(text), length_(PyUnicode_GET_LENGTH(text)) {}
+    // For encoding the str text, by the codec of that name.
+    codec_error(PyObject *text, const char *codec) : codec_(codec), text_(text), length_(PyUnicode_GET_LENGTH(text)) {}
     // For decoding the bytes data[0:length].
-    codec_error(const char *data, Py_ssize_t length) : data_(data), length_(length) {}
+    codec_error(const char *data, Py_ssize_t length, const char *codec) : codec_(codec), data_(data), length_(length) {}
     ~codec_error() { Py_XDECREF(exc_); }
     codec_error(const codec_error &) = delete;
     codec_error &operator=(const codec_error &) = delete;
@@ -75,6 +75,7 @@ public:
 private:
     PyObject *at(Py_ssize_t start, Py_ssize_t end, const char *reason);
 
+    const char *codec_;
     PyObject *text_ = nullptr;
     const char *data_ = nullptr;
     Py_ssize_t length_;

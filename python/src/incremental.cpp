@@ -107,19 +107,19 @@ PyObject *encoder_new(PyTypeObject *type, PyObject *, PyObject *)
     return reinterpret_cast<PyObject *>(self);
 }
 
-// Encoder(errors='strict', *, translit=False, restore=0, hkscs=False)
+// Encoder(errors='strict', *, translit=False, restore=0, hkscs=False, cp950=False)
 int encoder_init(PyObject *obj, PyObject *args, PyObject *kwargs)
 {
-    static const char *keywords[] = {"errors", "translit", "restore", "hkscs", nullptr};
+    static const char *keywords[] = {"errors", "translit", "restore", "hkscs", "cp950", nullptr};
     auto *self = reinterpret_cast<encoder_object *>(obj);
     PyObject *errors = nullptr;
-    int translit = 0, restore = 0, hkscs = 0;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|O$pip:Encoder", const_cast<char **>(keywords), &errors,
-                                     &translit, &restore, &hkscs))
+    int translit = 0, restore = 0, hkscs = 0, cp950 = 0;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|O$pipp:Encoder", const_cast<char **>(keywords), &errors,
+                                     &translit, &restore, &hkscs, &cp950))
         return -1;
     if (!take_errors(&self->base, errors)) return -1;
     self->options.translit = translit != 0;
-    const code_set set = hkscs != 0 ? code_set::hkscs : code_set::big5;
+    const code_set set = code_set_of(hkscs, cp950);
     if (set != self->state->set()) {
         engine_state *fresh = engine_state::open(direction::to_big5, set);
         if (fresh == nullptr) {
@@ -291,16 +291,17 @@ PyObject *decoder_new(PyTypeObject *type, PyObject *, PyObject *)
     return reinterpret_cast<PyObject *>(self);
 }
 
-// Decoder(errors='strict', *, hkscs=False)
+// Decoder(errors='strict', *, hkscs=False, cp950=False)
 int decoder_init(PyObject *obj, PyObject *args, PyObject *kwargs)
 {
-    static const char *keywords[] = {"errors", "hkscs", nullptr};
+    static const char *keywords[] = {"errors", "hkscs", "cp950", nullptr};
     PyObject *errors = nullptr;
-    int hkscs = 0;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|O$p:Decoder", const_cast<char **>(keywords), &errors, &hkscs))
+    int hkscs = 0, cp950 = 0;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|O$pp:Decoder", const_cast<char **>(keywords), &errors, &hkscs,
+                                     &cp950))
         return -1;
     auto *self = reinterpret_cast<decoder_object *>(obj);
-    self->set = hkscs != 0 ? code_set::hkscs : code_set::big5;
+    self->set = code_set_of(hkscs, cp950);
     return take_errors(&self->base, errors) ? 0 : -1;
 }
 

@@ -42,17 +42,17 @@ PyDoc_STRVAR(encode_doc, "encode(text, errors=None, translit=False, restore=0, b
 
 PyObject *encode(PyObject *, PyObject *args, PyObject *kwargs)
 {
-    static const char *keywords[] = {"text", "errors", "translit", "restore", "by_index", "hkscs", nullptr};
+    static const char *keywords[] = {"text", "errors", "translit", "restore", "by_index", "hkscs", "cp950", nullptr};
     PyObject *text = nullptr;
     const char *errors = nullptr;
-    int translit = 0, restore = 0, by_index = 1, hkscs = 0;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "U|zpip$p:encode", const_cast<char **>(keywords), &text, &errors,
-                                     &translit, &restore, &by_index, &hkscs))
+    int translit = 0, restore = 0, by_index = 1, hkscs = 0, cp950 = 0;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "U|zpip$pp:encode", const_cast<char **>(keywords), &text, &errors,
+                                     &translit, &restore, &by_index, &hkscs, &cp950))
         return nullptr;
     encode_options options;
     options.translit = translit != 0;
     options.by_index = by_index != 0;
-    options.set = hkscs != 0 ? code_set::hkscs : code_set::big5;
+    options.set = code_set_of(hkscs, cp950);
     if (!restore_flags(restore, &options.restore)) return nullptr;
     return with_length(encode_to_bytes(text, errors, options), PyUnicode_GET_LENGTH(text));
 }
@@ -101,6 +101,10 @@ PyDoc_STRVAR(codec_encode_hkscs_doc, "codec_encode_hkscs(text, errors=None, /) -
                                      "codec_encode() of big5hkscs-gi.");
 PyDoc_STRVAR(codec_decode_hkscs_doc, "codec_decode_hkscs(data, errors=None, /) -> (str, len(data))\n\n"
                                      "codec_decode() of big5hkscs-gi.");
+PyDoc_STRVAR(codec_encode_cp950_doc, "codec_encode_cp950(text, errors=None, /) -> (bytes, len(text))\n\n"
+                                     "codec_encode() of cp950-gi.");
+PyDoc_STRVAR(codec_decode_cp950_doc, "codec_decode_cp950(data, errors=None, /) -> (str, len(data))\n\n"
+                                     "codec_decode() of cp950-gi.");
 
 template <code_set set> PyObject *codec_decode(PyObject *, PyObject *const *args, Py_ssize_t nargs)
 {
@@ -121,16 +125,16 @@ PyDoc_STRVAR(decode_doc, "decode(data, errors=None, final=True, by_index=True) -
 
 PyObject *decode(PyObject *, PyObject *args, PyObject *kwargs)
 {
-    static const char *keywords[] = {"data", "errors", "final", "by_index", "hkscs", nullptr};
+    static const char *keywords[] = {"data", "errors", "final", "by_index", "hkscs", "cp950", nullptr};
     Py_buffer data;
     const char *errors = nullptr;
-    int final = 1, by_index = 1, hkscs = 0;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "y*|zpp$p:decode", const_cast<char **>(keywords), &data, &errors,
-                                     &final, &by_index, &hkscs))
+    int final = 1, by_index = 1, hkscs = 0, cp950 = 0;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "y*|zpp$pp:decode", const_cast<char **>(keywords), &data, &errors,
+                                     &final, &by_index, &hkscs, &cp950))
         return nullptr;
     Py_ssize_t consumed = 0;
     PyObject *text = decode_bytes(static_cast<const char *>(data.buf), data.len, errors, final != 0, &consumed,
-                                  by_index != 0, hkscs != 0 ? code_set::hkscs : code_set::big5);
+                                  by_index != 0, code_set_of(hkscs, cp950));
     PyBuffer_Release(&data);
     return with_length(text, consumed);
 }
@@ -183,6 +187,10 @@ PyMethodDef module_methods[] = {
      METH_FASTCALL, codec_encode_hkscs_doc},
     {"codec_decode_hkscs", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(codec_decode<code_set::hkscs>)),
      METH_FASTCALL, codec_decode_hkscs_doc},
+    {"codec_encode_cp950", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(codec_encode<code_set::cp950>)),
+     METH_FASTCALL, codec_encode_cp950_doc},
+    {"codec_decode_cp950", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(codec_decode<code_set::cp950>)),
+     METH_FASTCALL, codec_decode_cp950_doc},
     {"translit_available", translit_available, METH_NOARGS, translit_available_doc},
     {"kernels", kernels, METH_NOARGS, kernels_doc},
     {nullptr, nullptr, 0, nullptr},
