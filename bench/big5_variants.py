@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Counts how our BIG5 differs from the Big5 tables of peers on this machine:
 every two-byte code (lead 81-FE, trail 40-7E and A1-FE) decoded by our codec
-big5-gi, by the C library's BIG5 and BIG5-HKSCS through iconv(3) and by
+big5-gi, by our cp950-gi, by the C library's BIG5 and BIG5-HKSCS through iconv(3) and by
 Python's big5, cp950 and big5hkscs, and prints the README's table of counts: the codes each reads, those
 it reads and ours does not, those ours reads and it does not, and those both
 read as different characters. --list adds the codes themselves.
@@ -23,7 +23,7 @@ import ctypes.util
 import os
 import sys
 
-PEERS = [("the C library's `BIG5`", "glibc"), ("Python's `big5`", "big5"), ("Python's `cp950` (Windows)", "cp950"),
+PEERS = [("our `CP950` (Windows; from ICU's windows-950)", "cp950-gi"), ("the C library's `BIG5`", "glibc"), ("Python's `big5`", "big5"), ("Python's `cp950` (Windows)", "cp950"),
          ("the C library's `BIG5-HKSCS` (HKSCS-2008)", "glibc-hkscs"),
          ("Python's `big5hkscs` (HKSCS-2004)", "big5hkscs")]
 SKIP = 77
@@ -110,7 +110,7 @@ def main():
     if glibc_hkscs is None:
         print("skipped: the C library has no BIG5-HKSCS")
         return SKIP
-    decoders = {"ours": python_codec("big5-gi"), "glibc": glibc, "big5": python_codec("big5"),
+    decoders = {"ours": python_codec("big5-gi"), "cp950-gi": python_codec("cp950-gi"), "glibc": glibc, "big5": python_codec("big5"),
                 "cp950": python_codec("cp950"), "glibc-hkscs": glibc_hkscs, "big5hkscs": python_codec("big5hkscs")}
     result, table = measure(decoders)
     want = rows(result)
