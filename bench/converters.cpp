@@ -68,9 +68,10 @@ public:
         cd_[1] = m_.open_attr(NONID_TO_HEX, nullptr);
         for (void *cd : cd_)
             if (cd == ICV_FAILED_HANDLE) fail(name(), "_icv_open_attr: " + errno_text(errno));
-        auto *tab = static_cast<const big5_map_entry *>(dlsym(m_.lib, "unicode_big5_tab"));
-        if (tab == nullptr) fail(name(), "no unicode_big5_tab");
-        table_ = {tab, UNICODE_BIG5_TAB_ROWS};
+        // BIG5's modules export its table; those of another variant (CP950)
+        // have none to give, and are not asked for one.
+        if (auto *tab = static_cast<const big5_map_entry *>(dlsym(m_.lib, "unicode_big5_tab")))
+            table_ = {tab, UNICODE_BIG5_TAB_ROWS};
     }
     ~module_impl() override
     {
