@@ -201,8 +201,12 @@ const pair_kind PAIRS[] = {
     {"BIG5%UTF-8", code_set::big5, code_set::utf8, " Big5>UTF-8", "BIG5", "UTF-8", "BIG5-GI", "UTF-8", "Big5", "UTF-8"},
     {"BIG5%UCS-4LE", code_set::big5, code_set::ucs4le, " Big5>UCS-4LE", "BIG5", "UCS-4LE", "BIG5-GI", "UCS-4LE", "Big5",
      "UTF-32LE"},
-    // CP950 read from the same Big5 text, by the same kernels with CP950's
-    // table.
+    // CP950 written from the same text and read from the same Big5 text,
+    // by the same kernels with CP950's table.
+    {"UCS-4LE%CP950", code_set::ucs4le, code_set::big5, " UCS-4LE>CP950", "UCS-4LE", "CP950", "UCS-4LE", "CP950-GI",
+     "UTF-32LE", "windows-950"},
+    {"UTF-8%CP950", code_set::utf8, code_set::big5, " UTF-8>CP950", "UTF-8", "CP950", "UTF-8", "CP950-GI", "UTF-8",
+     "windows-950"},
     {"CP950%UTF-8", code_set::big5, code_set::utf8, " CP950>UTF-8", "CP950", "UTF-8", "CP950-GI", "UTF-8",
      "windows-950", "UTF-8"},
     {"CP950%UCS-4LE", code_set::big5, code_set::ucs4le, " CP950>UCS-4LE", "CP950", "UCS-4LE", "CP950-GI", "UCS-4LE",

@@ -103,10 +103,15 @@ constexpr std::array<uint16_t, CP950_UCS_INDEX_SLOTS> build_reading()
 constexpr std::array<uint16_t, CP950_INDEX_CODE_POINTS> build_writing()
 {
     std::array<uint16_t, CP950_INDEX_CODE_POINTS> index{};
-    for (const two_way_row &r : two_way) index[r.code_point] = static_cast<uint16_t>(r.code);
-    for_each_user_defined([&](uint32_t code, uint32_t cp) { index[cp] = static_cast<uint16_t>(code); });
+    for (uint16_t ascii = 1; ascii < 0x80; ++ascii) index[ascii] = big5_entry_of(ascii);
+    for (const two_way_row &r : two_way) index[r.code_point] = big5_entry_of(static_cast<uint16_t>(r.code));
+    for_each_user_defined([&](uint32_t code, uint32_t cp) { index[cp] = big5_entry_of(static_cast<uint16_t>(code)); });
     return index;
 }
+
+// A kernel that loads entries two at a time loads the entry of U+FFFE for
+// U+FFFF, so as not to read past the index: both are 0.
+static_assert(build_writing()[0xFFFE] == 0 && build_writing()[0xFFFF] == 0, "U+FFFE and U+FFFF have no row");
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 
+#include "encodings/big5/big5_index.h"
 #include "encodings/big5_bytes.h"
 
 // A byte that begins a two-byte code of CP950.
@@ -33,10 +34,10 @@ constexpr uint32_t cp950_ucs_slot(uint32_t lead, uint32_t trail)
 // The code point each two-byte code reads as, 0 for a code without one.
 extern const std::array<uint16_t, CP950_UCS_INDEX_SLOTS> cp950_ucs_index;
 
-// The two-byte code (lead byte * 256 + trail byte) each code point below
-// 0x10000 is written as, 0 for one that CP950 lacks (and for ASCII, which is
-// its own byte).
-inline constexpr uint32_t CP950_INDEX_CODE_POINTS = 0x10000;
+// The entry (big5_entry_of: the bytes in output order) of each code point
+// below 0x10000: ASCII but NUL as itself, a two-byte code where CP950 has
+// one, 0 where it has none. The kernels write from it as from BIG5's.
+inline constexpr uint32_t CP950_INDEX_CODE_POINTS = BIG5_INDEX_CODE_POINTS;
 extern const std::array<uint16_t, CP950_INDEX_CODE_POINTS> cp950_index;
 
 // The code point of the code lead, trail (a CP950 lead byte, any byte), 0
@@ -49,7 +50,7 @@ inline uint32_t cp950_ucs_of(uint32_t lead, uint32_t trail)
 // The two-byte code cp is written as, 0 when there is none.
 inline uint32_t cp950_code_of(uint32_t cp)
 {
-    return cp >= 0x80 && cp < CP950_INDEX_CODE_POINTS ? cp950_index[cp] : 0;
+    return cp >= 0x80 && cp < CP950_INDEX_CODE_POINTS ? big5_char_of_entry(cp950_index[cp]) : 0;
 }
 
 #endif

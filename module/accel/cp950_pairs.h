@@ -7,6 +7,16 @@
 #include "generic_iconv/accelerator.h"
 #include "module/accel/kernel.h"
 
+// UCS-4LE and UTF-8 to CP950: as to Big5.
+namespace ucs4le_cp950 {
+extern const gi_accelerator scalar, sse2, avx2;
+extern const accel::pair_kernels kernels;
+} // namespace ucs4le_cp950
+namespace utf8_cp950 {
+extern const gi_accelerator scalar, sse2, avx2;
+extern const accel::pair_kernels kernels;
+} // namespace utf8_cp950
+
 // CP950 to UCS-4LE and to UTF-8: as Big5 to UCS-4LE and to UTF-8.
 namespace cp950_ucs4le {
 extern const gi_accelerator scalar, sse2, avx2, avx512;

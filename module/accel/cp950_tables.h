@@ -5,9 +5,16 @@
 
 #include <cstdint>
 
+#include "encodings/CP950.h"
 #include "encodings/big5/cp950_table.h"
 
 namespace accel {
+
+// Writing: CP950's descriptor and its entries.
+struct cp950_writing_table {
+    static const encoding_desc *desc() { return &cp950_desc; }
+    static const uint16_t *index() { return cp950_index.data(); }
+};
 
 // Reading: the lead bytes 81-FE, the code point of each slot (the
 // encoding's own index, whose slots are the kernels').

@@ -1,0 +1,26 @@
+// The kernels of UCS-4LE to CP950, best first, for the dispatcher and tests.
+
+#include "module/accel/cp950_pairs.h"
+
+#include <iterator>
+
+#include "encodings/CP950.h"
+#include "encodings/UCS-4.h"
+
+namespace ucs4le_cp950 {
+
+namespace {
+
+constexpr accel::candidate best_first[] = {
+#if GI_ACCEL_X86
+    {&avx2, accel::isa::avx2},
+    {&sse2, accel::isa::sse2},
+#endif
+    {&scalar, accel::isa::portable},
+};
+
+} // namespace
+
+const accel::pair_kernels kernels = {&ucs4le_desc, &cp950_desc, best_first, std::size(best_first)};
+
+} // namespace ucs4le_cp950

@@ -1,0 +1,24 @@
+// The avx2 kernel of UTF-8 to CP950: utf8_big5's (avx2.h) with CP950's table.
+
+#include "module/accel/utf8_big5/avx2.h"
+#include "module/accel/cp950_pairs.h"
+#include "module/accel/cp950_tables.h"
+
+#if GI_ACCEL_X86
+
+namespace utf8_cp950 {
+
+namespace {
+
+__attribute__((target("avx2,bmi,popcnt"))) void run(const gi_accel_call *call)
+{
+    utf8_big5::convert<utf8_big5::avx2_steps, accel::cp950_writing_table>(call);
+}
+
+} // namespace
+
+const gi_accelerator avx2 = {"avx2", nullptr, run};
+
+} // namespace utf8_cp950
+
+#endif

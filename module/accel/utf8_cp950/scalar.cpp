@@ -1,0 +1,20 @@
+// The scalar kernel of UTF-8 to CP950: utf8_big5's (scalar.h) with CP950's table.
+
+#include "module/accel/utf8_big5/scalar.h"
+#include "module/accel/cp950_pairs.h"
+#include "module/accel/cp950_tables.h"
+
+namespace utf8_cp950 {
+
+namespace {
+
+void run(const gi_accel_call *call)
+{
+    utf8_big5::convert<utf8_big5::scalar_steps, accel::cp950_writing_table>(call);
+}
+
+} // namespace
+
+const gi_accelerator scalar = {"scalar", nullptr, run};
+
+} // namespace utf8_cp950
