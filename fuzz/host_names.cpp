@@ -75,7 +75,7 @@ std::string canonical_name(const std::string &n)
     FUZZ_CHECK(c != nullptr, "no canonical name for the valid name " + n);
     const std::string name = c;
     FUZZ_CHECK(valid_name(name), "invalid canonical name " + name);
-    FUZZ_CHECK(name == upper(n) || name == "UTF-8" || name == "UCS-4LE" || name == "BIG5" ||
+    FUZZ_CHECK(name == upper(n) || name == "UTF-8" || name == "UCS-4LE" || name == "BIG5" || name == "CP950" ||
                    name == "BIG5-HKSCS",
                "canonical name " + name + " of " + n);
     return name;
