@@ -57,7 +57,7 @@ def msgstrs(path):
 
 
 def convert(converter, path, translit):
-    args = [converter, "-f", "UTF-8"] + (["--unmappable=translit"] if translit else []) + [path]
+    args = [converter, "-f", "UTF-8", "-s", "--unmappable=" + ("translit" if translit else "replace"), path]
     done = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
     if done.returncode != 0:
         raise RuntimeError("%s failed (%d): %s" % (" ".join(args), done.returncode,

@@ -48,7 +48,7 @@ const char usage_line[] = "Usage: big5conv [-c] [-s] [-f FROM] [-t TO[//TRANSLIT
                           "[--illegal=ACTION] [--unmappable=ACTION] [--restore-hex[=WHICH]] [-j N] [-q] "
                           "[--verbose] [FILE...]\n";
 
-enum class unmappable_action { replace, drop, hex, translit };
+enum class unmappable_action { fail, replace, drop, hex, translit };
 
 struct options {
     std::string from;             // as given, in upper case, without suffixes; empty: the locale's
@@ -56,7 +56,10 @@ struct options {
     std::optional<std::string> output;
     std::vector<std::string> inputs;
     illegal_action illegal = illegal_action::fail;
-    unmappable_action unmappable = unmappable_action::replace;
+    unmappable_action unmappable = unmappable_action::fail;
+    // What was dropped makes the run fail, as //IGNORE does in iconv(1)
+    // (-c drops it silently).
+    bool dropping_fails = false;
     // ILSEQ_FROM_HEX and NONID_FROM_HEX, as --restore-hex chose them.
     unsigned restore_hex = 0;
     bool list = false;
@@ -81,11 +84,12 @@ int module_flags(const options &o)
     unsigned flags = o.restore_hex;
     switch (o.illegal) {
     case illegal_action::fail: break;
-    case illegal_action::drop: flags |= ILSEQ_DROP; break;
+    case illegal_action::drop: flags |= o.dropping_fails ? 0 : ILSEQ_DROP; break; // else at the first, noted
     case illegal_action::replace: flags |= STR_REPLACE_BAD; break;
     case illegal_action::hex: flags |= passes_illegal_input(o) ? 0 : ILSEQ_TO_HEX; break;
     }
     switch (o.unmappable) {
+    case unmappable_action::fail: flags |= NONID_DROP; break; // counted, and the converter stops there
     case unmappable_action::replace: break;
     case unmappable_action::drop: flags |= NONID_DROP; break;
     case unmappable_action::hex: flags |= NONID_TO_HEX; break;
@@ -112,7 +116,8 @@ UTF-8 to Big5, Big5 to UTF-8 or UCS-4LE, or any conversion a module offers.
   -t, --to-code=NAME      code set of the output (default BIG5): BIG5,
                           UTF-8, UCS-4LE or any target that -l lists for the
                           input; NAME//TRANSLIT is --unmappable=translit,
-                          NAME//IGNORE is -c, NAME//TRANSLIT//IGNORE
+                          NAME//IGNORE is -c but fails the run when it
+                          dropped anything, NAME//TRANSLIT//IGNORE
                           transliterates and drops illegal input
   -l, --list              list the conversions available and the other names
                           of their code sets, and exit
@@ -130,7 +135,8 @@ UTF-8 to Big5, Big5 to UTF-8 or UCS-4LE, or any conversion a module offers.
                           fail (default: stop with an error), drop,
                           replace (with "?"), hex (write IL--XX per byte)
       --unmappable=ACTION characters the output code set lacks:
-                          replace (default: "?"), drop, hex (NI--XX per byte),
+                          fail (default: stop with an error that names it),
+                          replace ("?"), drop, hex (NI--XX per byte),
                           translit (transliterate where possible, else "?")
       --restore-hex[=WHICH]
                           write the byte that an escape of the input names
@@ -161,8 +167,9 @@ the output, messages and exit status are the same as on one thread.
 While a long conversion runs, its progress is shown on standard error if
 that is a terminal (and the output is not), unless -q or -s is given.
 
-Exit status: 0 on success, 1 when the conversion or a file fails, 2 for a
-usage error.
+Exit status: 0 on success, 1 when the conversion or a file fails (as
+iconv: illegal input, a character the output lacks, anything //IGNORE
+dropped), 2 for a usage error.
 )",
                 gi_host_module_dir(), GI_HOST_MODULE_DIR_ENV);
 }
@@ -218,7 +225,10 @@ void apply_suffixes(options &o, const std::string &value, const std::vector<std:
     for (const std::string &s : suffixes)
         if (s != "TRANSLIT" && s != "IGNORE")
             throw usage_error{"unknown suffix '//" + s + "' in '" + value + "' (TRANSLIT or IGNORE)"};
-    if (has("IGNORE")) o.illegal = illegal_action::drop;
+    if (has("IGNORE")) {
+        o.illegal = illegal_action::drop;
+        o.dropping_fails = true;
+    }
     if (has("TRANSLIT"))
         o.unmappable = unmappable_action::translit;
     else if (has("IGNORE"))
@@ -337,6 +347,7 @@ std::optional<options> parse_options(int argc, char **argv)
         case 'c':
             o.illegal = illegal_action::drop;
             o.unmappable = unmappable_action::drop;
+            o.dropping_fails = false;
             break;
         case opt_illegal:
             o.illegal = parse_action("--illegal", optarg, {"fail", "drop", "replace", "hex"},
@@ -344,8 +355,8 @@ std::optional<options> parse_options(int argc, char **argv)
                                       illegal_action::hex});
             break;
         case opt_unmappable:
-            o.unmappable = parse_action("--unmappable", optarg, {"replace", "drop", "hex", "translit"},
-                                        {unmappable_action::replace, unmappable_action::drop,
+            o.unmappable = parse_action("--unmappable", optarg, {"fail", "replace", "drop", "hex", "translit"},
+                                        {unmappable_action::fail, unmappable_action::replace, unmappable_action::drop,
                                          unmappable_action::hex, unmappable_action::translit});
             break;
         case opt_restore_hex:
@@ -503,7 +514,30 @@ void note_missing_transliteration(gi_host_conv *cv, const std::string &to)
                      program, to.c_str());
 }
 
-int run(const options &o)
+// One line on what became of the characters the output lacks, where they
+// were written as "?" or dropped: the output alone does not show it.
+void note_replaced(const options &o, const counts &n, size_t unit, const std::string &target)
+{
+    const bool replaced = o.unmappable == unmappable_action::replace, dropped = o.unmappable == unmappable_action::drop;
+    uint64_t count = n.nonidentical_bytes;
+    if (o.unmappable == unmappable_action::translit && unit == 4) {
+        count = n.nonidentical_bytes / 4 > n.transliterated ? n.nonidentical_bytes / 4 - n.transliterated : 0;
+        if (count > 0)
+            std::fprintf(stderr, "%s: %s that %s lacks and that have no substitute written as \"?\"\n", program,
+                         plural(count, "character", "characters").c_str(), target.c_str());
+        return;
+    }
+    if (count == 0 || !(replaced || dropped)) return;
+    const char *what = replaced ? "written as \"?\"" : "dropped";
+    if (unit == 4)
+        std::fprintf(stderr, "%s: %s that %s lacks %s\n", program, plural(count / 4, "character", "characters").c_str(),
+                     target.c_str(), what);
+    else
+        std::fprintf(stderr, "%s: characters that %s lacks (%s) %s\n", program, target.c_str(),
+                     plural(count, "input byte", "input bytes").c_str(), what);
+}
+
+int run(options o)
 {
     if (o.list) return list_conversions();
     if (o.identify) return identify_files(o.inputs, o.verbose);
@@ -513,9 +547,15 @@ int run(const options &o)
     const std::string decoded = decoded_by_c_library(o.from, o.to);
     const std::string source = decoded.empty() ? canonical(o.from) : "UCS-4LE";
     const std::string target = canonical(o.to);
-    std::unique_ptr<gi_host_conv, void (*)(gi_host_conv *)> cv(
-        gi_host_open(decoded.empty() ? o.from.c_str() : source.c_str(), o.to.c_str(), module_flags(o)),
-        gi_host_close);
+    const char *const open_from = decoded.empty() ? o.from.c_str() : source.c_str();
+    std::unique_ptr<gi_host_conv, void (*)(gi_host_conv *)> cv(gi_host_open(open_from, o.to.c_str(), module_flags(o)),
+                                                              gi_host_close);
+    if (!cv && errno == ENOTSUP && module_flags(o) == static_cast<int>(NONID_DROP)) {
+        // A module that takes no flags converts with its own defaults: the
+        // converter cannot see what it lacks, and so does not stop there.
+        o.unmappable = unmappable_action::replace;
+        cv.reset(gi_host_open(open_from, o.to.c_str(), 0));
+    }
     if (!cv) throw failure("cannot convert from " + o.from + " to " + o.to + ": " + gi_host_last_error());
     if (o.unmappable == unmappable_action::translit && !o.silent) note_missing_transliteration(cv.get(), target);
 
@@ -526,11 +566,14 @@ int run(const options &o)
     // Progress would only garble text written to the same terminal.
     progress meter(!o.quiet && !o.silent && isatty(2) && !isatty(out_fd), input_size(o.inputs));
     text_converter converter(cv.get(), source, decoded, o.illegal, out, &meter);
+    if (o.unmappable == unmappable_action::fail) converter.stop_at_unmappable(target, o.restore_hex != 0);
+    if (o.dropping_fails) converter.drop_illegal_noted();
 
     // Hex restoration holds characters from one to the next, and the code
     // sets must be known to cut well: otherwise the chunks of a file would
     // not convert as the whole file does.
-    parallel_plan plan{source, target, module_flags(o), o.jobs};
+    parallel_plan plan{source, target, module_flags(o), o.jobs, o.unmappable == unmappable_action::fail,
+                       o.dropping_fails};
     const bool parallel = o.jobs != 1 && decoded.empty() && converts_in_parts(source, target) && o.restore_hex == 0;
     counts parallel_totals;
     std::vector<std::string> notes;
@@ -580,11 +623,11 @@ int run(const options &o)
     if (unopened) return exit_failure;
     if (file) file->commit();
 
+    counts n = converter.totals();
+    n += parallel_totals;
+    const size_t unit = converter.unit();
     if (o.verbose) {
         for (const std::string &note : notes) std::fprintf(stderr, "%s: %s\n", program, note.c_str());
-        counts n = converter.totals();
-        n += parallel_totals;
-        const size_t unit = converter.unit();
         const std::string read = unit == 4 ? plural(n.units_read, "character", "characters")
                                            : plural(n.units_read, "byte", "bytes");
         const std::string nonid = unit == 4 ? plural(n.nonidentical_bytes / 4, "character", "characters")
@@ -592,6 +635,14 @@ int run(const options &o)
         std::fprintf(stderr, "%s: %s read, %s written, %s converted non-identically%s\n", program, read.c_str(),
                      plural(out.bytes_written(), "byte", "bytes").c_str(), nonid.c_str(),
                      o.unmappable == unmappable_action::translit ? translit_note(n, unit).c_str() : "");
+    }
+    if (!o.silent && !o.verbose) note_replaced(o, n, unit, target);
+    // As //IGNORE in iconv(1): what was dropped fails the run.
+    if (o.dropping_fails &&
+        (n.illegal_dropped > 0 || (o.unmappable == unmappable_action::drop && n.nonidentical_bytes > 0))) {
+        std::fprintf(stderr, "%s: what could not be converted was dropped (//IGNORE; -c drops it with exit status 0)\n",
+                     program);
+        return exit_failure;
     }
     return 0;
 }

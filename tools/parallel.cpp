@@ -339,7 +339,9 @@ private:
         size_t left = c.len;
         char *o = c.out;
         const size_t r = gi_host_iconv(cv_.get(), &p, &left, &o, &room);
-        if (r == failed || gi_host_iconv(cv_.get(), nullptr, nullptr, &o, &room) == failed) return false;
+        if (r == failed || (r > 0 && plan_.stop_unmappable) ||
+            gi_host_iconv(cv_.get(), nullptr, nullptr, &o, &room) == failed)
+            return false;
         c.used = static_cast<size_t>(o - c.out);
         totals_.units_read += c.len / unit_;
         totals_.nonidentical_bytes += r;
@@ -358,6 +360,8 @@ private:
         cv_ = open_conversion(plan_);
         output_buffer mem(size_t(1) << 16);
         text_converter converter(cv_.get(), plan_.from, "", illegal_action::fail, mem);
+        if (plan_.stop_unmappable) converter.stop_at_unmappable(plan_.to, false);
+        if (plan_.drop_illegal_noted) converter.drop_illegal_noted();
         try {
             converter.convert_block(data, c.len, name, c.offset);
         } catch (...) {

@@ -57,6 +57,8 @@ struct parallel_plan {
     std::string to;
     int flags = 0;
     unsigned threads = 2;
+    bool stop_unmappable = false;  // as text_converter::stop_at_unmappable (flags then have NONID_DROP)
+    bool drop_illegal_noted = false;  // as text_converter::drop_illegal_noted (flags then lack ILSEQ_DROP)
 };
 
 struct parallel_result {

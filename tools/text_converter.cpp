@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -150,7 +151,9 @@ size_t text_converter::feed(const char *data, size_t len, const origin &where, b
     size_t at_least = unit_; // more while the last slice ended inside a character
     while (left > 0) {
         if (out_.room() < out_.capacity() / 2) out_.flush();
-        const size_t fit = std::max<size_t>(1, out_.room() / max_output_per_char) * unit_;
+        if (search_end_ != nullptr && p >= search_end_) search_end_ = nullptr;
+        const bool searching = always_search_ || search_end_ != nullptr;
+        const size_t fit = searching ? unit_ : std::max<size_t>(1, out_.room() / max_output_per_char) * unit_;
         const size_t want = std::min(left, std::max(fit, at_least));
         // Where the bytes hold no end of a whole character (a run of bytes
         // that never complete one, or the start of one the next read
@@ -163,6 +166,7 @@ size_t text_converter::feed(const char *data, size_t len, const origin &where, b
         const char *start = p;
         size_t in_left = slice;
         char *o = out_.pos();
+        char *const mark = o;
         size_t room = out_.room();
         const size_t r = gi_host_iconv(cv_, &p, &in_left, &o, &room);
         const int err = errno;
@@ -170,6 +174,15 @@ size_t text_converter::feed(const char *data, size_t len, const origin &where, b
         out_.advance_to(o);
         const size_t consumed = static_cast<size_t>(p - start);
         left -= consumed;
+        if (r != failed && r > 0 && !stop_target_.empty()) {
+            // A character the output lacks: the one it stands for, fed
+            // again alone, is the one to report.
+            if (searching) throw unmappable_at(where, data, start, consumed);
+            search_again(start, consumed, mark);
+            p = start;
+            left += consumed;
+            continue;
+        }
         if (r != failed) {
             counts_.nonidentical_bytes += r;
             counts_.transliterated += transliterated;
@@ -192,6 +205,7 @@ size_t text_converter::feed(const char *data, size_t len, const origin &where, b
             at_least = in_left + 1;
             break;
         case EILSEQ: {
+            if (drop_noted_ && drop_from_now_on()) break;
             const uint64_t offset = offset_of(where, static_cast<size_t>(p - data));
             const size_t bad = std::min(left, unit_);
             const std::string hint = illegal_ == illegal_action::fail ? variant_hint(source_, p, left, offset) : "";
@@ -206,6 +220,77 @@ size_t text_converter::feed(const char *data, size_t len, const origin &where, b
         }
     }
     return 0;
+}
+
+// The slice of `consumed` bytes at start held a character the output lacks:
+// its output is taken back (up to mark) and the module's state reset, so
+// that the slice is fed again a character at a time.
+void text_converter::search_again(const char *start, size_t consumed, char *mark)
+{
+    char sink[max_output_per_char];
+    char *o = sink;
+    size_t room = sizeof sink;
+    gi_host_iconv(cv_, nullptr, nullptr, &o, &room);
+    out_.advance_to(mark);
+    search_end_ = start + consumed;
+}
+
+namespace {
+
+// The character of the len bytes at p, of code set `code_set`, as U+XXXX
+// where it is UCS-4LE or UTF-8, else as its bytes in hexadecimal.
+std::string character_name(const std::string &code_set, const unsigned char *p, size_t len)
+{
+    uint32_t cp = 0;
+    bool known = false;
+    if (code_set == "UCS-4LE" && len == 4) {
+        cp = p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+        known = true;
+    } else if (code_set == "UTF-8" && len >= 1 && len <= 4 && len == boundary::utf8_length(p[0])) {
+        cp = len == 1 ? p[0] : p[0] & (0x7F >> len);
+        for (size_t i = 1; i < len; ++i) cp = cp << 6 | (p[i] & 0x3F);
+        known = true;
+    }
+    char buf[16];
+    if (known) {
+        std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(cp));
+        return buf;
+    }
+    std::string bytes = "the bytes";
+    for (size_t i = 0; i < len; ++i) {
+        std::snprintf(buf, sizeof buf, " %02X", p[i]);
+        bytes += buf;
+    }
+    return bytes;
+}
+
+} // namespace
+
+failure text_converter::unmappable_at(const origin &where, const char *data, const char *start, size_t len) const
+{
+    const std::string code_set = where.source != nullptr ? "UCS-4LE" : source_;
+    const std::string what = character_name(code_set, reinterpret_cast<const unsigned char *>(start), len);
+    return failure(name_ + ": " + what + " at " + at_offset(offset_of(where, static_cast<size_t>(start - data))) +
+                   " is not in " + stop_target_ + " (-c drops it, -t " + stop_target_ +
+                   "//TRANSLIT transliterates it, --unmappable=replace writes \"?\")");
+}
+
+// The module drops illegal input from now on, and this is noted; false when
+// it cannot be told to.
+bool text_converter::drop_from_now_on()
+{
+    int flags = 0;
+    if (gi_host_ctl(cv_, CTL_GET_FLAGS, &flags) != 0) return false;
+    flags |= static_cast<int>(ILSEQ_DROP);
+    if (gi_host_ctl(cv_, CTL_SET_FLAGS, &flags) != 0) return false;
+    ++counts_.illegal_dropped;
+    return true;
+}
+
+void text_converter::stop_at_unmappable(const std::string &target, bool hold_back)
+{
+    stop_target_ = target;
+    always_search_ = hold_back;
 }
 
 // Decodes the input with iconv(3) into UCS-4LE and hands each run of decoded
@@ -233,6 +318,7 @@ size_t text_converter::decode(const char *data, size_t len, uint64_t base)
         if (err != EILSEQ) throw io_failure(name_, "cannot decode " + decode_from_ + " at " + at_offset(offset), err);
         const size_t bad = std::min(left, decode_unit_);
         ++counts_.units_read;
+        if (drop_noted_) ++counts_.illegal_dropped;
         feed_replacement(p, bad, offset, " (invalid " + decode_from_ + ")");
         p += bad;
         left -= bad;

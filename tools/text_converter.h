@@ -34,12 +34,14 @@ struct counts {
     uint64_t units_read = 0;          // characters (bytes for a byte-oriented source)
     uint64_t nonidentical_bytes = 0;  // input bytes the module converted non-identically
     uint64_t transliterated = 0;      // characters of those the module transliterated
+    uint64_t illegal_dropped = 0;     // illegal input dropped where that is noted (drop_illegal_noted)
 
     counts &operator+=(const counts &other)
     {
         units_read += other.units_read;
         nonidentical_bytes += other.nonidentical_bytes;
         transliterated += other.transliterated;
+        illegal_dropped += other.illegal_dropped;
         return *this;
     }
 };
@@ -85,6 +87,16 @@ public:
     // Writes what the module holds back and ends the text.
     void end_text();
 
+    // A character the output lacks stops the conversion with a failure that
+    // names it, its offset and `target`, the output code set: cv must drop
+    // such characters (NONID_DROP), which it counts. hold_back: cv holds
+    // characters from one call to the next (hex restoration), so the text
+    // goes to it a character at a time, not searched again after a slice.
+    void stop_at_unmappable(const std::string &target, bool hold_back);
+    // Illegal input that cv reports (EILSEQ) is dropped, and noted in
+    // illegal_dropped: from the first on, cv drops it itself (ILSEQ_DROP).
+    void drop_illegal_noted() { drop_noted_ = true; }
+
     const counts &totals() const { return counts_; }
     // The bytes of one character of cv's source where they are fixed (4 for
     // UCS-4), else 1: what units_read counts.
@@ -93,6 +105,9 @@ public:
 private:
     struct origin;
     size_t feed(const char *data, size_t len, const origin &where, bool last = true);
+    void search_again(const char *start, size_t consumed, char *mark);
+    failure unmappable_at(const origin &where, const char *data, const char *start, size_t len) const;
+    bool drop_from_now_on();
     uint64_t offset_of(const origin &where, size_t consumed) const;
     uint64_t take_transliterated();
     size_t decode(const char *data, size_t len, uint64_t base);
@@ -112,6 +127,10 @@ private:
     std::vector<char> in_;
     std::vector<char> ucs4_;
     counts counts_;
+    std::string stop_target_;  // empty: characters the output lacks do not stop the conversion
+    bool always_search_ = false;
+    const char *search_end_ = nullptr;  // while feeding a character at a time: up to here
+    bool drop_noted_ = false;
 };
 
 } // namespace big5conv

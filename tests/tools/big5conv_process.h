@@ -127,11 +127,12 @@ inline run_result run(const std::string &program, const std::vector<std::string>
 // bytes at a time.
 class program_test : public ::testing::TestWithParam<const char *> {
 protected:
-    // The input is UCS-4LE unless args say otherwise (a later -f wins).
+    // The input is UCS-4LE, and a character Big5 lacks becomes "?", unless
+    // args say otherwise (later options win).
     run_result convert(const std::vector<std::string> &args, const std::string &stdin_data = "",
                        const std::map<std::string, std::string> &env = {})
     {
-        std::vector<std::string> a{"-f", "UCS-4LE"};
+        std::vector<std::string> a{"-f", "UCS-4LE", "--unmappable=replace"};
         a.insert(a.end(), args.begin(), args.end());
         return run(GetParam(), a, stdin_data, env);
     }

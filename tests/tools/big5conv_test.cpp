@@ -106,9 +106,11 @@ TEST_P(Big5conv, TransliterateFallsBackToTheDefaultWithoutTheModule)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "a?b?");
     EXPECT_EQ(r.err, "big5conv: no transliteration module could be loaded: what BIG5 lacks is replaced as by "
-                     "--unmappable=replace\n");
-    // Nothing is said when transliteration is not asked for.
-    EXPECT_EQ(convert({"--illegal=drop"}, ucs4({'a', 0xE9}), modules).err, "");
+                     "--unmappable=replace\n"
+                     "big5conv: 2 characters that BIG5 lacks and that have no substitute written as \"?\"\n");
+    // Nothing is said of the module when transliteration is not asked for.
+    EXPECT_EQ(convert({"--illegal=drop"}, ucs4({'a', 0xE9}), modules).err,
+              "big5conv: 1 character that BIG5 lacks written as \"?\"\n");
 }
 
 // Through a module that loads the build tree's transliteration module: what

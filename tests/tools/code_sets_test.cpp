@@ -41,6 +41,7 @@ struct conversion_case {
     std::vector<std::string> args;
     std::string in;
     std::string out;
+    int status = 0;
 };
 
 } // namespace
@@ -64,7 +65,7 @@ TEST_P(CodeSets, ConvertsEveryPairTheModulesOfferByAnyOfTheirNames)
         {{"-f", "UTF-16LE"}, utf16le(ucs4le), big5},
         {{"-f", "UTF-16"}, "\xFF\xFE" + utf16le(ucs4le), big5},
         {{"-f", "UTF-32BE", "-t", "BIG5"}, utf32be(ucs4le), big5},
-        {{"-f", "ISO-8859-1"}, "caf\xE9\n", "caf?\n"},
+        {{"-f", "ISO-8859-1", "-s"}, "caf\xE9\n", "caf?\n"},
         // CP950 is another mapping, not a name of this Big5: decoded by the C
         // library, A4 40 is U+4E00 and comes back as A4 40.
         {{"-f", "CP950"}, "\xA4\x40", "\xA4\x40"},
@@ -126,21 +127,22 @@ TEST_P(CodeSets, SuffixesOfTheOutputCodeSetAreOptionsWhereTheyStand)
     const conversion_case cases[] = {
         {{"-t", "BIG5//TRANSLIT"}, text, "ae?b"},
         {{"-t", "big5//translit"}, text, "ae?b"},
-        {{"-t", "BIG5//IGNORE"}, bad, "ab"},
-        {{"-t", "BIG5//TRANSLIT//IGNORE"}, bad, "ae?b"},
-        {{"-t", "BIG5//IGNORE//TRANSLIT"}, bad, "ae?b"},
-        {{"-t", "BIG5//TRANSLIT,IGNORE"}, bad, "ae?b"},
+        {{"-t", "BIG5//IGNORE"}, bad, "ab", 1},
+        {{"-t", "BIG5//TRANSLIT//IGNORE"}, bad, "ae?b", 1},
+        {{"-t", "BIG5//IGNORE//TRANSLIT"}, bad, "ae?b", 1},
+        {{"-t", "BIG5//TRANSLIT,IGNORE"}, bad, "ae?b", 1},
         {{"-t", "BIG5//"}, text, "a??b"},
         // Later options override earlier ones, the suffixes included.
-        {{"-t", "BIG5//IGNORE", "--unmappable=hex"}, bad, hex},
+        {{"-t", "BIG5//IGNORE", "--unmappable=hex"}, bad, hex, 1},
         {{"--unmappable=hex", "-t", "BIG5//TRANSLIT"}, text, "ae?b"},
-        {{"-t", "BIG5//IGNORE", "--illegal=replace"}, bad, "a?b"},
+        {{"-t", "BIG5//IGNORE", "--illegal=replace"}, bad, "a?b", 1},
         {{"-t", "BIG5//TRANSLIT", "-t", "BIG5"}, text, "ae?b"},
     };
     for (const conversion_case &c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
         run_result r = convert(c.args, c.in, modules);
-        EXPECT_EQ(r.status, 0) << r.err;
+        // //IGNORE fails the run when it dropped something, as in iconv(1).
+        EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_EQ(r.out, c.out);
     }
 }

@@ -69,3 +69,61 @@ TEST(IconvUser, OptionsSayWhatIsWrong)
     };
     for (const command_case &c : cases) expect_runs_as(c);
 }
+
+// A character the output lacks stops the conversion, as in iconv(1): what
+// came before is written, and the message names the file, the offset, the
+// character and what would convert it. Where characters became "?" or were
+// dropped, one line says so (not with -s).
+TEST(IconvUser, UnmappableStopsAndSaysWhatWouldConvertIt)
+{
+    const std::string stop = " is not in BIG5 (-c drops it, -t BIG5//TRANSLIT transliterates it, "
+                             "--unmappable=replace writes \"?\")\n";
+    const command_case cases[] = {
+        {"café x", {"-f", "UTF-8"}, "caf\xC3\xA9 x", {}, 1, "caf",
+         "big5conv: standard input: U+00E9 at byte offset 3" + stop},
+        {"from UCS-4LE", {"-f", "UCS-4LE"}, ucs4({'o', 'k', 0x20AC}), {}, 1, "ok",
+         "big5conv: standard input: U+20AC at byte offset 8" + stop},
+        {"decoded by the C library", {"-f", "UTF-16LE"}, std::string("a\0\xAC\x20", 4), {}, 1, "a",
+         "big5conv: standard input: U+20AC at byte offset 2" + stop},
+        {"replaced, and said so", {"-f", "UTF-8", "--unmappable=replace"}, "caf\xC3\xA9 x", {}, 0, "caf? x",
+         "big5conv: characters that BIG5 lacks (2 input bytes) written as \"?\"\n"},
+        {"dropped, and said so", {"-f", "UCS-4LE", "-c"}, ucs4({'o', 0xE9, 'k', 0x20AC}), {}, 0, "ok",
+         "big5conv: 2 characters that BIG5 lacks dropped\n"},
+        {"-s says nothing", {"-f", "UTF-8", "-c", "-s"}, "caf\xC3\xA9 x", {}, 0, "caf x", ""},
+    };
+    for (const command_case &c : cases) expect_runs_as(c);
+}
+
+// -c, //TRANSLIT and //IGNORE give the exit status and output of the C
+// library's iconv(1) on the same inputs (the table of the manual page),
+// where iconv is the GNU C library's.
+TEST(IconvUser, ExitStatusesAreThoseOfTheCLibrarysIconv)
+{
+    const run_result version = run("/usr/bin/iconv", {"--version"});
+    if (version.status != 0 || version.out.find("GLIBC") == std::string::npos)
+        GTEST_SKIP() << "no iconv(1) of the GNU C library";
+    const struct {
+        const char *what;
+        std::string text;
+    } inputs[] = {
+        {"a character Big5 lacks", "caf\xC3\xA9 x\n"},
+        {"one with no substitute", "a\xF0\x9F\x98\x80" "b\n"},
+        {"illegal input", "a\xFF b\n"},
+        {"a character cut short at the end", "a\xE4\xB8"},
+    };
+    const std::vector<std::vector<std::string>> option_sets = {
+        {"-t", "BIG5"},           {"-c", "-t", "BIG5"},           {"-t", "BIG5//TRANSLIT"},
+        {"-t", "BIG5//IGNORE"},   {"-t", "BIG5//TRANSLIT//IGNORE"}, {"-c", "-t", "BIG5//TRANSLIT"},
+    };
+    for (const auto &in : inputs) {
+        for (const auto &options : option_sets) {
+            SCOPED_TRACE(std::string(in.what) + " " + ::testing::PrintToString(options));
+            std::vector<std::string> args{"-f", "UTF-8"};
+            args.insert(args.end(), options.begin(), options.end());
+            const run_result ours = run(GI_TEST_BIG5CONV, args, in.text);
+            const run_result theirs = run("/usr/bin/iconv", args, in.text);
+            EXPECT_EQ(ours.status, theirs.status) << ours.err << " / " << theirs.err;
+            EXPECT_EQ(ours.out, theirs.out);
+        }
+    }
+}

@@ -33,6 +33,8 @@ struct run_case {
 struct action_case {
     std::vector<std::string> args;
     std::string (*replace)(const std::string &sequence);
+    int status = 0;
+    std::string err = "";
 };
 
 std::string hex_escapes(const std::string &s)
@@ -52,6 +54,21 @@ run_result run_shell(const std::string &command, const std::vector<std::string> 
     return run("/bin/sh", sh);
 }
 
+// The UTF-8 file stops every copy of the converter, on one thread and on
+// several, with the message, after the output `before`.
+void expect_stops_alike(const std::string &file, const std::string &message, const std::string &before)
+{
+    for (const std::string program : {GI_TEST_BIG5CONV, GI_TEST_BIG5CONV_SMALL, GI_TEST_BIG5CONV_SMALL_PARTS}) {
+        for (const char *jobs : {"1", "4"}) {
+            SCOPED_TRACE(program + " -j " + jobs);
+            const run_result r = run(program, {"-j", jobs, "-f", "UTF-8", file});
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, message);
+            EXPECT_TRUE(r.out == before) << r.out.size() << " bytes against " << before.size();
+        }
+    }
+}
+
 } // namespace
 
 TEST(InputCutting, IllegalRunsAcrossReadsAndParts)
@@ -67,7 +84,9 @@ TEST(InputCutting, IllegalRunsAcrossReadsAndParts)
     const action_case actions[] = {
         {{"-c"}, [](const std::string &) { return std::string(); }},
         {{"--illegal=drop"}, [](const std::string &) { return std::string(); }},
-        {{"-t", "BIG5//IGNORE"}, [](const std::string &) { return std::string(); }},
+        // As in iconv(1), //IGNORE fails the run when it dropped something.
+        {{"-t", "BIG5//IGNORE"}, [](const std::string &) { return std::string(); }, 1,
+         "big5conv: what could not be converted was dropped (//IGNORE; -c drops it with exit status 0)\n"},
         {{"--illegal=replace"}, [](const std::string &) { return std::string("?"); }},
         {{"--illegal=hex"}, hex_escapes},
     };
@@ -97,8 +116,8 @@ TEST(InputCutting, IllegalRunsAcrossReadsAndParts)
             for (const auto &w : ways) {
                 SCOPED_TRACE(w.how);
                 const run_result res = run_shell(w.command, args);
-                EXPECT_EQ(res.status, 0) << res.err;
-                EXPECT_EQ(res.err, "");
+                EXPECT_EQ(res.status, a.status) << res.err;
+                EXPECT_EQ(res.err, a.err);
                 EXPECT_EQ(res.out.size(), expected.size());
                 EXPECT_TRUE(res.out == expected);
             }
@@ -115,15 +134,7 @@ TEST(InputCutting, IllegalRunFailsAtItsFirstByte)
     const std::string file = (tmp / "text").string();
     write_file(file, repeat(std::string(before_read_end, 'x') + repeat("\xE4\xB8", 100) + "B\n", 20));
     const std::string message = "big5conv: " + file + ": illegal input at byte offset 65400\n";
-    for (const std::string program : {GI_TEST_BIG5CONV, GI_TEST_BIG5CONV_SMALL, GI_TEST_BIG5CONV_SMALL_PARTS}) {
-        for (const char *jobs : {"1", "4"}) {
-            SCOPED_TRACE(program + " -j " + jobs);
-            const run_result r = run(program, {"-j", jobs, "-f", "UTF-8", file});
-            EXPECT_EQ(r.status, 1);
-            EXPECT_EQ(r.err, message);
-            EXPECT_TRUE(r.out == std::string(before_read_end, 'x')) << r.out.size() << " bytes";
-        }
-    }
+    expect_stops_alike(file, message, std::string(before_read_end, 'x'));
 }
 
 // A file cut to a little more than half after the converter began to read
@@ -163,4 +174,21 @@ TEST(InputCutting, FileCutShortWhileReadOnOneThread)
             }
         }
     }
+}
+
+// A character the output lacks stops one thread and several at the same
+// place, with the same message and output before it.
+TEST(InputCutting, UnmappableStopsEveryWayAlike)
+{
+    temp_dir tmp;
+    const std::string file = (tmp / "text").string();
+    const size_t at = 700000;
+    std::string text = repeat("\xE4\xB8\xAD" "a", 350000);
+    text.insert(at, "\xC3\xA9");
+    write_file(file, text);
+    const std::string message = "big5conv: " + file + ": U+00E9 at byte offset " + std::to_string(at) +
+                                " is not in BIG5 (-c drops it, -t BIG5//TRANSLIT transliterates it, "
+                                "--unmappable=replace writes \"?\")\n";
+    const std::string before = run(GI_TEST_BIG5CONV, {"-f", "UTF-8"}, text.substr(0, at)).out;
+    expect_stops_alike(file, message, before);
 }

@@ -58,7 +58,8 @@ struct parallel_run {
 parallel_run convert_jobs(const std::string &jobs, std::vector<std::string> args,
                           const std::string &program = GI_TEST_BIG5CONV)
 {
-    args.insert(args.begin(), {"-j", jobs, "--verbose"});
+    // Characters Big5 lacks are written as "?" here, not a stop.
+    args.insert(args.begin(), {"-j", jobs, "--verbose", "--unmappable=replace"});
     parallel_run p{run(program, args), false};
     std::string err;
     size_t start = 0;
@@ -192,7 +193,7 @@ TEST(Parallel, WritesWhatOneThreadWrites)
     for (const auto &flags : flag_sets) {
         SCOPED_TRACE(::testing::PrintToString(flags));
         std::vector<std::string> args = flags;
-        args.insert(args.begin(), {"-f", "UCS-4LE"});
+        args.insert(args.begin(), {"-f", "UCS-4LE", "--unmappable=replace"});
         args.push_back(file);
         const parallel_run one = convert_jobs("1", args);
         ASSERT_EQ(one.r.status, 0) << one.r.err;
@@ -206,8 +207,8 @@ TEST(Parallel, WritesWhatOneThreadWrites)
         }
     }
     // Transliterated through a module that has the transliteration module.
-    const std::vector<std::string> args{"-f", "UCS-4LE", "-j", "4", "--illegal=drop", "--unmappable=translit", file};
-    const run_result one = run(GI_TEST_BIG5CONV, {"-f", "UCS-4LE", "--illegal=drop", "--unmappable=translit", file}, "", translit);
+    const std::vector<std::string> args{"-f", "UCS-4LE", "--unmappable=replace", "-j", "4", "--illegal=drop", "--unmappable=translit", file};
+    const run_result one = run(GI_TEST_BIG5CONV, {"-f", "UCS-4LE", "--unmappable=replace", "--illegal=drop", "--unmappable=translit", file}, "", translit);
     const run_result many = run(GI_TEST_BIG5CONV, args, "", translit);
     EXPECT_EQ(one.status, 0) << one.err;
     expect_same_run(one, many);
@@ -227,8 +228,8 @@ TEST(Parallel, AutomaticThreadsFollowTheFileSize)
     for (const char *name : {"small", "large"}) {
         SCOPED_TRACE(name);
         const std::string file = (tmp / name).string();
-        const parallel_run one = convert_jobs("1", {"-f", "UCS-4LE", file});
-        const parallel_run automatic = convert_jobs("0", {"-f", "UCS-4LE", file});
+        const parallel_run one = convert_jobs("1", {"-f", "UCS-4LE", "--unmappable=replace", file});
+        const parallel_run automatic = convert_jobs("0", {"-f", "UCS-4LE", "--unmappable=replace", file});
         EXPECT_EQ(automatic.parallel, std::string(name) == "large") << automatic.r.err;
         expect_same_run(one.r, automatic.r);
     }
@@ -262,15 +263,15 @@ TEST(Parallel, FailsAsOneThreadFails)
         text += c.tail;
         const std::string file = (tmp / "text.ucs4").string();
         write_file(file, text);
-        const parallel_run one = convert_jobs("1", {"-f", "UCS-4LE", file});
-        const parallel_run many = convert_jobs("4", {"-f", "UCS-4LE", file});
+        const parallel_run one = convert_jobs("1", {"-f", "UCS-4LE", "--unmappable=replace", file});
+        const parallel_run many = convert_jobs("4", {"-f", "UCS-4LE", "--unmappable=replace", file});
         EXPECT_EQ(one.r.status, 1);
         EXPECT_NE(one.r.err.find("at byte offset"), std::string::npos) << one.r.err;
         expect_same_run(one.r, many.r);
 
         // With -o the target is left alone, and no temporary file stays.
         write_file(tmp / "target", "old");
-        const parallel_run into_file = convert_jobs("4", {"-f", "UCS-4LE", "-o", (tmp / "target").string(), file});
+        const parallel_run into_file = convert_jobs("4", {"-f", "UCS-4LE", "--unmappable=replace", "-o", (tmp / "target").string(), file});
         EXPECT_EQ(into_file.r.status, 1);
         EXPECT_EQ(into_file.r.err, one.r.err);
         EXPECT_EQ(read_file(tmp / "target"), "old");
@@ -290,7 +291,7 @@ TEST(Parallel, OneThreadWhereSplittingCouldChangeTheOutput)
     write_file(tmp / "small", mixed_text(1000, false, 3));
     write_file(tmp / "utf16", repeat(std::string("a\0", 2), 5 * cut));
     write_file(tmp / "x", repeat(ucs4({'x'}), 2 * cut));
-    const std::string small = run(GI_TEST_BIG5CONV, {"-f", "UCS-4LE", (tmp / "small").string()}).out;
+    const std::string small = run(GI_TEST_BIG5CONV, {"-f", "UCS-4LE", "--unmappable=replace", (tmp / "small").string()}).out;
     struct sequential_case {
         const char *what;
         std::vector<std::string> args;
@@ -298,11 +299,11 @@ TEST(Parallel, OneThreadWhereSplittingCouldChangeTheOutput)
         std::map<std::string, std::string> env;
     };
     const sequential_case cases[] = {
-        {"hex restoration", {"-f", "UCS-4LE", "--restore-hex", (tmp / "escapes").string()}, std::string(escapes.size() / 24, 'A'), {}},
+        {"hex restoration", {"-f", "UCS-4LE", "--unmappable=replace", "--restore-hex", (tmp / "escapes").string()}, std::string(escapes.size() / 24, 'A'), {}},
         {"input the C library decodes", {"-f", "UTF-16LE", (tmp / "utf16").string()}, std::string(5 * cut, 'a'), {}},
-        {"a small file", {"-f", "UCS-4LE", (tmp / "small").string()}, small, {}},
+        {"a small file", {"-f", "UCS-4LE", "--unmappable=replace", (tmp / "small").string()}, small, {}},
         // A module that writes at the end of each text: one end, one mark.
-        {"another target", {"-f", "UCS-4LE", "-t", "MARKER", (tmp / "x").string()}, std::string(2 * cut, 'x') + "|",
+        {"another target", {"-f", "UCS-4LE", "--unmappable=replace", "-t", "MARKER", (tmp / "x").string()}, std::string(2 * cut, 'x') + "|",
          {{"GI_HOST_MODULE_DIR", GI_TEST_MARKER_DIR}}},
     };
     for (const auto &c : cases) {
@@ -392,7 +393,8 @@ TEST(Parallel, InputCutShortWhileMapped)
             text = mixed_text(5 * cut, false, 6);
         }
         write_file(file, text);
-        const std::vector<std::string> code_sets{"-f", c.from, "-t", big5 ? "UTF-8" : "BIG5"};
+        const std::vector<std::string> code_sets{"-f", c.from, "-t", big5 ? "UTF-8" : "BIG5", "--unmappable=replace",
+                                                 "-s"};
         std::vector<std::string> whole_args = code_sets;
         whole_args.push_back(file);
         const std::string whole = run(GI_TEST_BIG5CONV, whole_args).out;
