@@ -38,15 +38,18 @@ typedef uint32_t inc;
 
 /* Behaviour flags (conv_state.flags). Bits not listed are stored and reported
  * unchanged and have no effect. */
-#define STR_KEEP_NUL 0x0001u
-#define STR_REPLACE_BAD 0x0002u
-#define ILSEQ_DROP 0x0100u
-#define ILSEQ_TO_HEX 0x0200u
-#define ILSEQ_FROM_HEX 0x0400u
-#define NONID_DROP 0x0800u
-#define NONID_TO_HEX 0x1000u
-#define NONID_FROM_HEX 0x2000u
-#define NONID_TRANSLIT 0x4000u
+#define STR_KEEP_NUL 0x0001u    /* string mode: a NUL is converted, not the end of the string */
+#define STR_REPLACE_BAD 0x0002u /* illegal input becomes the target's replacement ("?") */
+#define ILSEQ_DROP 0x0100u      /* illegal input is consumed and nothing written (first for it) */
+#define ILSEQ_TO_HEX 0x0200u    /* illegal input becomes "IL--XX" per byte (after STR_REPLACE_BAD) */
+#define ILSEQ_FROM_HEX 0x0400u  /* an "IL--XX" escape of the input is written as the byte it names */
+#define NONID_DROP 0x0800u      /* a character the target lacks is consumed, nothing written, counted */
+#define NONID_TO_HEX 0x1000u    /* such a character becomes "NI--XX" per input byte, counted */
+#define NONID_FROM_HEX 0x2000u  /* an "NI--XX" escape of the input is written as the byte it names */
+#define NONID_TRANSLIT 0x4000u  /* such a character is transliterated where it can be, else "?"; counted */
+/* Without a flag for it, illegal input ends the call (-1, EILSEQ), and a
+ * character the target lacks becomes the target's replacement ("?") and is
+ * counted in the call's result. */
 
 /* The escapes the engine writes for each byte of an illegal or unmappable
  * character: the prefix, then the byte as two upper-case hex digits of

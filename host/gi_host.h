@@ -57,8 +57,9 @@ GI_HOST_API const char *gi_host_canonical_name(const char *name, char *buf, size
  * "utf8" to "big5" opens "UTF-8%BIG5.so". flags are the module's behaviour
  * flags (generic_iconv/generic_iconv.h); 0 opens with the module's
  * defaults. Returns the conversion, or NULL with errno set:
- *   EINVAL  a name is not a valid code-set name, there is no such module
- *           (by either name),
+ *   EINVAL  "no such module" (not an incomplete character, as from
+ *           gi_host_iconv): a name is not a valid code-set name, there is
+ *           no such module (by either name),
  *           the file is not a regular file (or a link to one; a FIFO, a
  *           directory or a device is never opened), or it is not a module
  *           with the required entry points (_icv_open, _icv_iconv,
@@ -74,8 +75,15 @@ GI_HOST_API gi_host_conv *gi_host_open_in(const char *dir, const char *from, con
 /* Converts with the iconv contract: the pointers and counts advance in
  * place; the result is the module's (for the modules of this project, the
  * count of input bytes converted non-identically), or (size_t)-1 with errno
- * set (E2BIG: output full; EINVAL: the input ends inside a character;
- * EILSEQ: illegal input, *inbuf at its first byte). A null inbuf or *inbuf
+ * set (E2BIG: output full; EINVAL: the input ends inside a character --
+ * not the "no such module" of gi_host_open; EILSEQ: illegal input, *inbuf
+ * at its first byte). A call that returns (size_t)-1 returns no count: the
+ * non-identical count of the characters it converted before it stopped is
+ * lost. A caller that needs the count ends each call's input after a whole
+ * character and gives it room for that input's output, so that the call does
+ * not stop with E2BIG or EINVAL (as big5conv does for --verbose), or asks
+ * the module with a control request (CTL_TAKE_TRANSLITERATED counts the
+ * transliterated characters across calls). A null inbuf or *inbuf
  * ends the text: what the conversion holds back is written out and the state
  * is reset; every text must end with such a call. A null cv is EBADF. These
  * results are the module's own and leave gi_host_last_error() alone. */

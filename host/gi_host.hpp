@@ -1,5 +1,6 @@
-// A thin C++ wrapper of the host layer: a conversion that closes itself, and
-// the conversion of a whole buffer into a std::string. Failures throw
+// A thin C++ wrapper of the host layer: a conversion that closes itself, the
+// conversion of a whole buffer into a std::string, and a stream that takes a
+// text in pieces and gives its output to a sink as it comes. Failures throw
 // std::system_error (errno value, generic category) with the host's message;
 // the exceptions stay on this side of the C API.
 #ifndef GI_HOST_GI_HOST_HPP
@@ -7,6 +8,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -114,6 +116,100 @@ private:
     }
 
     gi_host_conv *cv_;
+};
+
+// A text converted as it comes, in pieces cut anywhere (inside a character
+// too): each piece is converted as far as its whole characters go, and the
+// bytes of a character it cuts wait for the next. The output goes to a sink,
+// any callable as sink(const char *data, size_t len), in pieces of at most
+// 4 KiB. finish() ends the text; the stream then takes a new text.
+//
+//     gi_host::stream s(gi_host::conversion("UTF-8", "BIG5"));
+//     while (read a piece) s.write(piece, [&](const char *p, size_t n) { out.write(p, n); });
+//     s.finish(sink);
+//
+// Illegal input throws EILSEQ with its byte offset in the text, and finish()
+// throws EINVAL when the text ends inside a character; the text is ended
+// then, the output before it given to the sink. (The non-identical count of
+// the calls is not kept: a call that stops for want of room or at a cut
+// character returns none; see gi_host_iconv.)
+class stream {
+public:
+    explicit stream(conversion cv) : cv_(std::move(cv)) {}
+
+    template <typename Sink> void write(std::string_view piece, Sink &&sink)
+    {
+        if (!held_.empty()) {
+            held_.append(piece);
+            const std::string text = std::exchange(held_, std::string());
+            convert(text, sink);
+        } else {
+            convert(piece, sink);
+        }
+    }
+
+    template <typename Sink> void finish(Sink &&sink)
+    {
+        if (!held_.empty()) {
+            const uint64_t at = offset_;
+            held_.clear();
+            fail(EINVAL, "incomplete character at byte offset ", at, sink);
+        }
+        for (;;) {
+            char *o = buf_;
+            size_t room = sizeof buf_;
+            const size_t r = gi_host_iconv(cv_.get(), nullptr, nullptr, &o, &room);
+            const int err = errno;
+            sink(static_cast<const char *>(buf_), static_cast<size_t>(o - buf_));
+            if (r != static_cast<size_t>(-1)) break;
+            if (err != E2BIG) throw_error(err, "cannot end the text");
+        }
+        offset_ = 0;
+    }
+
+    // Bytes of the text taken so far (a character that waits is not).
+    uint64_t offset() const noexcept { return offset_; }
+    gi_host_conv *get() const noexcept { return cv_.get(); }
+
+private:
+    template <typename Sink> void convert(std::string_view text, Sink &sink)
+    {
+        const char *p = text.data();
+        size_t left = text.size();
+        while (left > 0) {
+            const char *start = p;
+            char *o = buf_;
+            size_t room = sizeof buf_;
+            const size_t r = gi_host_iconv(cv_.get(), &p, &left, &o, &room);
+            const int err = errno;
+            offset_ += static_cast<uint64_t>(p - start);
+            sink(static_cast<const char *>(buf_), static_cast<size_t>(o - buf_));
+            if (r != static_cast<size_t>(-1) || err == E2BIG) continue;
+            if (err == EINVAL) { // a character the next piece completes
+                held_.assign(p, left);
+                return;
+            }
+            fail(err, err == EILSEQ ? "illegal input at byte offset " : "conversion failed at byte offset ", offset_,
+                 sink);
+        }
+    }
+
+    template <typename Sink> [[noreturn]] void fail(int err, const char *what, uint64_t at, Sink &sink)
+    {
+        // End the text so that the stream can take another.
+        char *o = buf_;
+        size_t room = sizeof buf_;
+        gi_host_iconv(cv_.get(), nullptr, nullptr, &o, &room);
+        sink(static_cast<const char *>(buf_), static_cast<size_t>(o - buf_));
+        offset_ = 0;
+        held_.clear();
+        throw std::system_error(err, std::generic_category(), what + std::to_string(at));
+    }
+
+    conversion cv_;
+    std::string held_;  // the start of a character cut by the end of a piece
+    uint64_t offset_ = 0;
+    char buf_[4096];
 };
 
 } // namespace gi_host

@@ -91,3 +91,46 @@ TEST(HostWrapper, MovedConversionIsOwnedOnce)
     EXPECT_EQ(a.get(), raw);
     EXPECT_EQ(a.convert(str(ucs4le({0x6587}))), "\xA4\xE5");
 }
+
+// A text in pieces cut anywhere, inside characters too, gives what the
+// whole text gives; illegal input and a text cut short throw with the byte
+// offset in the text, after the output before it, and the stream then takes
+// a new text.
+TEST(HostWrapper, StreamTakesPiecesCutAnywhere)
+{
+    const std::string text = str(ucs4le({'a', 0x4E00, 0x4E2D, 'b'}));
+    const std::string whole = big5().convert(text);
+    gi_host::stream s(big5());
+    for (size_t piece = 1; piece <= text.size(); ++piece) {
+        SCOPED_TRACE(piece);
+        std::string out;
+        const auto sink = [&](const char *p, size_t n) { out.append(p, n); };
+        for (size_t at = 0; at < text.size(); at += piece) s.write(std::string_view(text).substr(at, piece), sink);
+        s.finish(sink);
+        EXPECT_EQ(out, whole);
+    }
+    const struct {
+        std::string text;
+        int err;
+        std::string what;
+        std::string out;
+    } failures[] = {
+        {str(ucs4le({'a', 0xD800, 'b'})), EILSEQ, "illegal input at byte offset 4", "a"},
+        {str(ucs4le({'a', 'b'})) + "c", EINVAL, "incomplete character at byte offset 8", "ab"},
+    };
+    for (const auto &f : failures) {
+        std::string out;
+        const auto sink = [&](const char *p, size_t n) { out.append(p, n); };
+        const auto [err, what] = thrown([&] {
+            for (size_t at = 0; at < f.text.size(); at += 3) s.write(std::string_view(f.text).substr(at, 3), sink);
+            s.finish(sink);
+        });
+        EXPECT_EQ(err, f.err);
+        EXPECT_EQ(what.rfind(f.what + ": ", 0), 0u) << what;
+        EXPECT_EQ(out, f.out);
+    }
+    std::string out;
+    s.write(text, [&](const char *p, size_t n) { out.append(p, n); });
+    s.finish([&](const char *p, size_t n) { out.append(p, n); });
+    EXPECT_EQ(out, whole);
+}
