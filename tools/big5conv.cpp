@@ -428,26 +428,81 @@ bool c_library_decodes(const std::string &code_set)
     return true;
 }
 
+// Whether the C library's iconv(3) can encode UCS-4LE into the code set.
+bool c_library_encodes(const std::string &code_set)
+{
+    iconv_t cd = iconv_open(code_set.c_str(), "UCS-4LE");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    iconv_close(cd);
+    return true;
+}
+
+// The conversions of the module directory by canonical names, as far as it
+// can be read (opening the module then says what is wrong).
+struct offer {
+    std::vector<std::pair<std::string, std::string>> pairs;
+
+    offer()
+    {
+        try {
+            for (const auto &[x, y] : offered_conversions()) pairs.emplace_back(canonical(x), canonical(y));
+        } catch (const failure &) {
+        }
+    }
+    bool has(const std::string &from, const std::string &to) const
+    {
+        return std::find(pairs.begin(), pairs.end(), std::make_pair(from, to)) != pairs.end();
+    }
+    bool reads(const std::string &code_set) const
+    {
+        return std::any_of(pairs.begin(), pairs.end(), [&](const auto &p) { return p.first == code_set; });
+    }
+    bool writes(const std::string &code_set) const
+    {
+        return std::any_of(pairs.begin(), pairs.end(), [&](const auto &p) { return p.second == code_set; });
+    }
+};
+
+// Whether the C library's table of a code set our modules read is one the
+// converter never uses in place of ours: BIG5's differs from ours in
+// valid text (A1 45, A1 FE ...). (CP950 and BIG5-HKSCS into another code
+// set than ours are still decoded by the C library.)
+bool another_table(const std::string &code_set) { return code_set == "BIG5"; }
+
 // The code set that the C library decodes into UCS-4LE first, or "" when
 // the module of the two code sets converts the input as it is: when the
-// module directory has none for the input's code set and has one from
-// UCS-4LE to the output's, which the C library can feed.
+// module directory has none for the two code sets, does not read the
+// input's with a table of its own (BIG5 means ours, never the C
+// library's), and has one from UCS-4LE to the output's, which the C
+// library can feed.
 std::string decoded_by_c_library(const std::string &from, const std::string &to)
 {
     const std::string f = canonical(from), t = canonical(to);
     if (f == "UCS-4LE") return "";
-    std::vector<std::pair<std::string, std::string>> pairs;
-    try {
-        pairs = offered_conversions();
-    } catch (const failure &) {
-        return ""; // opening the module says what is wrong
-    }
-    const auto offered = [&](const std::string &a, const std::string &b) {
-        for (const auto &[x, y] : pairs)
-            if (canonical(x) == a && canonical(y) == b) return true;
-        return false;
+    const offer ours;
+    return !ours.has(f, t) && !(ours.reads(f) && another_table(f)) && ours.has("UCS-4LE", t) && c_library_decodes(from)
+               ? from
+               : "";
+}
+
+// Why the conversion from o.from to o.to cannot be opened, where there is
+// no such module: a code set that neither this converter nor the C library
+// knows is named once, without the module file the host looked for.
+failure cannot_convert(const options &o)
+{
+    const offer ours;
+    const std::string f = canonical(o.from), t = canonical(o.to);
+    const auto unknown = [](const std::string &name) {
+        return failure("neither this converter nor the C library knows the code set '" + name +
+                       "' (big5conv -l lists this converter's code sets, iconv -l the C library's)");
     };
-    return !offered(f, t) && offered("UCS-4LE", t) && c_library_decodes(from) ? from : "";
+    if (!ours.reads(f) && !ours.writes(f) && !c_library_decodes(o.from)) return unknown(o.from);
+    if (!ours.writes(t) && !ours.reads(t) && !c_library_encodes(o.to)) return unknown(o.to);
+    std::string why = "no module of this converter converts it";
+    if (ours.reads(f) && another_table(f) && c_library_decodes(o.from))
+        why += ", and the C library's " + o.from + " is another table than this converter's";
+    return failure("cannot convert from " + o.from + " to " + o.to + ": " + why +
+                   " (big5conv -l lists the conversions on offer; iconv converts between the C library's code sets)");
 }
 
 // A file to read, closed at the end of the scope.
@@ -556,6 +611,8 @@ int run(options o)
         o.unmappable = unmappable_action::replace;
         cv.reset(gi_host_open(open_from, o.to.c_str(), 0));
     }
+    if (!cv && errno == EINVAL && gi_host_valid_name(o.from.c_str()) && gi_host_valid_name(o.to.c_str()))
+        throw cannot_convert(o);
     if (!cv) throw failure("cannot convert from " + o.from + " to " + o.to + ": " + gi_host_last_error());
     if (o.unmappable == unmappable_action::translit && !o.silent) note_missing_transliteration(cv.get(), target);
 

@@ -405,7 +405,7 @@ TEST(Big5conv, UnknownConversionIsAnError)
 {
     run_result r = big5conv({"-f", "UCS-4LE", "-t", "KLINGON"}, ucs4({'a'}));
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err.rfind("big5conv: cannot convert from UCS-4LE to KLINGON: no conversion from UCS-4LE to KLINGON", 0), 0u)
+    EXPECT_EQ(r.err.rfind("big5conv: neither this converter nor the C library knows the code set 'KLINGON'", 0), 0u)
         << r.err;
     r = big5conv({"-f", "../UCS-4LE"}, ucs4({'a'}));
     EXPECT_EQ(r.status, 1);

@@ -99,20 +99,30 @@ TEST(CodeSets, APairNoModuleOffersIsAnError)
         std::vector<std::string> args;
         std::string message;
     };
+    const std::string on_offer =
+        " (big5conv -l lists the conversions on offer; iconv converts between the C library's code sets)\n";
+    const std::string not_ours = ", and the C library's BIG5 is another table than this converter's";
+    const std::string unknown = "' (big5conv -l lists this converter's code sets, iconv -l the C library's)\n";
     const missing_case cases[] = {
         // No output side through the C library.
         {{"-f", "BIG5", "-t", "UTF-16"},
-         "big5conv: cannot convert from BIG5 to UTF-16: no conversion from BIG5 to UTF-16"},
+         "big5conv: cannot convert from BIG5 to UTF-16: no module of this converter converts it" + not_ours + on_offer},
+        // BIG5 is never read with the C library's table, which differs.
+        {{"-f", "BIG5", "-t", "BIG5"},
+         "big5conv: cannot convert from BIG5 to BIG5: no module of this converter converts it" + not_ours + on_offer},
         {{"-f", "EUC-TW", "-t", "UTF-8"},
-         "big5conv: cannot convert from EUC-TW to UTF-8: no conversion from EUC-TW to UTF-8"},
-        {{"-f", "NO-SUCH-CODE-SET"}, "big5conv: cannot convert from NO-SUCH-CODE-SET to BIG5: no conversion"},
+         "big5conv: cannot convert from EUC-TW to UTF-8: no module of this converter converts it" + on_offer},
+        // An unknown code set is named once, with no module file.
+        {{"-f", "NO-SUCH-CODE-SET"},
+         "big5conv: neither this converter nor the C library knows the code set 'NO-SUCH-CODE-SET" + unknown},
+        {{"-f", "UTF-8", "-t", "nope"}, "big5conv: neither this converter nor the C library knows the code set 'NOPE" + unknown},
     };
     for (const missing_case &c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
         const run_result r = run(GI_TEST_BIG5CONV, c.args, "a");
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
+        EXPECT_EQ(r.err, c.message);
     }
 }
 
