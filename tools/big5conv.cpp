@@ -298,88 +298,117 @@ std::string locale_code_set()
     return c;
 }
 
+enum { opt_illegal = 256, opt_unmappable, opt_restore_hex, opt_verbose, opt_help, opt_usage, opt_identify };
+
+const option long_options[] = {
+    {"from-code", required_argument, nullptr, 'f'},
+    {"to-code", required_argument, nullptr, 't'},
+    {"list", no_argument, nullptr, 'l'},
+    {"identify", no_argument, nullptr, opt_identify},
+    {"output", required_argument, nullptr, 'o'},
+    {"illegal", required_argument, nullptr, opt_illegal},
+    {"unmappable", required_argument, nullptr, opt_unmappable},
+    {"restore-hex", optional_argument, nullptr, opt_restore_hex},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"silent", no_argument, nullptr, 's'},
+    {"verbose", no_argument, nullptr, opt_verbose},
+    {"help", no_argument, nullptr, opt_help},
+    {"usage", no_argument, nullptr, opt_usage},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The options that choose what becomes of illegal and unmappable input.
+// False for another option.
+bool apply_behaviour(options &o, int c, const char *value)
+{
+    switch (c) {
+    case 'c':
+        o.illegal = illegal_action::drop;
+        o.unmappable = unmappable_action::drop;
+        o.dropping_fails = false;
+        return true;
+    case opt_illegal:
+        o.illegal = parse_action("--illegal", value, {"fail", "drop", "replace", "hex"},
+                                 {illegal_action::fail, illegal_action::drop, illegal_action::replace,
+                                  illegal_action::hex});
+        return true;
+    case opt_unmappable:
+        o.unmappable = parse_action("--unmappable", value, {"fail", "replace", "drop", "hex", "translit"},
+                                    {unmappable_action::fail, unmappable_action::replace, unmappable_action::drop,
+                                     unmappable_action::hex, unmappable_action::translit});
+        return true;
+    case opt_restore_hex:
+        o.restore_hex = value == nullptr
+                            ? ILSEQ_FROM_HEX | NONID_FROM_HEX
+                            : parse_action("--restore-hex", value, {"illegal", "unmappable", "both"},
+                                           {ILSEQ_FROM_HEX, NONID_FROM_HEX, ILSEQ_FROM_HEX | NONID_FROM_HEX});
+        return true;
+    default: return false;
+    }
+}
+
+// The options that name code sets, files and what to show. False for
+// another option.
+bool apply_setting(options &o, int c, const char *value)
+{
+    switch (c) {
+    case 'f': {
+        const suffixed_name f = split_suffixes(value);
+        if (!f.suffixes.empty())
+            throw usage_error{"'" + std::string(value) + "': //TRANSLIT and //IGNORE go with -t, the output"};
+        o.from = f.name;
+        return true;
+    }
+    case 't': {
+        const suffixed_name t = split_suffixes(value);
+        apply_suffixes(o, value, t.suffixes);
+        o.to = t.name;
+        return true;
+    }
+    case 'l': o.list = true; return true;
+    case opt_identify: o.identify = true; return true;
+    case 'o': o.output = value; return true;
+    case 'j': o.jobs = parse_jobs(value); return true;
+    case 'q': o.quiet = true; return true;
+    case 's': o.silent = true; return true;
+    case opt_verbose: o.verbose = true; return true;
+    default: return false;
+    }
+}
+
+// The options answered at once (--help, --usage, --version, -?), and the
+// ones getopt_long refused, which throw usage_error.
+void answer(int c, char **argv)
+{
+    switch (c) {
+    case opt_help: print_help(); return;
+    case opt_usage: std::printf("%s", usage_line); return;
+    case 'V': std::printf("big5conv (big5iconv) %s\n", BIG5CONV_VERSION); return;
+    case ':': throw usage_error{"option '" + option_name(argv) + "' needs a value"};
+    default:
+        if (optopt == '?') { // -?, as iconv(1) takes it for --help
+            print_help();
+            return;
+        }
+        throw usage_error{refused_option(argv, long_options)};
+    }
+}
+
 // Returns the options, or throws usage_error; --help and --version are
 // answered here.
 std::optional<options> parse_options(int argc, char **argv)
 {
-    enum { opt_illegal = 256, opt_unmappable, opt_restore_hex, opt_verbose, opt_help, opt_usage, opt_identify };
-    static const option long_options[] = {
-        {"from-code", required_argument, nullptr, 'f'},
-        {"to-code", required_argument, nullptr, 't'},
-        {"list", no_argument, nullptr, 'l'},
-        {"identify", no_argument, nullptr, opt_identify},
-        {"output", required_argument, nullptr, 'o'},
-        {"illegal", required_argument, nullptr, opt_illegal},
-        {"unmappable", required_argument, nullptr, opt_unmappable},
-        {"restore-hex", optional_argument, nullptr, opt_restore_hex},
-        {"jobs", required_argument, nullptr, 'j'},
-        {"quiet", no_argument, nullptr, 'q'},
-        {"silent", no_argument, nullptr, 's'},
-        {"verbose", no_argument, nullptr, opt_verbose},
-        {"help", no_argument, nullptr, opt_help},
-        {"usage", no_argument, nullptr, opt_usage},
-        {"version", no_argument, nullptr, 'V'},
-        {nullptr, 0, nullptr, 0},
-    };
     options o;
     opterr = 0;
     for (;;) {
         optopt = 0;
         const int c = getopt_long(argc, argv, ":f:t:lo:cj:qsV", long_options, nullptr);
         if (c == -1) break;
-        switch (c) {
-        case 'f': {
-            const suffixed_name f = split_suffixes(optarg);
-            if (!f.suffixes.empty())
-                throw usage_error{"'" + std::string(optarg) + "': //TRANSLIT and //IGNORE go with -t, the output"};
-            o.from = f.name;
-            break;
-        }
-        case 't': {
-            const suffixed_name t = split_suffixes(optarg);
-            apply_suffixes(o, optarg, t.suffixes);
-            o.to = t.name;
-            break;
-        }
-        case 'l': o.list = true; break;
-        case opt_identify: o.identify = true; break;
-        case 'o': o.output = optarg; break;
-        case 'c':
-            o.illegal = illegal_action::drop;
-            o.unmappable = unmappable_action::drop;
-            o.dropping_fails = false;
-            break;
-        case opt_illegal:
-            o.illegal = parse_action("--illegal", optarg, {"fail", "drop", "replace", "hex"},
-                                     {illegal_action::fail, illegal_action::drop, illegal_action::replace,
-                                      illegal_action::hex});
-            break;
-        case opt_unmappable:
-            o.unmappable = parse_action("--unmappable", optarg, {"fail", "replace", "drop", "hex", "translit"},
-                                        {unmappable_action::fail, unmappable_action::replace, unmappable_action::drop,
-                                         unmappable_action::hex, unmappable_action::translit});
-            break;
-        case opt_restore_hex:
-            o.restore_hex = optarg == nullptr
-                                ? ILSEQ_FROM_HEX | NONID_FROM_HEX
-                                : parse_action("--restore-hex", optarg, {"illegal", "unmappable", "both"},
-                                               {ILSEQ_FROM_HEX, NONID_FROM_HEX, ILSEQ_FROM_HEX | NONID_FROM_HEX});
-            break;
-        case 'j': o.jobs = parse_jobs(optarg); break;
-        case 'q': o.quiet = true; break;
-        case 's': o.silent = true; break;
-        case opt_verbose: o.verbose = true; break;
-        case opt_help: print_help(); return std::nullopt;
-        case opt_usage: std::printf("%s", usage_line); return std::nullopt;
-        case 'V': std::printf("big5conv (big5iconv) %s\n", BIG5CONV_VERSION); return std::nullopt;
-        case ':': throw usage_error{"option '" + option_name(argv) + "' needs a value"};
-        default:
-            if (optopt == '?') { // -?, as iconv(1) takes it for --help
-                print_help();
-                return std::nullopt;
-            }
-            throw usage_error{refused_option(argv, long_options)};
-        }
+        if (apply_behaviour(o, c, optarg) || apply_setting(o, c, optarg)) continue;
+        answer(c, argv);
+        return std::nullopt;
     }
     if (o.from.empty()) o.from = locale_code_set();
     for (int i = optind; i < argc; ++i) o.inputs.emplace_back(argv[i]);
@@ -592,29 +621,109 @@ void note_replaced(const options &o, const counts &n, size_t unit, const std::st
                      plural(count, "input byte", "input bytes").c_str(), what);
 }
 
+using conversion_ptr = std::unique_ptr<gi_host_conv, void (*)(gi_host_conv *)>;
+
+// The conversion of a run and the code sets it is between.
+struct run_conversion {
+    conversion_ptr cv;
+    std::string decoded;  // the code set the C library decodes first, or ""
+    std::string source;   // what the module reads (canonical)
+    std::string target;
+};
+
+// Opens the conversion of o: the module of the two code sets reads the
+// input itself; for another input code set, the C library decodes it for
+// the module from UCS-4LE. A module that takes no flags converts with its
+// own defaults: the converter cannot see what it lacks, and so o no longer
+// stops there.
+run_conversion open_conversion(options &o)
+{
+    run_conversion c{conversion_ptr(nullptr, gi_host_close), decoded_by_c_library(o.from, o.to), "", canonical(o.to)};
+    c.source = c.decoded.empty() ? canonical(o.from) : "UCS-4LE";
+    const char *const from = c.decoded.empty() ? o.from.c_str() : c.source.c_str();
+    c.cv.reset(gi_host_open(from, o.to.c_str(), module_flags(o)));
+    if (!c.cv && errno == ENOTSUP && module_flags(o) == static_cast<int>(NONID_DROP)) {
+        o.unmappable = unmappable_action::replace;
+        c.cv.reset(gi_host_open(from, o.to.c_str(), 0));
+    }
+    if (!c.cv && errno == EINVAL && gi_host_valid_name(o.from.c_str()) && gi_host_valid_name(o.to.c_str()))
+        throw cannot_convert(o);
+    if (!c.cv) throw failure("cannot convert from " + o.from + " to " + o.to + ": " + gi_host_last_error());
+    return c;
+}
+
+// What converting the inputs gave beside the output.
+struct inputs_outcome {
+    counts parallel_totals;
+    std::vector<std::string> notes;  // for --verbose
+    bool unopened = false;           // an input could not be opened
+};
+
+// Converts each input in turn, large files on several threads where plan
+// allows it (parallel). As iconv(1) does, a file that cannot be opened is
+// reported and the others are converted; the run fails at the end.
+inputs_outcome convert_inputs(const options &o, text_converter &converter, parallel_plan plan, bool parallel,
+                              output_buffer &out, progress &meter)
+{
+    inputs_outcome r;
+    for (const std::string &path : o.inputs) {
+        std::optional<input_file> opened;
+        try {
+            opened.emplace(path);
+        } catch (const failure &e) {
+            std::fprintf(stderr, "%s: %s\n", program, e.what());
+            r.unopened = true;
+            continue;
+        }
+        const input_file &in = *opened;
+        const std::optional<file_span> span = parallel ? parallel_input(in.fd()) : std::nullopt;
+        if (span) plan.threads = threads_for(o.jobs, span->size);
+        const std::optional<parallel_result> p =
+            span && plan.threads >= 2 ? convert_in_parallel(plan, in.fd(), *span, in.name(), out, meter) : std::nullopt;
+        if (!p) {
+            converter.convert(in.fd(), in.name());
+            continue;
+        }
+        r.parallel_totals += p->totals;
+        r.notes.push_back(in.name() + ": converted in " + plural(p->chunks, "part", "parts") + " on " +
+                          plural(p->threads, "thread", "threads"));
+    }
+    return r;
+}
+
+// The --verbose summary: the notes of the files converted on several
+// threads, and what was read, written and converted non-identically.
+void print_verbose(const options &o, const counts &n, size_t unit, const std::vector<std::string> &notes,
+                   uint64_t written)
+{
+    for (const std::string &note : notes) std::fprintf(stderr, "%s: %s\n", program, note.c_str());
+    const std::string read =
+        unit == 4 ? plural(n.units_read, "character", "characters") : plural(n.units_read, "byte", "bytes");
+    const std::string nonid = unit == 4 ? plural(n.nonidentical_bytes / 4, "character", "characters")
+                                        : plural(n.nonidentical_bytes, "input byte", "input bytes");
+    std::fprintf(stderr, "%s: %s read, %s written, %s converted non-identically%s\n", program, read.c_str(),
+                 plural(written, "byte", "bytes").c_str(), nonid.c_str(),
+                 o.unmappable == unmappable_action::translit ? translit_note(n, unit).c_str() : "");
+}
+
+// The status of a run that converted everything it could: as //IGNORE in
+// iconv(1), what was dropped fails the run.
+int ignore_status(const options &o, const counts &n)
+{
+    if (!o.dropping_fails ||
+        (n.illegal_dropped == 0 && (o.unmappable != unmappable_action::drop || n.nonidentical_bytes == 0)))
+        return 0;
+    std::fprintf(stderr, "%s: what could not be converted was dropped (//IGNORE; -c drops it with exit status 0)\n",
+                 program);
+    return exit_failure;
+}
+
 int run(options o)
 {
     if (o.list) return list_conversions();
     if (o.identify) return identify_files(o.inputs, o.verbose);
-
-    // The module of the two code sets reads the input itself; for another
-    // input code set, the C library decodes it for the module from UCS-4LE.
-    const std::string decoded = decoded_by_c_library(o.from, o.to);
-    const std::string source = decoded.empty() ? canonical(o.from) : "UCS-4LE";
-    const std::string target = canonical(o.to);
-    const char *const open_from = decoded.empty() ? o.from.c_str() : source.c_str();
-    std::unique_ptr<gi_host_conv, void (*)(gi_host_conv *)> cv(gi_host_open(open_from, o.to.c_str(), module_flags(o)),
-                                                              gi_host_close);
-    if (!cv && errno == ENOTSUP && module_flags(o) == static_cast<int>(NONID_DROP)) {
-        // A module that takes no flags converts with its own defaults: the
-        // converter cannot see what it lacks, and so does not stop there.
-        o.unmappable = unmappable_action::replace;
-        cv.reset(gi_host_open(open_from, o.to.c_str(), 0));
-    }
-    if (!cv && errno == EINVAL && gi_host_valid_name(o.from.c_str()) && gi_host_valid_name(o.to.c_str()))
-        throw cannot_convert(o);
-    if (!cv) throw failure("cannot convert from " + o.from + " to " + o.to + ": " + gi_host_last_error());
-    if (o.unmappable == unmappable_action::translit && !o.silent) note_missing_transliteration(cv.get(), target);
+    const run_conversion c = open_conversion(o);
+    if (o.unmappable == unmappable_action::translit && !o.silent) note_missing_transliteration(c.cv.get(), c.target);
 
     std::unique_ptr<output_file> file;
     if (o.output) file = std::make_unique<output_file>(*o.output);
@@ -622,47 +731,20 @@ int run(options o)
     output_buffer out(out_fd, o.output.value_or("standard output"), std::max<size_t>(4 * BIG5CONV_BUFFER_SIZE, 32));
     // Progress would only garble text written to the same terminal.
     progress meter(!o.quiet && !o.silent && isatty(2) && !isatty(out_fd), input_size(o.inputs));
-    text_converter converter(cv.get(), source, decoded, o.illegal, out, &meter);
-    if (o.unmappable == unmappable_action::fail) converter.stop_at_unmappable(target, o.restore_hex != 0);
+    text_converter converter(c.cv.get(), c.source, c.decoded, o.illegal, out, &meter);
+    if (o.unmappable == unmappable_action::fail) converter.stop_at_unmappable(c.target, o.restore_hex != 0);
     if (o.dropping_fails) converter.drop_illegal_noted();
 
     // Hex restoration holds characters from one to the next, and the code
     // sets must be known to cut well: otherwise the chunks of a file would
     // not convert as the whole file does.
-    parallel_plan plan{source, target, module_flags(o), o.jobs, o.unmappable == unmappable_action::fail,
-                       o.dropping_fails};
-    const bool parallel = o.jobs != 1 && decoded.empty() && converts_in_parts(source, target) && o.restore_hex == 0;
-    counts parallel_totals;
-    std::vector<std::string> notes;
-    bool unopened = false; // an input could not be opened
+    const parallel_plan plan{c.source, c.target, module_flags(o), o.jobs, o.unmappable == unmappable_action::fail,
+                             o.dropping_fails};
+    const bool parallel =
+        o.jobs != 1 && c.decoded.empty() && converts_in_parts(c.source, c.target) && o.restore_hex == 0;
+    inputs_outcome r;
     try {
-        for (const std::string &path : o.inputs) {
-            // As iconv(1) does, a file that cannot be opened is reported and
-            // the others are converted; the run fails at the end.
-            std::optional<input_file> opened;
-            try {
-                opened.emplace(path);
-            } catch (const failure &e) {
-                std::fprintf(stderr, "%s: %s\n", program, e.what());
-                unopened = true;
-                continue;
-            }
-            const input_file &in = *opened;
-            const std::optional<file_span> span = parallel ? parallel_input(in.fd()) : std::nullopt;
-            if (span) plan.threads = threads_for(o.jobs, span->size);
-            if (!span || plan.threads < 2) {
-                converter.convert(in.fd(), in.name());
-                continue;
-            }
-            const std::optional<parallel_result> r = convert_in_parallel(plan, in.fd(), *span, in.name(), out, meter);
-            if (!r) {
-                converter.convert(in.fd(), in.name());
-                continue;
-            }
-            parallel_totals += r->totals;
-            notes.push_back(in.name() + ": converted in " + plural(r->chunks, "part", "parts") + " on " +
-                            plural(r->threads, "thread", "threads"));
-        }
+        r = convert_inputs(o, converter, plan, parallel, out, meter);
     } catch (const failure &) {
         // Standard output (and a device or FIFO named by -o) keeps what was
         // converted before the error; a file named by -o is left as it was.
@@ -677,31 +759,14 @@ int run(options o)
     out.flush();
     meter.clear();
     // A file named by -o is written only when the whole run succeeds.
-    if (unopened) return exit_failure;
+    if (r.unopened) return exit_failure;
     if (file) file->commit();
 
     counts n = converter.totals();
-    n += parallel_totals;
-    const size_t unit = converter.unit();
-    if (o.verbose) {
-        for (const std::string &note : notes) std::fprintf(stderr, "%s: %s\n", program, note.c_str());
-        const std::string read = unit == 4 ? plural(n.units_read, "character", "characters")
-                                           : plural(n.units_read, "byte", "bytes");
-        const std::string nonid = unit == 4 ? plural(n.nonidentical_bytes / 4, "character", "characters")
-                                            : plural(n.nonidentical_bytes, "input byte", "input bytes");
-        std::fprintf(stderr, "%s: %s read, %s written, %s converted non-identically%s\n", program, read.c_str(),
-                     plural(out.bytes_written(), "byte", "bytes").c_str(), nonid.c_str(),
-                     o.unmappable == unmappable_action::translit ? translit_note(n, unit).c_str() : "");
-    }
-    if (!o.silent && !o.verbose) note_replaced(o, n, unit, target);
-    // As //IGNORE in iconv(1): what was dropped fails the run.
-    if (o.dropping_fails &&
-        (n.illegal_dropped > 0 || (o.unmappable == unmappable_action::drop && n.nonidentical_bytes > 0))) {
-        std::fprintf(stderr, "%s: what could not be converted was dropped (//IGNORE; -c drops it with exit status 0)\n",
-                     program);
-        return exit_failure;
-    }
-    return 0;
+    n += r.parallel_totals;
+    if (o.verbose) print_verbose(o, n, converter.unit(), r.notes, out.bytes_written());
+    if (!o.silent && !o.verbose) note_replaced(o, n, converter.unit(), c.target);
+    return ignore_status(o, n);
 }
 
 } // namespace
