@@ -1,23 +1,14 @@
-// big5bench: how fast the modules convert, side by side with the C
-// library's iconv(3) (its own BIG5, and our plug-in for it, BIG5-GI), ICU
-// and the floors of what the machine allows, in one process; and how fast
-// big5conv -j converts a large file.
-//
-// Each pair of the modules (UCS-4LE to Big5, UTF-8 to Big5, Big5 to UTF-8,
-// Big5 to UCS-4LE) converts the same texts (Chinese prose, the translations
-// of the machine's zh_TW message catalogues, ASCII prose; for UCS-4LE to
-// Big5 also Chinese prose with one unmappable character in 50 written as "?"
-// or as a hex escape), each in the pair's source code set, in cache (4 MiB
-// of UCS-4LE) in one call and in calls of 4 KiB of output room, and through
-// the module's fast kernels also from memory (256 MiB). A row per kernel:
-// the one the module chooses, each one it can be forced to, its general
-// path. After a warm-up run that also checks that all converters wrote the
-// same bytes, the cases take turns for the given number of runs; the table
-// gives the median and best throughput of each and the chosen kernel's
-// ratio to each, and the targets are checked as ratios of medians of this
-// one run.
-//
-// Usage: see usage() below.
+// What: big5bench, how fast the modules convert beside the C library's
+// iconv(3) (its own BIG5, and BIG5-GI through our plug-in), ICU and the
+// floors of the machine, in one process; and how fast big5conv -j converts
+// a large file. Each pair converts the same texts in its source code set,
+// in cache in one call and in 4 KiB calls, its fast kernels also from
+// memory; a row per kernel of the module and its general path.
+// Contract: every converter writes the module's bytes (checked in the
+// warm-up, or the run stops); the table gives medians and best runs, the
+// targets are ratios of medians of this one run. Usage: usage() below;
+// the figures and how to read them: docs/benchmark.md.
+// Why: speed is measured here, never in timed tests.
 
 #include <sched.h>
 

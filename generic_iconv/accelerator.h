@@ -1,21 +1,19 @@
 /*
- * The hook through which a module converts runs of plain text of its own
- * pair of encodings in bulk, beside the engine's per-character step. The
- * engine knows no pair: a module that has such a kernel says so by defining
- * gi_module_accelerator, and every other module links the engine's
- * definition, which finds none. Compiles as C and C++.
- *
- * The engine asks once per call with input, for the pair of the state, and
- * only when the state uses none of the features that work character by
- * character: wide characters on either side, a decomposition table, a
- * direct conversion hook, hex restoration, bytes that an encoding recorded
- * in raw_buf; a composition table only while nothing is held, and only for
- * an accelerator whose applies() takes such a state, which promises that it
- * leaves every character that may begin a sequence of the table to the
- * step. With an accelerator, the call alternates: the
- * accelerator converts what it can, the per-character step converts the one
- * character in front of which it stopped (or ends the call there), the
- * accelerator goes on after it, and so on while input and room remain.
+ * What: the hook through which a module converts runs of plain text of its
+ * own pair in bulk, beside the engine's per-character step.
+ * Contract: a kernel converts each character exactly as the step would, and
+ * stores past its output only bytes that it puts back (gi_accelerator.run).
+ * The engine asks once per call with input, only for plain text: no wide
+ * side, decomposition table, direct conversion hook, hex restoration or
+ * bytes recorded in raw_buf; a composition table only while nothing is held
+ * and only for an accelerator whose applies() takes such a state, which
+ * promises to leave every character that may begin a sequence of the table
+ * to the step. Then the call alternates: the accelerator converts what it
+ * can, the step converts the one character in front of which it stopped (or
+ * ends the call there), the accelerator goes on after it.
+ * Why: the engine knows no pair; a module with kernels defines
+ * gi_module_accelerator, every other links the engine's, which finds none.
+ * Compiles as C and C++.
  */
 #ifndef GENERIC_ICONV_ACCELERATOR_H
 #define GENERIC_ICONV_ACCELERATOR_H

@@ -1,8 +1,10 @@
-// The engine's open and close of a state, and its conversion call: let the
-// pair's accelerator convert what it can, then the per-character step reads
-// one source character, dispatches it, maps it, writes its target incs all or
-// nothing (the output step) and consumes it; repeat while input and output
-// room remain, then end the call. docs/engine.md follows one character
+// What: the engine's open and close of a state, and its conversion call:
+// turns of the pair's accelerator and of the per-character step (read,
+// dispatch, map, output step, consume) until the input or the room is used
+// up, then the end of the call.
+// Contract: _generic_iconv in generic_iconv.h (the iconv contract; nothing
+// past the reported output; a failing character left unconsumed).
+// Why: the one loop every module runs; docs/engine.md follows one character
 // through it.
 
 #include "generic_iconv/generic_iconv.h"

@@ -1,8 +1,10 @@
 /*
- * The generic conversion engine: the records it shares with encodings and
- * modules, the behaviour flags, and the engine's entry points.
- *
- * This header compiles as C and as C++, so that a module for another pair of
+ * What: the generic conversion engine's records, shared with encodings and
+ * modules (encoding_desc, conv_state), the behaviour flags and the engine's
+ * entry points.
+ * Contract: the comments on each below; above encoding_desc, a table of
+ * what each of an encoding's operations answers.
+ * Why C: it compiles as C and as C++, so that a module for another pair of
  * encodings can be written in C against it.
  */
 #ifndef GENERIC_ICONV_GENERIC_ICONV_H

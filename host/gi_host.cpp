@@ -1,6 +1,9 @@
-// The host layer: finds a module by its two code-set names, loads it,
-// resolves its entry points and forwards the calls. Every function here is
-// called from C, so none of them lets an exception out.
+// What: the host layer: finds a module by its two code-set names (as given,
+// else their canonical names), loads it, resolves its entry points and
+// forwards the calls.
+// Contract: host/gi_host.h; called from C, so nothing here lets an exception
+// out; a refusal sets errno and the message gi_host_last_error gives.
+// Why: the one place that knows the module directory's names and layout.
 
 #include "host/gi_host.h"
 
