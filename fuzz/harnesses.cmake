@@ -79,7 +79,8 @@ function(gi_fuzz_add_harnesses prefix dir)
     target_compile_definitions(${prefix}_cutting_host PRIVATE "GI_HOST_DEFAULT_MODULE_DIR=\"${dir}/reading\"")
     target_link_libraries(${prefix}_cutting_host PUBLIC gi_headers ${CMAKE_DL_LIBS})
     add_library(${prefix}_input_cutting STATIC ${GI_FUZZ_DIR}/input_cutting.cpp
-      ${CMAKE_SOURCE_DIR}/tools/text_converter.cpp ${CMAKE_SOURCE_DIR}/tools/big5_variants.cpp
+      ${CMAKE_SOURCE_DIR}/tools/text_converter.cpp ${CMAKE_SOURCE_DIR}/tools/chained_output.cpp
+      ${CMAKE_SOURCE_DIR}/tools/big5_variants.cpp
       ${CMAKE_SOURCE_DIR}/tools/output.cpp
       ${CMAKE_SOURCE_DIR}/tools/parts.cpp ${CMAKE_SOURCE_DIR}/tools/progress.cpp)
     target_link_libraries(${prefix}_input_cutting PUBLIC ${prefix}_cutting_host)

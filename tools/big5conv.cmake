@@ -12,6 +12,7 @@ function(gi_add_big5conv target)
   add_executable(${target}
     ${CMAKE_SOURCE_DIR}/tools/big5conv.cpp
     ${CMAKE_SOURCE_DIR}/tools/text_converter.cpp
+    ${CMAKE_SOURCE_DIR}/tools/chained_output.cpp
     ${CMAKE_SOURCE_DIR}/tools/big5_variants.cpp
     ${CMAKE_SOURCE_DIR}/tools/identify.cpp
     ${CMAKE_SOURCE_DIR}/tools/output.cpp

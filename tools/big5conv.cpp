@@ -24,6 +24,7 @@
 #include "generic_iconv/generic_iconv.h"
 #include "generic_iconv/iconv_common.h"
 #include "host/gi_host.h"
+#include "tools/chained_output.h"
 #include "tools/failure.h"
 #include "tools/identify.h"
 #include "tools/output.h"
@@ -115,7 +116,10 @@ UTF-8 to Big5, Big5 to UTF-8 or UCS-4LE, or any conversion a module offers.
                           UTF-32BE ...) it decodes into UCS-4LE first
   -t, --to-code=NAME      code set of the output (default BIG5): BIG5,
                           UTF-8, UCS-4LE or any target that -l lists for the
-                          input; NAME//TRANSLIT is --unmappable=translit,
+                          input; from BIG5, CP950, BIG5-HKSCS, UTF-8 or
+                          UCS-4LE also any code set the C library's iconv
+                          writes (chained through UCS-4LE);
+                          NAME//TRANSLIT is --unmappable=translit,
                           NAME//IGNORE is -c but fails the run when it
                           dropped anything, NAME//TRANSLIT//IGNORE
                           transliterates and drops illegal input
@@ -437,6 +441,10 @@ int list_conversions()
         if (canonical(from) == "UCS-4LE")
             std::printf("* -> %s (any other code set that the C library's iconv reads, through %s)\n", to.c_str(),
                         from.c_str());
+    for (const auto &[from, to] : pairs)
+        if (canonical(to) == "UCS-4LE")
+            std::printf("%s -> * (chained: ours into UCS-4LE, then ours or the C library's iconv)\n", from.c_str());
+    std::printf("UTF-8, UCS-4LE <-> * (the C library's iconv, any code set it knows; UTF-8 -> UTF-8 validates)\n");
     std::string aliases;
     auto add = [](const char *alias, const char *name, void *ctx) {
         *static_cast<std::string *>(ctx) += std::string(", ") + alias + " = " + name;
@@ -629,16 +637,82 @@ struct run_conversion {
     std::string decoded;  // the code set the C library decodes first, or ""
     std::string source;   // what the module reads (canonical)
     std::string target;
+    std::unique_ptr<chained_output> chained;  // the output side of a chain, or null
 };
+
+// The code sets this converter reads or writes itself: UTF-8, UCS-4LE and
+// the code sets of the modules' other sides (BIG5, CP950, BIG5-HKSCS).
+bool ours_code_set(const offer &ours, const std::string &canonical_name)
+{
+    return canonical_name == "UTF-8" || canonical_name == "UCS-4LE" || ours.has(canonical_name, "UCS-4LE") ||
+           ours.has("UCS-4LE", canonical_name);
+}
+
+// The output side of a chain into o.to, from UCS-4LE: our module where it
+// writes o.to, else the C library's iconv(3).
+std::unique_ptr<chained_output> open_output_side(const options &o, const offer &ours, const std::string &t)
+{
+    const lacking what = o.unmappable == unmappable_action::drop ? lacking::drop : lacking::replace;
+    if (!ours.has("UCS-4LE", t))
+        return std::make_unique<chained_output>(o.to, o.unmappable == unmappable_action::translit, what);
+    options only_unmappable = o;
+    only_unmappable.illegal = illegal_action::fail;
+    only_unmappable.restore_hex = 0;
+    gi_host_conv *cv = gi_host_open("UCS-4LE", t.c_str(), module_flags(only_unmappable));
+    if (cv == nullptr) throw failure("cannot convert from UCS-4LE to " + o.to + ": " + gi_host_last_error());
+    return std::make_unique<chained_output>(cv, t, what);
+}
+
+// A conversion that no module does, with our code set on at least one side:
+// our module from the input's code set into UCS-4LE, or the C library's
+// decoder alone, then our module or the C library into the output's.
+run_conversion open_chain(const options &o)
+{
+    const offer ours;
+    const std::string f = canonical(o.from), t = canonical(o.to);
+    if (!ours_code_set(ours, f) && !ours_code_set(ours, t)) {
+        if (!c_library_decodes(o.from) || !c_library_encodes(o.to)) throw cannot_convert(o);
+        throw failure("cannot convert from " + o.from + " to " + o.to +
+                      ": this converter always has BIG5, CP950, BIG5-HKSCS, UTF-8 or UCS-4LE on one side "
+                      "(iconv converts between the C library's code sets)");
+    }
+    if (t != "UCS-4LE" && !ours.has("UCS-4LE", t) && !c_library_encodes(o.to)) throw cannot_convert(o);
+    run_conversion c{conversion_ptr(nullptr, gi_host_close), "", "UCS-4LE", t, nullptr};
+    if (ours.has(f, "UCS-4LE")) {
+        options only_illegal = o;
+        only_illegal.unmappable = unmappable_action::replace;
+        c.source = f;
+        c.cv.reset(gi_host_open(f.c_str(), "UCS-4LE", module_flags(only_illegal)));
+        if (!c.cv) throw failure("cannot convert from " + o.from + " to UCS-4LE: " + gi_host_last_error());
+    } else if (c_library_decodes(o.from)) {
+        c.decoded = o.from;
+    } else {
+        throw cannot_convert(o);
+    }
+    if (t != "UCS-4LE") c.chained = open_output_side(o, ours, t);
+    return c;
+}
+
+// Whether a module of the two code sets converts o itself, or (with
+// decoded) the C library decodes the input for a module from UCS-4LE.
+bool module_converts(const options &o, const std::string &decoded)
+{
+    const offer ours;
+    return !decoded.empty() || ours.has(canonical(o.from), canonical(o.to));
+}
 
 // Opens the conversion of o: the module of the two code sets reads the
 // input itself; for another input code set, the C library decodes it for
-// the module from UCS-4LE. A module that takes no flags converts with its
+// the module from UCS-4LE; any other pair with our code set on one side is
+// chained through UCS-4LE. A module that takes no flags converts with its
 // own defaults: the converter cannot see what it lacks, and so o no longer
 // stops there.
 run_conversion open_conversion(options &o)
 {
-    run_conversion c{conversion_ptr(nullptr, gi_host_close), decoded_by_c_library(o.from, o.to), "", canonical(o.to)};
+    run_conversion c{conversion_ptr(nullptr, gi_host_close), decoded_by_c_library(o.from, o.to), "", canonical(o.to),
+                     nullptr};
+    if (!module_converts(o, c.decoded) && gi_host_valid_name(o.from.c_str()) && gi_host_valid_name(o.to.c_str()))
+        return open_chain(o);
     c.source = c.decoded.empty() ? canonical(o.from) : "UCS-4LE";
     const char *const from = c.decoded.empty() ? o.from.c_str() : c.source.c_str();
     c.cv.reset(gi_host_open(from, o.to.c_str(), module_flags(o)));
@@ -723,7 +797,8 @@ int run(options o)
     if (o.list) return list_conversions();
     if (o.identify) return identify_files(o.inputs, o.verbose);
     const run_conversion c = open_conversion(o);
-    if (o.unmappable == unmappable_action::translit && !o.silent) note_missing_transliteration(c.cv.get(), c.target);
+    if (o.unmappable == unmappable_action::translit && !o.silent && c.cv && !c.chained)
+        note_missing_transliteration(c.cv.get(), c.target);
 
     std::unique_ptr<output_file> file;
     if (o.output) file = std::make_unique<output_file>(*o.output);
@@ -731,7 +806,7 @@ int run(options o)
     output_buffer out(out_fd, o.output.value_or("standard output"), std::max<size_t>(4 * BIG5CONV_BUFFER_SIZE, 32));
     // Progress would only garble text written to the same terminal.
     progress meter(!o.quiet && !o.silent && isatty(2) && !isatty(out_fd), input_size(o.inputs));
-    text_converter converter(c.cv.get(), c.source, c.decoded, o.illegal, out, &meter);
+    text_converter converter(c.cv.get(), c.source, c.decoded, o.illegal, out, &meter, c.chained.get());
     if (o.unmappable == unmappable_action::fail) converter.stop_at_unmappable(c.target, o.restore_hex != 0);
     if (o.dropping_fails) converter.drop_illegal_noted();
 
@@ -741,7 +816,7 @@ int run(options o)
     const parallel_plan plan{c.source, c.target, module_flags(o), o.jobs, o.unmappable == unmappable_action::fail,
                              o.dropping_fails};
     const bool parallel =
-        o.jobs != 1 && c.decoded.empty() && converts_in_parts(c.source, c.target) && o.restore_hex == 0;
+        o.jobs != 1 && c.decoded.empty() && !c.chained && c.cv && converts_in_parts(c.source, c.target) && o.restore_hex == 0;
     inputs_outcome r;
     try {
         r = convert_inputs(o, converter, plan, parallel, out, meter);
@@ -764,6 +839,10 @@ int run(options o)
 
     counts n = converter.totals();
     n += r.parallel_totals;
+    if (c.chained) {
+        n.nonidentical_bytes += c.chained->replaced() * converter.unit();
+        n.transliterated += c.chained->transliterated();
+    }
     if (o.verbose) print_verbose(o, n, converter.unit(), r.notes, out.bytes_written());
     if (!o.silent && !o.verbose) note_replaced(o, n, converter.unit(), c.target);
     return ignore_status(o, n);

@@ -90,9 +90,12 @@ size_t code_unit_of(const std::string &code_set)
 } // namespace
 
 text_converter::text_converter(gi_host_conv *cv, const std::string &source, const std::string &decode_from,
-                               illegal_action illegal, output_buffer &out, progress *meter)
+                               illegal_action illegal, output_buffer &out, progress *meter,
+                               chained_output *chained)
     : cv_(cv), source_(source), decode_from_(decode_from), decode_unit_(code_unit_of(decode_from)),
-      unit_(code_unit_of(source) == 4 ? 4 : 1), illegal_(illegal), out_(out), meter_(meter),
+      unit_(code_unit_of(source) == 4 ? 4 : 1), illegal_(illegal), chained_(chained),
+      staging_(chained != nullptr ? std::make_unique<output_buffer>(out.capacity()) : nullptr), final_(out),
+      out_(chained != nullptr ? *staging_ : out), meter_(meter),
       in_(read_size + carry_max), ucs4_(decode_from.empty() ? 0 : 4 * (read_size + carry_max))
 {
     if (!decode_from.empty()) {
@@ -116,6 +119,7 @@ text_converter::~text_converter()
 uint64_t text_converter::offset_of(const origin &where, size_t consumed) const
 {
     if (where.source == nullptr) return where.base + consumed;
+    if (consumed < 4) return where.base; // the first character of the span (and no empty buffer for iconv)
     iconv_t cd = iconv_open("UCS-4LE", decode_from_.c_str());
     if (cd == reinterpret_cast<iconv_t>(-1)) return where.base;
     std::vector<char> sink(consumed - consumed % 4);
@@ -133,7 +137,7 @@ uint64_t text_converter::offset_of(const origin &where, size_t consumed) const
 uint64_t text_converter::take_transliterated()
 {
     int n = 0;
-    return gi_host_ctl(cv_, CTL_TAKE_TRANSLITERATED, &n) == 0 && n > 0 ? static_cast<uint64_t>(n) : 0;
+    return cv_ != nullptr && gi_host_ctl(cv_, CTL_TAKE_TRANSLITERATED, &n) == 0 && n > 0 ? static_cast<uint64_t>(n) : 0;
 }
 
 // Hands len bytes to the module, in slices small enough that their output
@@ -168,10 +172,11 @@ size_t text_converter::feed(const char *data, size_t len, const origin &where, b
         char *o = out_.pos();
         char *const mark = o;
         size_t room = out_.room();
-        const size_t r = gi_host_iconv(cv_, &p, &in_left, &o, &room);
+        const size_t r = module_call(&p, &in_left, &o, &room);
         const int err = errno;
         const uint64_t transliterated = take_transliterated();
         out_.advance_to(o);
+        if (chained_ != nullptr) pass_on(where, data, start, static_cast<size_t>(p - start), mark);
         const size_t consumed = static_cast<size_t>(p - start);
         left -= consumed;
         if (r != failed && r > 0 && !stop_target_.empty()) {
@@ -270,9 +275,14 @@ failure text_converter::unmappable_at(const origin &where, const char *data, con
 {
     const std::string code_set = where.source != nullptr ? "UCS-4LE" : source_;
     const std::string what = character_name(code_set, reinterpret_cast<const unsigned char *>(start), len);
-    return failure(name_ + ": " + what + " at " + at_offset(offset_of(where, static_cast<size_t>(start - data))) +
-                   " is not in " + stop_target_ + " (-c drops it, -t " + stop_target_ +
-                   "//TRANSLIT transliterates it, --unmappable=replace writes \"?\")");
+    return lacking_at(what, offset_of(where, static_cast<size_t>(start - data)));
+}
+
+failure text_converter::lacking_at(const std::string &what, uint64_t offset) const
+{
+    const std::string &target = chained_ != nullptr ? chained_->target() : stop_target_;
+    return failure(name_ + ": " + what + " at " + at_offset(offset) + " is not in " + target + " (-c drops it, -t " +
+                   target + "//TRANSLIT transliterates it, --unmappable=replace writes \"?\")");
 }
 
 // The module drops illegal input from now on, and this is noted; false when
@@ -280,7 +290,7 @@ failure text_converter::unmappable_at(const origin &where, const char *data, con
 bool text_converter::drop_from_now_on()
 {
     int flags = 0;
-    if (gi_host_ctl(cv_, CTL_GET_FLAGS, &flags) != 0) return false;
+    if (cv_ == nullptr || gi_host_ctl(cv_, CTL_GET_FLAGS, &flags) != 0) return false;
     flags |= static_cast<int>(ILSEQ_DROP);
     if (gi_host_ctl(cv_, CTL_SET_FLAGS, &flags) != 0) return false;
     ++counts_.illegal_dropped;
@@ -289,6 +299,10 @@ bool text_converter::drop_from_now_on()
 
 void text_converter::stop_at_unmappable(const std::string &target, bool hold_back)
 {
+    if (chained_ != nullptr) {
+        chained_->stop_at_lacking();
+        return;
+    }
     stop_target_ = target;
     always_search_ = hold_back;
 }
@@ -430,9 +444,10 @@ void text_converter::end_text()
     for (;;) {
         char *o = out_.pos();
         size_t room = out_.room();
-        const size_t r = gi_host_iconv(cv_, nullptr, nullptr, &o, &room);
+        const size_t r = cv_ != nullptr ? gi_host_iconv(cv_, nullptr, nullptr, &o, &room) : 0;
         const int err = errno;
         out_.advance_to(o);
+        if (chained_ != nullptr) pass_on(origin{0}, nullptr, nullptr, 0, out_.pos() - out_.used());
         if (r != failed) break;
         if (err != E2BIG) throw io_failure(name_, "cannot end the text", err);
         if (out_.used() > 0)
@@ -440,7 +455,84 @@ void text_converter::end_text()
         else
             out_.grow();
     }
+    if (chained_ != nullptr) chained_->end(final_);
     if (decoding()) iconv(decoder_, nullptr, nullptr, nullptr, nullptr);
+}
+
+// The call of cv, or where there is none a copy of the whole UCS-4
+// characters that fit (the C library's decoder then is the first half).
+size_t text_converter::module_call(const char **in, size_t *left, char **o, size_t *room)
+{
+    if (cv_ != nullptr) return gi_host_iconv(cv_, in, left, o, room);
+    const size_t n = std::min(*left, *room) / 4 * 4;
+    if (n == 0) {
+        errno = *left < 4 ? EINVAL : E2BIG;
+        return failed;
+    }
+    std::memcpy(*o, *in, n);
+    *in += n;
+    *left -= n;
+    *o += n;
+    *room -= n;
+    return 0;
+}
+
+// Hands what cv just wrote (from mark on) to the second half of the chain;
+// where a character that the output lacks stops the text, the failure names
+// it and the input offset of the character it came from, of the consumed
+// bytes at start.
+void text_converter::pass_on(const origin &where, const char *data, const char *start, size_t consumed, char *mark)
+{
+    const size_t len = static_cast<size_t>(out_.pos() - mark);
+    const size_t index = chained_->encode(mark, len, final_);
+    out_.advance_to(mark);
+    if (index == chained_output::none) return;
+    uint32_t cp = 0;
+    const uint64_t offset = data != nullptr ? locate(where, data, start, consumed, index, cp) : 0;
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(cp));
+    throw lacking_at(name, offset);
+}
+
+// The input offset of the character whose output is UCS-4 character
+// `index` of what cv wrote for the consumed bytes at start, and that
+// character: cv, reset, is fed them again a character at a time.
+uint64_t text_converter::locate(const origin &where, const char *data, const char *start, size_t consumed,
+                                size_t index, uint32_t &cp)
+{
+    const auto code_point = [](const unsigned char *u) {
+        return u[0] | u[1] << 8 | u[2] << 16 | static_cast<uint32_t>(u[3]) << 24;
+    };
+    if (cv_ == nullptr) {
+        cp = code_point(reinterpret_cast<const unsigned char *>(start) + 4 * index);
+        return offset_of(where, static_cast<size_t>(start - data) + 4 * index);
+    }
+    char sink[max_output_per_char];
+    char *o = sink;
+    size_t room = sizeof sink;
+    gi_host_iconv(cv_, nullptr, nullptr, &o, &room);
+    const char *const end = start + consumed;
+    size_t seen = 0;
+    for (const char *ch = start; ch < end;) {
+        const char *p = ch;
+        for (size_t n = 1;; ++n) {
+            size_t left = n;
+            o = sink;
+            room = sizeof sink;
+            const size_t r = gi_host_iconv(cv_, &p, &left, &o, &room);
+            if (r == failed && errno == EINVAL && n < static_cast<size_t>(end - ch)) continue;
+            break;
+        }
+        const size_t chars = static_cast<size_t>(o - sink) / 4;
+        if (seen + chars > index) {
+            cp = code_point(reinterpret_cast<const unsigned char *>(sink) + 4 * (index - seen));
+            return offset_of(where, static_cast<size_t>(ch - data));
+        }
+        seen += chars;
+        if (p == ch) break;
+        ch = p;
+    }
+    return offset_of(where, static_cast<size_t>(start - data));
 }
 
 } // namespace big5conv

@@ -9,11 +9,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "host/gi_host.h"
+#include "tools/chained_output.h"
 #include "tools/failure.h"
 #include "tools/output.h"
 #include "tools/progress.h"
@@ -67,8 +69,11 @@ public:
     // (EILSEQ) because its flags leave it to the caller; each code unit of it
     // is dropped, or stands as "?" or its "IL--" escapes in the text cv
     // converts. meter, if given, learns of every byte read.
+    // chained, if given: cv (or, where cv is null, the C library's decoder
+    // alone) writes UCS-4LE, which chained encodes into the output.
     text_converter(gi_host_conv *cv, const std::string &source, const std::string &decode_from,
-                   illegal_action illegal, output_buffer &out, progress *meter = nullptr);
+                   illegal_action illegal, output_buffer &out, progress *meter = nullptr,
+                   chained_output *chained = nullptr);
     text_converter(const text_converter &) = delete;
     text_converter &operator=(const text_converter &) = delete;
     ~text_converter();
@@ -113,6 +118,11 @@ private:
     size_t decode(const char *data, size_t len, uint64_t base);
     void feed_replacement(const char *bad, size_t len, uint64_t offset, const std::string &what);
     bool decoding() const { return decoder_ != reinterpret_cast<iconv_t>(-1); }
+    size_t module_call(const char **in, size_t *left, char **o, size_t *room);
+    void pass_on(const origin &where, const char *data, const char *start, size_t consumed, char *mark);
+    uint64_t locate(const origin &where, const char *data, const char *start, size_t consumed, size_t index,
+                    uint32_t &cp);
+    failure lacking_at(const std::string &what, uint64_t offset) const;
 
     gi_host_conv *cv_;
     std::string source_;
@@ -121,7 +131,10 @@ private:
     size_t decode_unit_ = 1;  // bytes skipped for one byte sequence the C library cannot decode
     size_t unit_;
     illegal_action illegal_;
-    output_buffer &out_;
+    chained_output *chained_;
+    std::unique_ptr<output_buffer> staging_;  // what cv wrote for chained_
+    output_buffer &final_;
+    output_buffer &out_;                      // where cv writes: staging_ or final_
     progress *meter_;
     std::string name_;
     std::vector<char> in_;

@@ -420,6 +420,8 @@ TEST(Big5conv, ListsTheConversionsOfTheModuleDirectory)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "EUC-TW -> UCS-4LE\nUCS-4LE -> BIG5\n"
                      "* -> BIG5 (any other code set that the C library's iconv reads, through UCS-4LE)\n"
+                     "EUC-TW -> * (chained: ours into UCS-4LE, then ours or the C library's iconv)\n"
+                     "UTF-8, UCS-4LE <-> * (the C library's iconv, any code set it knows; UTF-8 -> UTF-8 validates)\n"
                      "Names are not case sensitive; other names: UTF8 = UTF-8, UTF-32LE = UCS-4LE, UTF32LE = UCS-4LE, "
                      "BIG-5 = BIG5, BIG-FIVE = BIG5, BIGFIVE = BIG5, CN-BIG5 = BIG5, CSBIG5 = BIG5, "
                      "BIG5HKSCS = BIG5-HKSCS, BIG5-HKSCS:2008 = BIG5-HKSCS, "

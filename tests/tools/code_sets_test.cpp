@@ -99,19 +99,11 @@ TEST(CodeSets, APairNoModuleOffersIsAnError)
         std::vector<std::string> args;
         std::string message;
     };
-    const std::string on_offer =
-        " (big5conv -l lists the conversions on offer; iconv converts between the C library's code sets)\n";
-    const std::string not_ours = ", and the C library's BIG5 is another table than this converter's";
     const std::string unknown = "' (big5conv -l lists this converter's code sets, iconv -l the C library's)\n";
     const missing_case cases[] = {
-        // No output side through the C library.
-        {{"-f", "BIG5", "-t", "UTF-16"},
-         "big5conv: cannot convert from BIG5 to UTF-16: no module of this converter converts it" + not_ours + on_offer},
-        // BIG5 is never read with the C library's table, which differs.
-        {{"-f", "BIG5", "-t", "BIG5"},
-         "big5conv: cannot convert from BIG5 to BIG5: no module of this converter converts it" + not_ours + on_offer},
-        {{"-f", "EUC-TW", "-t", "UTF-8"},
-         "big5conv: cannot convert from EUC-TW to UTF-8: no module of this converter converts it" + on_offer},
+        {{"-f", "EUC-TW", "-t", "ISO-8859-1"},
+         "big5conv: cannot convert from EUC-TW to ISO-8859-1: this converter always has BIG5, CP950, BIG5-HKSCS, "
+         "UTF-8 or UCS-4LE on one side (iconv converts between the C library's code sets)\n"},
         // An unknown code set is named once, with no module file.
         {{"-f", "NO-SUCH-CODE-SET"},
          "big5conv: neither this converter nor the C library knows the code set 'NO-SUCH-CODE-SET" + unknown},

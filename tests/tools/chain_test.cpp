@@ -1,0 +1,112 @@
+// Conversions no module does alone, chained through UCS-4LE in one pass:
+// our Big5 variants into code sets only the C library writes, our Big5
+// variants to themselves and to each other with our tables, UTF-8 and
+// UCS-4LE to and from any code set the C library knows; and the pairs
+// without our code set on either side, refused.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/tools/big5conv_process.h"
+
+using namespace std::string_literals;
+using namespace big5conv_test;
+
+namespace {
+
+class Chain : public program_test {};
+
+INSTANTIATE_TEST_SUITE_P(Programs, Chain, both_programs, program_name);
+
+struct chain_case {
+    const char *name;
+    std::vector<std::string> args;
+    std::string in;
+    std::string out;
+    int status;
+    std::string err;
+};
+
+const std::string lacks_hint = " (-c drops it, -t ISO-8859-1//TRANSLIT transliterates it, "
+                               "--unmappable=replace writes \"?\")\n";
+
+} // namespace
+
+TEST_P(Chain, ConvertsAcrossTheChainWithTheOptionsOfEitherSide)
+{
+    const chain_case cases[] = {
+        // Our BIG5, then the C library.
+        {"big5 to utf16le", {"-f", "BIG5", "-t", "UTF-16LE"}, "\xA4\x40", "\x00\x4E"s, 0, ""},
+        {"big5 to utf16 with its byte order mark", {"-f", "BIG5", "-t", "UTF-16"}, "a", "\xFF\xFE" "a\0"s, 0, ""},
+        {"a character the output lacks stops there", {"-f", "BIG5", "-t", "ISO-8859-1"}, "A\xA4\x40" "B", "A", 1,
+         "big5conv: standard input: U+4E00 at byte offset 1 is not in ISO-8859-1" + lacks_hint},
+        {"its offset far into the input", {"-f", "BIG5", "-t", "ISO-8859-1"}, std::string(100000, 'a') + "\xA4\x40",
+         std::string(100000, 'a'), 1,
+         "big5conv: standard input: U+4E00 at byte offset 100000 is not in ISO-8859-1" + lacks_hint},
+        {"-c drops it", {"-f", "BIG5", "-t", "ISO-8859-1", "-c", "-s"}, "A\xA4\x40" "B", "AB", 0, ""},
+        {"//IGNORE drops it and fails", {"-f", "BIG5", "-t", "ISO-8859-1//IGNORE", "-s"}, "A\xA4\x40" "B", "AB", 1,
+         "big5conv: what could not be converted was dropped (//IGNORE; -c drops it with exit status 0)\n"},
+        {"//TRANSLIT is the C library's", {"-f", "BIG5", "-t", "ISO-8859-1//TRANSLIT"}, "A\xA4\x40" "B", "A?B", 0,
+         ""},
+        {"illegal Big5 at its offset", {"-f", "BIG5", "-t", "UTF-16LE"}, "ab\xFF", "a\0b\0"s, 1,
+         "big5conv: standard input: illegal input at byte offset 2\n"},
+        {"illegal Big5 dropped", {"-f", "BIG5", "-t", "UTF-16LE", "--illegal=drop"}, "a\xFF" "b", "a\0b\0"s, 0, ""},
+        // Our tables on both sides.
+        {"big5 to big5, a validating copy", {"-f", "BIG5", "-t", "BIG5"}, "\xA1\x45\xA2\x41", "\xA1\x45\xA2\x41", 0,
+         ""},
+        {"cp950 to cp950", {"-f", "CP950", "-t", "CP950"}, "\xA3\xE1" "a", "\xA3\xE1" "a", 0, ""},
+        {"big5-hkscs to big5-hkscs", {"-f", "BIG5-HKSCS", "-t", "BIG5-HKSCS"}, "\xA4\x40", "\xA4\x40", 0, ""},
+        {"cp950 to big5 stops at what big5 lacks", {"-f", "CP950", "-t", "BIG5"}, "a\xA3\xE1" "b", "a", 1,
+         "big5conv: standard input: U+20AC at byte offset 1 is not in BIG5 (-c drops it, -t BIG5//TRANSLIT "
+         "transliterates it, --unmappable=replace writes \"?\")\n"},
+        {"cp950 to big5 with -c", {"-f", "CP950", "-t", "BIG5", "-c", "-s"}, "a\xA3\xE1" "b", "ab", 0, ""},
+        {"big5 to big5, illegal input", {"-f", "BIG5", "-t", "BIG5"}, "\xA4\x40\x80", "\xA4\x40", 1,
+         "big5conv: standard input: illegal input at byte offset 2\n"},
+        // UTF-8 and UCS-4LE through the C library.
+        {"utf-8 validated", {"-f", "UTF-8", "-t", "UTF-8"}, "caf\xC3\xA9", "caf\xC3\xA9", 0, ""},
+        {"invalid utf-8 stops", {"-f", "UTF-8", "-t", "UTF-8"}, "ab\xFF" "c", "ab", 1,
+         "big5conv: standard input: illegal input at byte offset 2 (invalid UTF-8)\n"},
+        {"utf-8 cut short", {"-f", "UTF-8", "-t", "UTF-8"}, "ab\xC3", "ab", 1,
+         "big5conv: standard input: incomplete character at end of input, at byte offset 2\n"},
+        {"utf-8 to utf-16le", {"-f", "UTF-8", "-t", "UTF-16LE"}, "a\xE4\xB8\x80", "a\0\x00\x4E"s, 0, ""},
+        {"utf-8 to ucs-4le", {"-f", "UTF-8", "-t", "UCS-4LE"}, "a", "a\0\0\0"s, 0, ""},
+        {"ucs-4le to utf-8", {"-f", "UCS-4LE", "-t", "UTF-8"}, "\x00\x4E\0\0"s, "\xE4\xB8\x80", 0, ""},
+        {"ucs-4le to iso-8859-1, the offset in bytes", {"-f", "UCS-4LE", "-t", "ISO-8859-1"}, "a\0\0\0\x00\x4E\0\0"s,
+         "a", 1, "big5conv: standard input: U+4E00 at byte offset 4 is not in ISO-8859-1" + lacks_hint},
+        {"utf-16le to utf-8", {"-f", "UTF-16LE", "-t", "UTF-8"}, "a\0\x00\x4E"s, "a\xE4\xB8\x80", 0, ""},
+        // Neither side ours.
+        {"a pair without our code set", {"-f", "UTF-16", "-t", "ISO-8859-1"}, "a", "", 1,
+         "big5conv: cannot convert from UTF-16 to ISO-8859-1: this converter always has BIG5, CP950, BIG5-HKSCS, "
+         "UTF-8 or UCS-4LE on one side (iconv converts between the C library's code sets)\n"},
+    };
+    for (const chain_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const run_result r = run(GetParam(), c.args, c.in);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+// A whole text through the chain gives what the C library makes of the
+// same text in UTF-8, and our tables give the Big5 back unchanged, across
+// every read and output buffer boundary.
+TEST_P(Chain, AWholeTextConvertsAsItsUtf8Does)
+{
+    std::string big5, utf8;
+    for (int i = 0; i < 100; ++i) {
+        big5 += fixture("zh-TW.big5");
+        utf8 += fixture("zh-TW.utf8.txt");
+    }
+    const run_result from_big5 = run(GetParam(), {"-f", "BIG5", "-t", "UTF-16BE"}, big5);
+    const run_result from_utf8 = run(GetParam(), {"-f", "UTF-8", "-t", "UTF-16BE"}, utf8);
+    ASSERT_EQ(from_big5.status, 0) << from_big5.err;
+    ASSERT_EQ(from_utf8.status, 0) << from_utf8.err;
+    EXPECT_TRUE(from_big5.out == from_utf8.out);
+    EXPECT_GT(from_big5.out.size(), 1000u);
+    const run_result copy = run(GetParam(), {"-f", "BIG5", "-t", "BIG5", "-o", (tmp / "copy").string()}, big5);
+    EXPECT_EQ(copy.status, 0) << copy.err;
+    EXPECT_TRUE(read_file(tmp / "copy") == big5);
+}
