@@ -174,16 +174,21 @@ PyObject *encoder_reset(PyObject *obj, PyObject *)
 // The state as CPython's multibyte encoders give it: an int whose bytes,
 // least significant first, are the length of the pending characters in
 // UTF-8, those bytes, and eight bytes of the encoder's own state (always 0
-// here). The pending characters are those the engine holds back as the
-// start of an escape to restore.
+// here). The pending characters are those the engine holds back: the start
+// of an escape to restore, or (big5hkscs-gi) a letter that a combining mark
+// in the next piece would make one code with. The engine holds one kind at
+// a time.
 PyObject *encoder_getstate(PyObject *obj, PyObject *)
 {
     auto *self = reinterpret_cast<encoder_object *>(obj);
     object_guard guard(self->base.lock);
     if (!guard.entered()) return nullptr;
     const conv_state &st = self->state->st;
-    if (st.hex_len == 0) return PyLong_FromLong(0);
-    PyObject *held = PyUnicode_FromKindAndData(PyUnicode_4BYTE_KIND, st.hex_buf, static_cast<Py_ssize_t>(st.hex_len));
+    const bool escape = st.hex_len != 0;
+    const inc *pending = escape ? st.hex_buf : st.comp_buf;
+    const size_t pending_len = escape ? st.hex_len : st.comp_len;
+    if (pending_len == 0) return PyLong_FromLong(0);
+    PyObject *held = PyUnicode_FromKindAndData(PyUnicode_4BYTE_KIND, pending, static_cast<Py_ssize_t>(pending_len));
     if (held == nullptr) return nullptr;
     Py_ssize_t n = 0;
     const char *utf8 = PyUnicode_AsUTF8AndSize(held, &n);
@@ -231,7 +236,7 @@ PyObject *encoder_setstate(PyObject *obj, PyObject *arg)
     Py_DECREF(rest);
     if (!held) {
         self->state->discard();
-        PyErr_SetString(PyExc_ValueError, "setstate(): the pending characters are not the start of an escape");
+        PyErr_SetString(PyExc_ValueError, "setstate(): the encoder would not hold the pending characters back");
         return nullptr;
     }
     Py_RETURN_NONE;
