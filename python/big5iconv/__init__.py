@@ -139,13 +139,19 @@ def translit_available():
 class IncrementalEncoder(_big5iconv.Encoder, codecs.IncrementalEncoder):
     """Encodes a text given in pieces; takes encode()'s translit and restore_hex too.
 
-    An escape split between two pieces is still restored. getstate() and
-    setstate() take the form of CPython's multibyte codecs. One thread at a
-    time converts with an encoder; others wait for it.
+    An escape split between two pieces is still restored, and a letter at
+    the end of a piece that a mark may follow in the next (U+00CA, U+00EA in
+    big5hkscs-gi) is held for it. getstate() and setstate() carry what is
+    held, in the form of CPython's multibyte codecs (an int). One thread at
+    a time converts with an encoder; others wait for it.
     """
 
+    # The keyword that picks the code set of the extension's converters:
+    # none for big5-gi (_codec's subclasses set theirs).
+    _variant = {}
+
     def __init__(self, errors="strict", *, translit=False, restore_hex=None):
-        super().__init__(errors, translit=translit, restore=_restore_bits(restore_hex))
+        super().__init__(errors, translit=translit, restore=_restore_bits(restore_hex), **self._variant)
 
 
 class IncrementalDecoder(_big5iconv.Decoder, codecs.IncrementalDecoder):
@@ -156,15 +162,24 @@ class IncrementalDecoder(_big5iconv.Decoder, codecs.IncrementalDecoder):
     codecs. One thread at a time converts with a decoder; others wait for it.
     """
 
+    _variant = {}
+
+    def __init__(self, errors="strict"):
+        super().__init__(errors, **self._variant)
+
 
 class StreamWriter(codecs.StreamWriter):
+    _encode = staticmethod(_big5iconv.codec_encode)
+
     def encode(self, input, errors="strict"):
-        return _big5iconv.codec_encode(input, errors)
+        return self._encode(input, errors)
 
 
 class StreamReader(codecs.StreamReader):
     """read(None) reads everything; bytes of an unfinished character at the
     end of the stream are an error ("incomplete multibyte sequence")."""
+
+    _variant = {}
 
     def read(self, size=-1, chars=-1, firstline=False):
         return super().read(-1 if size is None else size, -1 if chars is None else chars, firstline)
@@ -173,90 +188,33 @@ class StreamReader(codecs.StreamReader):
         # codecs.StreamReader.read hands in its undecoded bytes alone once
         # the stream has no more: the end of the stream.
         at_end = len(input) != 0 and len(input) == len(self.bytebuffer)
-        return _big5iconv.decode(input, errors, at_end)
+        return _big5iconv.decode(input, errors, at_end, **self._variant)
 
 
-_CODEC_INFO = codecs.CodecInfo(
-    name=CODEC_NAME,
-    encode=_big5iconv.codec_encode,
-    decode=_big5iconv.codec_decode,
-    incrementalencoder=IncrementalEncoder,
-    incrementaldecoder=IncrementalDecoder,
-    streamwriter=StreamWriter,
-    streamreader=StreamReader,
-)
+def _codec(name, prefix="", variant=None):
+    """The CodecInfo of a codec. big5-gi's has the four classes above; another
+    code set's (variant: its keyword, {'hkscs': True} or {'cp950': True})
+    has subclasses of them named prefix + their names, which hand the keyword
+    to the extension's converters."""
+    suffix = "".join("_" + k for k in variant or {})
+    encode, decode = getattr(_big5iconv, "codec_encode" + suffix), getattr(_big5iconv, "codec_decode" + suffix)
+    classes = [IncrementalEncoder, IncrementalDecoder, StreamWriter, StreamReader]
+    if variant:
+        own = {"_variant": variant, "_encode": staticmethod(encode), "__module__": __name__}
+        classes = [type(prefix + c.__name__, (c,), dict(own, __qualname__=prefix + c.__name__)) for c in classes]
+    return codecs.CodecInfo(name=name, encode=encode, decode=decode, incrementalencoder=classes[0],
+                            incrementaldecoder=classes[1], streamwriter=classes[2], streamreader=classes[3])
 
 
-class HkscsIncrementalEncoder(IncrementalEncoder):
-    """IncrementalEncoder of big5hkscs-gi: a letter at the end of a piece
-    waits for the next, whose mark may make one code of them."""
-
-    def __init__(self, errors="strict", *, translit=False, restore_hex=None):
-        _big5iconv.Encoder.__init__(self, errors, translit=translit, restore=_restore_bits(restore_hex), hkscs=True)
+def _classes(info):
+    return info.incrementalencoder, info.incrementaldecoder, info.streamwriter, info.streamreader
 
 
-class HkscsIncrementalDecoder(IncrementalDecoder):
-    """IncrementalDecoder of big5hkscs-gi."""
-
-    def __init__(self, errors="strict"):
-        super().__init__(errors, hkscs=True)
-
-
-class HkscsStreamWriter(codecs.StreamWriter):
-    def encode(self, input, errors="strict"):
-        return _big5iconv.codec_encode_hkscs(input, errors)
-
-
-class HkscsStreamReader(StreamReader):
-    def decode(self, input, errors="strict"):
-        at_end = len(input) != 0 and len(input) == len(self.bytebuffer)
-        return _big5iconv.decode(input, errors, at_end, hkscs=True)
-
-
-_HKSCS_CODEC_INFO = codecs.CodecInfo(
-    name=HKSCS_CODEC_NAME,
-    encode=_big5iconv.codec_encode_hkscs,
-    decode=_big5iconv.codec_decode_hkscs,
-    incrementalencoder=HkscsIncrementalEncoder,
-    incrementaldecoder=HkscsIncrementalDecoder,
-    streamwriter=HkscsStreamWriter,
-    streamreader=HkscsStreamReader,
-)
-
-class Cp950IncrementalEncoder(IncrementalEncoder):
-    """IncrementalEncoder of cp950-gi."""
-
-    def __init__(self, errors="strict", *, translit=False, restore_hex=None):
-        _big5iconv.Encoder.__init__(self, errors, translit=translit, restore=_restore_bits(restore_hex), cp950=True)
-
-
-class Cp950IncrementalDecoder(IncrementalDecoder):
-    """IncrementalDecoder of cp950-gi."""
-
-    def __init__(self, errors="strict"):
-        super().__init__(errors, cp950=True)
-
-
-class Cp950StreamWriter(codecs.StreamWriter):
-    def encode(self, input, errors="strict"):
-        return _big5iconv.codec_encode_cp950(input, errors)
-
-
-class Cp950StreamReader(StreamReader):
-    def decode(self, input, errors="strict"):
-        at_end = len(input) != 0 and len(input) == len(self.bytebuffer)
-        return _big5iconv.decode(input, errors, at_end, cp950=True)
-
-
-_CP950_CODEC_INFO = codecs.CodecInfo(
-    name=CP950_CODEC_NAME,
-    encode=_big5iconv.codec_encode_cp950,
-    decode=_big5iconv.codec_decode_cp950,
-    incrementalencoder=Cp950IncrementalEncoder,
-    incrementaldecoder=Cp950IncrementalDecoder,
-    streamwriter=Cp950StreamWriter,
-    streamreader=Cp950StreamReader,
-)
+_CODEC_INFO = _codec(CODEC_NAME)
+_HKSCS_CODEC_INFO = _codec(HKSCS_CODEC_NAME, "Hkscs", {"hkscs": True})
+HkscsIncrementalEncoder, HkscsIncrementalDecoder, HkscsStreamWriter, HkscsStreamReader = _classes(_HKSCS_CODEC_INFO)
+_CP950_CODEC_INFO = _codec(CP950_CODEC_NAME, "Cp950", {"cp950": True})
+Cp950IncrementalEncoder, Cp950IncrementalDecoder, Cp950StreamWriter, Cp950StreamReader = _classes(_CP950_CODEC_INFO)
 
 _CODECS = {"big5_gi": _CODEC_INFO, "big5hkscs_gi": _HKSCS_CODEC_INFO, "cp950_gi": _CP950_CODEC_INFO}
 
