@@ -15,28 +15,16 @@ constexpr big5_map_entry rows[] = {
 };
 
 static_assert(std::size(rows) == UNICODE_BIG5_TAB_ROWS);
-static_assert(rows[std::size(rows) - 1].from_code < BIG5_INDEX_CODE_POINTS, "the index covers every row");
 
-constexpr bool codes_fit()
+constexpr big5_built_entries build()
 {
-    for (const big5_map_entry &r : rows)
-        if (r.to_code == 0 || r.to_code > 0xFFFF) return false;
-    return true;
+    big5_built_entries b;
+    for (const big5_map_entry &r : rows) b.put(r.from_code, r.to_code);
+    return b;
 }
-static_assert(codes_fit(), "every Big5 code is a non-zero 16-bit value");
-static_assert(rows[0].from_code >= 0x80, "ASCII is not in the table");
-// A kernel that loads entries two at a time (a 32-bit load at an entry) loads
-// the entry of U+FFFE for U+FFFF, so as not to read past the index: both are 0.
-static_assert(rows[std::size(rows) - 1].from_code < BIG5_INDEX_CODE_POINTS - 2, "U+FFFE and U+FFFF have no row");
-
-constexpr std::array<uint16_t, BIG5_INDEX_CODE_POINTS> build()
-{
-    std::array<uint16_t, BIG5_INDEX_CODE_POINTS> index{};
-    for (uint16_t ascii = 1; ascii < 0x80; ++ascii) index[ascii] = big5_entry_of(ascii);
-    for (const big5_map_entry &r : rows) index[r.from_code] = big5_entry_of(static_cast<uint16_t>(r.to_code));
-    return index;
-}
+constexpr big5_built_entries built = build();
+static_assert(built.ok, "every row a code point 80-FFFD written once, as a two-byte code");
 
 } // namespace
 
-alignas(64) constexpr std::array<uint16_t, BIG5_INDEX_CODE_POINTS> big5_index = build();
+alignas(64) constexpr std::array<uint16_t, BIG5_INDEX_CODE_POINTS> big5_index = built.entries;

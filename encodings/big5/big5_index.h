@@ -64,6 +64,32 @@ constexpr uint16_t big5_char_of_entry(uint16_t e)
 inline constexpr uint32_t BIG5_INDEX_CODE_POINTS = 0x10000;
 extern const std::array<uint16_t, BIG5_INDEX_CODE_POINTS> big5_index;
 
+// The writing index of a Big5 variant, built at compile time by put() for
+// every code point the variant writes as a two-byte code, ASCII but NUL
+// being itself from the start. Every variant's writing index is built by
+// this one. ok false where a code point is ASCII, put twice or U+FFFE or
+// above (a kernel that loads two entries at U+FFFF loads U+FFFE's too: both
+// stay 0), or a code is no two-byte code 8000-FFFF.
+struct big5_built_entries {
+    std::array<uint16_t, BIG5_INDEX_CODE_POINTS> entries{};
+    bool ok = true;
+
+    constexpr big5_built_entries()
+    {
+        for (uint16_t ascii = 1; ascii < 0x80; ++ascii) entries[ascii] = big5_entry_of(ascii);
+    }
+
+    constexpr void put(uint32_t code_point, uint32_t code)
+    {
+        if (code_point < 0x80 || code_point >= BIG5_INDEX_CODE_POINTS - 2 || code < 0x8000 || code > 0xFFFF ||
+            entries[code_point] != 0) {
+            ok = false;
+            return;
+        }
+        entries[code_point] = big5_entry_of(static_cast<uint16_t>(code));
+    }
+};
+
 // The Big5 character of cp (one byte below 0x80, two bytes from the table),
 // 0 when there is none or cp is NUL.
 inline uint16_t big5_char_lookup(uint32_t cp)

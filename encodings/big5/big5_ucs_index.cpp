@@ -18,4 +18,4 @@ static_assert(built.codes.size() == BIG5_UCS_INDEX_SLOTS);
 
 alignas(64) constexpr std::array<uint16_t, BIG5_UCS_INDEX_SLOTS> big5_ucs_index = built.codes;
 
-const big5_ucs_table big5_read_table = {0xA1, 94, big5_ucs_index.data()};
+const big5_ucs_table big5_read_table = big5_ucs;

@@ -1,8 +1,8 @@
-// The reading direction of a Big5 table: a direct index from each two-byte
-// code to its code point, built from the table's rows at compile time (one
-// load a code, no search). A Big5 variant is another table of the same
-// shape: big5_ucs_table names its lead bytes and its index, and
-// big5_ucs_index_of builds an index from any variant's rows.
+// The reading direction of every Big5 variant: a direct index from each
+// two-byte code to its code point, built from the variant's rows at compile
+// time (one load a code, no search). big5_ucs_table names a variant's lead
+// bytes and its index (BIG5's here, CP950's in cp950_table.h, Big5-HKSCS's
+// in hkscs_ucs_index.h), and big5_built_index builds each of them.
 #ifndef ENCODINGS_BIG5_BIG5_UCS_INDEX_H
 #define ENCODINGS_BIG5_BIG5_UCS_INDEX_H
 
@@ -22,15 +22,21 @@ constexpr uint32_t big5_ucs_slot(uint32_t lead, uint32_t trail) { return (lead -
 // where the table has none: unicode_big5_tab's rows turned around.
 extern const std::array<uint16_t, BIG5_UCS_INDEX_SLOTS> big5_ucs_index;
 
-// What a Big5 variant's codes read as: for the lead bytes first_lead to
-// first_lead + leads - 1, the code point of the code lead, byte at
-// codes[(lead - first_lead) * 256 + byte], 0 for none. With no leads,
-// no two-byte code reads as anything.
+// What a Big5 variant's two-byte codes read as, the one record of it that
+// the encodings and every reading kernel take (a kernel as its template
+// argument, whose fields are then constants): for the lead bytes
+// first_lead to first_lead + leads - 1, the code point of the code lead,
+// byte at codes[(lead - first_lead) * 256 + byte], 0 for none, with two
+// slots of 0 past the last so that a 32-bit load at any slot stays inside.
+// With no leads, no two-byte code reads as anything.
 struct big5_ucs_table {
-    uint32_t first_lead;
-    uint32_t leads;
+    uint32_t first_lead; // the first byte that begins a two-byte code
+    uint32_t leads;      // how many bytes from first_lead on begin one
     const uint16_t *codes;
 };
+
+// Our BIG5's codes: big5_ucs_index.
+inline constexpr big5_ucs_table big5_ucs = {0xA1, 94, big5_ucs_index.data()};
 
 // The code point of the code lead, second (any two bytes) in t, 0 when it has
 // none.
@@ -40,8 +46,8 @@ inline uint32_t big5_code_point(const big5_ucs_table &t, uint32_t lead, uint32_t
     return row < t.leads ? t.codes[row * 256 + second] : 0;
 }
 
-// What Big5 reads two-byte codes as in this link: big5_ucs_index where
-// the encoding big5_reading is linked (big5_ucs_index.cpp), no code at all
+// What Big5 reads two-byte codes as in this link: big5_ucs where the
+// encoding big5_reading is linked (big5_ucs_index.cpp), no code at all
 // where only big5_writing is (big5_no_ucs_tab.cpp).
 extern const big5_ucs_table big5_read_table;
 
@@ -52,31 +58,36 @@ struct big5_row {
     uint32_t code;
 };
 
-// The index of lead bytes first_lead .. first_lead + Leads - 1 (and two
-// slots of 0 more) from rows, turned around; ok false where a row is no
-// two-byte code of those lead bytes, a code point is 0 or above 0xFFFF, or
-// two rows have one code.
+// The reading index of lead bytes first_lead .. first_lead + Leads - 1 (and
+// two slots of 0 more), built at compile time by put() for every code of a
+// variant; ok false where a code is no two-byte code of those lead bytes, a
+// code point is 0 or above 0xFFFF, or a code is put twice. Every variant's
+// index is built by this one.
 template <uint32_t Leads> struct big5_built_index {
+    uint32_t first_lead;
     std::array<uint16_t, Leads * 256 + 2> codes{};
     bool ok = true;
+
+    constexpr void put(uint32_t code, uint32_t code_point)
+    {
+        const uint32_t lead = code >> 8, trail = code & 0xFF;
+        const bool trail_ok = (trail >= 0x40 && trail <= 0x7E) || (trail >= 0xA1 && trail <= 0xFE);
+        if (code > 0xFFFF || lead - first_lead >= Leads || !trail_ok || code_point == 0 || code_point > 0xFFFF) {
+            ok = false;
+            return;
+        }
+        uint16_t &slot = codes[(lead - first_lead) * 256 + trail];
+        if (slot != 0) ok = false;
+        slot = static_cast<uint16_t>(code_point);
+    }
 };
 
+// The index of rows (code point, code) turned around.
 template <uint32_t Leads, size_t Rows>
 constexpr big5_built_index<Leads> big5_ucs_index_of(const big5_row (&rows)[Rows], uint32_t first_lead)
 {
-    big5_built_index<Leads> b;
-    for (const big5_row &r : rows) {
-        const uint32_t lead = r.code >> 8, trail = r.code & 0xFF;
-        const bool trail_ok = (trail >= 0x40 && trail <= 0x7E) || (trail >= 0xA1 && trail <= 0xFE);
-        if (r.code > 0xFFFF || lead - first_lead >= Leads || !trail_ok || r.code_point == 0 ||
-            r.code_point > 0xFFFF) {
-            b.ok = false;
-            continue;
-        }
-        uint16_t &slot = b.codes[(lead - first_lead) * 256 + trail];
-        if (slot != 0) b.ok = false;
-        slot = static_cast<uint16_t>(r.code_point);
-    }
+    big5_built_index<Leads> b{first_lead};
+    for (const big5_row &r : rows) b.put(r.code, r.code_point);
     return b;
 }
 

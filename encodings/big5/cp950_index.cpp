@@ -88,32 +88,29 @@ constexpr bool layout_is_windows()
 }
 static_assert(layout_is_windows(), "the user-defined areas are not Windows' layout");
 
-constexpr std::array<uint16_t, CP950_UCS_INDEX_SLOTS> build_reading()
+constexpr big5_built_index<126> build_reading()
 {
-    std::array<uint16_t, CP950_UCS_INDEX_SLOTS> index{};
-    auto put = [&](uint32_t code, uint32_t cp) {
-        index[cp950_ucs_slot(code >> 8, code & 0xFF)] = static_cast<uint16_t>(cp);
-    };
+    big5_built_index<126> b{cp950_ucs.first_lead};
+    auto put = [&](uint32_t code, uint32_t cp) { b.put(code, cp); };
     for (const two_way_row &r : two_way) put(r.code, r.code_point);
     for (const one_way_row &r : one_way) put(r.code, r.code_point);
     for_each_user_defined(put);
-    return index;
+    return b;
 }
+constexpr big5_built_index<126> reading = build_reading();
+static_assert(reading.ok && reading.codes.size() == CP950_UCS_INDEX_SLOTS, "every code of the lead bytes 81-FE");
 
-constexpr std::array<uint16_t, CP950_INDEX_CODE_POINTS> build_writing()
+constexpr big5_built_entries build_writing()
 {
-    std::array<uint16_t, CP950_INDEX_CODE_POINTS> index{};
-    for (uint16_t ascii = 1; ascii < 0x80; ++ascii) index[ascii] = big5_entry_of(ascii);
-    for (const two_way_row &r : two_way) index[r.code_point] = big5_entry_of(static_cast<uint16_t>(r.code));
-    for_each_user_defined([&](uint32_t code, uint32_t cp) { index[cp] = big5_entry_of(static_cast<uint16_t>(code)); });
-    return index;
+    big5_built_entries b;
+    for (const two_way_row &r : two_way) b.put(r.code_point, r.code);
+    for_each_user_defined([&](uint32_t code, uint32_t cp) { b.put(cp, code); });
+    return b;
 }
-
-// A kernel that loads entries two at a time loads the entry of U+FFFE for
-// U+FFFF, so as not to read past the index: both are 0.
-static_assert(build_writing()[0xFFFE] == 0 && build_writing()[0xFFFF] == 0, "U+FFFE and U+FFFF have no row");
+constexpr big5_built_entries writing = build_writing();
+static_assert(writing.ok, "every code point 80-FFFD written once, as a two-byte code");
 
 } // namespace
 
-alignas(64) constexpr std::array<uint16_t, CP950_UCS_INDEX_SLOTS> cp950_ucs_index = build_reading();
-alignas(64) constexpr std::array<uint16_t, CP950_INDEX_CODE_POINTS> cp950_index = build_writing();
+alignas(64) constexpr std::array<uint16_t, CP950_UCS_INDEX_SLOTS> cp950_ucs_index = reading.codes;
+alignas(64) constexpr std::array<uint16_t, CP950_INDEX_CODE_POINTS> cp950_index = writing.entries;

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "encodings/big5/big5_index.h"
+#include "encodings/big5/big5_ucs_index.h"
 #include "encodings/big5_bytes.h"
 
 // A byte that begins a two-byte code of CP950.
@@ -34,6 +35,12 @@ constexpr uint32_t cp950_ucs_slot(uint32_t lead, uint32_t trail)
 // The code point each two-byte code reads as, 0 for a code without one.
 extern const std::array<uint16_t, CP950_UCS_INDEX_SLOTS> cp950_ucs_index;
 
+// CP950's codes as the encoding and the kernels read them.
+inline constexpr big5_ucs_table cp950_ucs = {0x81, 126, cp950_ucs_index.data()};
+static_assert(CP950_UCS_INDEX_SLOTS == cp950_ucs.leads * 256 + 2 &&
+                  cp950_ucs_slot(cp950_ucs.first_lead, 0) == 0,
+              "the index has every slot of the lead bytes, and two more");
+
 // The entry (big5_entry_of: the bytes in output order) of each code point
 // below 0x10000: ASCII but NUL as itself, a two-byte code where CP950 has
 // one, 0 where it has none. The kernels write from it as from BIG5's.
@@ -44,7 +51,7 @@ extern const std::array<uint16_t, CP950_INDEX_CODE_POINTS> cp950_index;
 // when it has none.
 inline uint32_t cp950_ucs_of(uint32_t lead, uint32_t trail)
 {
-    return cp950_ucs_index[cp950_ucs_slot(lead, trail)];
+    return big5_code_point(cp950_ucs, lead, trail);
 }
 
 // The two-byte code cp is written as, 0 when there is none.

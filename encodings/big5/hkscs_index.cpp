@@ -11,19 +11,16 @@ constexpr hkscs_row rows[] = {
 #include "encodings/big5/ucs_hkscs_tab.inc"
 };
 
-constexpr std::array<uint16_t, BIG5_INDEX_CODE_POINTS> build()
+constexpr big5_built_entries build()
 {
-    std::array<uint16_t, BIG5_INDEX_CODE_POINTS> index{};
-    for (uint16_t ascii = 1; ascii < 0x80; ++ascii) index[ascii] = big5_entry_of(ascii);
+    big5_built_entries b;
     for (const hkscs_row &r : rows)
-        if (r.from < BIG5_INDEX_CODE_POINTS && !hkscs_step_owns(r.from))
-            index[r.from] = big5_entry_of(static_cast<uint16_t>(r.to));
-    return index;
+        if (!hkscs_step_owns(r.from)) b.put(r.from, r.to);
+    return b;
 }
-
-// A kernel that loads entries two at a time loads that of U+FFFE for U+FFFF.
-static_assert(build()[0xFFFE] == 0 && build()[0xFFFF] == 0, "U+FFFE and U+FFFF have no row");
+constexpr big5_built_entries built = build();
+static_assert(built.ok, "every code point 80-FFFD written once, as a two-byte code");
 
 } // namespace
 
-alignas(64) constexpr std::array<uint16_t, BIG5_INDEX_CODE_POINTS> hkscs_index = build();
+alignas(64) constexpr std::array<uint16_t, BIG5_INDEX_CODE_POINTS> hkscs_index = built.entries;

@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 
+#include "encodings/big5/big5_ucs_index.h"
+
 // The slot of a two-byte code: (lead byte - 0x87) * 256 + trail byte, for
 // every lead byte 87-FE and every byte after it; two slots more, 0, so that
 // a 32-bit load at any slot stays inside the index.
@@ -17,5 +19,8 @@ inline constexpr uint32_t HKSCS_UCS_INDEX_SLOTS = HKSCS_LEADS * 256 + 2;
 
 // The code point of each code, 0 where the kernels leave it to the step.
 extern const std::array<uint16_t, HKSCS_UCS_INDEX_SLOTS> hkscs_ucs_index;
+
+// Big5-HKSCS's codes as the kernels read them.
+inline constexpr big5_ucs_table hkscs_ucs = {HKSCS_FIRST_LEAD, HKSCS_LEADS, hkscs_ucs_index.data()};
 
 #endif

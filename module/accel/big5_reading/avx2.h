@@ -62,12 +62,12 @@ struct avx2_steps {
     // text inside Chinese) is copied here too, and the blocks go on after
     // it: the way out of this loop and back costs more than the run.
     static constexpr bool has_code_blocks = true;
-    template <class Target, class Table>
+    template <class Target, const big5_ucs_table &Table>
     __attribute__((target("avx2"))) static void code_blocks(cursor &c, bool nul_is_text)
     {
-        const __m128i first_lead = _mm_set1_epi16(static_cast<short>(Table::first_lead)), byte = _mm_set1_epi16(0xFF);
-        const __m128i last_lead = _mm_set1_epi16(static_cast<short>(Table::leads - 1)), below = _mm_setzero_si128();
-        const uint16_t *const index = Table::codes();
+        const __m128i first_lead = _mm_set1_epi16(static_cast<short>(Table.first_lead)), byte = _mm_set1_epi16(0xFF);
+        const __m128i last_lead = _mm_set1_epi16(static_cast<short>(Table.leads - 1)), below = _mm_setzero_si128();
+        const uint16_t *const index = Table.codes;
         while (c.in_left() >= 16 && c.out_left() >= 8 * Target::max_len) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(c.in));
             const __m128i lead = _mm_sub_epi16(_mm_and_si128(v, byte), first_lead);

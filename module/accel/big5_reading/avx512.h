@@ -58,18 +58,18 @@ struct avx512_steps {
     // The code points of sixteen characters, from their first bytes b0 and
     // second bytes b1 (32-bit lanes); bad: the lanes that are neither ASCII
     // nor a code of the table, nor NUL where it is not text.
-    template <class Table>
+    template <const big5_ucs_table &Table>
     __attribute__((target(GI_AVX512_TARGET))) static __m512i code_points(__m512i b0, __m512i b1, bool nul_is_text,
                                                                         __mmask16 &bad)
     {
         const __mmask16 ascii = _mm512_cmplt_epu32_mask(b0, _mm512_set1_epi32(0x80));
-        const __m512i lead = _mm512_sub_epi32(b0, _mm512_set1_epi32(static_cast<int>(Table::first_lead)));
-        const __mmask16 leads = _mm512_cmplt_epu32_mask(lead, _mm512_set1_epi32(static_cast<int>(Table::leads)));
+        const __m512i lead = _mm512_sub_epi32(b0, _mm512_set1_epi32(static_cast<int>(Table.first_lead)));
+        const __mmask16 leads = _mm512_cmplt_epu32_mask(lead, _mm512_set1_epi32(static_cast<int>(Table.leads)));
         const __m512i slot = _mm512_add_epi32(_mm512_slli_epi32(lead, 8), b1);
         // Two bytes of the index past every slot are inside it (its two
         // slots of 0 past the last).
         const __m512i codes = _mm512_and_si512(
-            _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), leads, slot, Table::codes(), 2),
+            _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), leads, slot, Table.codes, 2),
             _mm512_set1_epi32(0xFFFF));
         __mmask16 good = ascii | _mm512_test_epi32_mask(codes, codes);
         if (!nul_is_text) good &= _mm512_test_epi32_mask(b0, b0);
@@ -112,7 +112,7 @@ struct avx512_steps {
     // Blocks of 64 bytes while input and room last, until one holds a
     // character that is not ASCII or a code of the table.
     static constexpr bool has_code_blocks = true;
-    template <class Target, class Table>
+    template <class Target, const big5_ucs_table &Table>
     __attribute__((target(GI_AVX512_TARGET))) static void code_blocks(cursor &c, bool nul_is_text)
     {
         // The most a block writes: 64 characters of four bytes, or for

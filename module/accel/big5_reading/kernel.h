@@ -8,7 +8,7 @@
 //
 // Written once over the target (Target: ucs4le_target or utf8_target), the
 // block steps of an instruction set (Isa: scalar.h, sse2.h, avx2.h here) and
-// the table it reads (Table, module/accel/big5_tables.h); each pair's
+// the codes it reads (Table, a big5_ucs_table: big5_ucs_index.h); each pair's
 // <isa>.cpp instantiates it (module/accel/big5_ucs4le/, big5_utf8/). The
 // code here owns every other rule. Every store is of bytes the call reports
 // written.
@@ -20,9 +20,9 @@
 #include <cstring>
 
 #include "encodings/UCS-4.h"
+#include "encodings/big5/big5_ucs_index.h"
 #include "generic_iconv/accelerator.h"
 #include "module/accel/ascii_runs.h"
-#include "module/accel/big5_tables.h"
 #include "module/accel/kernel.h"
 
 namespace big5_reading {
@@ -71,14 +71,14 @@ struct utf8_target {
 // Runs of two-byte codes of the table, one at a time. Stops in front of the
 // first other character (ASCII among them), or when input or room runs
 // short.
-template <class Target, class Table> inline void table_codes(cursor &c)
+template <class Target, const big5_ucs_table &Table> inline void table_codes(cursor &c)
 {
-    const uint16_t *const codes = Table::codes();
+    const uint16_t *const codes = Table.codes;
     const unsigned char *p = c.in;
     unsigned char *o = c.out;
     while (c.in_end - p >= 2 && static_cast<size_t>(c.out_end - o) >= Target::max_len) {
-        const uint32_t lead = p[0] - Table::first_lead;
-        if (lead >= Table::leads) break; // ASCII, or no lead byte
+        const uint32_t lead = p[0] - Table.first_lead;
+        if (lead >= Table.leads) break; // ASCII, or no lead byte
         const uint32_t cp = codes[lead * 256 + p[1]];
         if (cp == 0) break; // a bad trail, or no row
         Target::put(o, cp);
@@ -91,11 +91,11 @@ template <class Target, class Table> inline void table_codes(cursor &c)
 
 // The last code of a run when the room is short of Target::max_len: exactly
 // when its own bytes fit.
-template <class Target, class Table> inline void last_code(cursor &c)
+template <class Target, const big5_ucs_table &Table> inline void last_code(cursor &c)
 {
-    const uint32_t lead = c.in_left() < 2 ? Table::leads : c.in[0] - Table::first_lead;
-    if (lead >= Table::leads) return;
-    const uint32_t cp = Table::codes()[lead * 256 + c.in[1]];
+    const uint32_t lead = c.in_left() < 2 ? Table.leads : c.in[0] - Table.first_lead;
+    if (lead >= Table.leads) return;
+    const uint32_t cp = Table.codes[lead * 256 + c.in[1]];
     if (cp == 0 || Target::length(cp) > c.out_left()) return;
     Target::put(c.out, cp);
     c.out += Target::length(cp);
@@ -109,7 +109,7 @@ template <class Target, class Table> inline void last_code(cursor &c)
 // holds any other character, which table_codes then takes code by code.
 // Inlined into each kernel's run, so that it is compiled for the kernel's
 // instruction set.
-template <class Target, class Isa, class Table> [[gnu::always_inline]] inline void convert(const gi_accel_call *call)
+template <class Target, class Isa, const big5_ucs_table &Table> [[gnu::always_inline]] inline void convert(const gi_accel_call *call)
 {
     conv_state *st = call->st;
     if (!Target::takes(st)) return;

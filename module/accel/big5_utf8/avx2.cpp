@@ -14,7 +14,7 @@ namespace {
 
 __attribute__((target("avx2"))) void run(const gi_accel_call *call)
 {
-    big5_reading::convert<target, big5_reading::avx2_steps, accel::big5_reading_table>(call);
+    big5_reading::convert<target, big5_reading::avx2_steps, big5_ucs>(call);
 }
 
 } // namespace

@@ -13,7 +13,7 @@ namespace {
 
 __attribute__((target("sse2"))) void run(const gi_accel_call *call)
 {
-    big5_reading::convert<target, big5_reading::sse2_steps, accel::big5_reading_table>(call);
+    big5_reading::convert<target, big5_reading::sse2_steps, big5_ucs>(call);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #ifndef MODULE_ACCEL_BIG5HKSCS_UCS4LE_KERNEL_H
 #define MODULE_ACCEL_BIG5HKSCS_UCS4LE_KERNEL_H
 
+#include "encodings/big5/hkscs_ucs_index.h"
 #include "module/accel/big5_ucs4le/kernel.h"
 
 namespace big5hkscs_ucs4le {

@@ -20,7 +20,7 @@ namespace {
 
 __attribute__((target(GI_AVX512_TARGET))) void run(const gi_accel_call *call)
 {
-    big5_reading::convert<target, big5_reading::avx512_steps, accel::hkscs_reading_table>(call);
+    big5_reading::convert<target, big5_reading::avx512_steps, hkscs_ucs>(call);
 }
 
 } // namespace

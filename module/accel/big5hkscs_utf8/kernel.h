@@ -3,6 +3,7 @@
 #ifndef MODULE_ACCEL_BIG5HKSCS_UTF8_KERNEL_H
 #define MODULE_ACCEL_BIG5HKSCS_UTF8_KERNEL_H
 
+#include "encodings/big5/hkscs_ucs_index.h"
 #include "module/accel/big5_utf8/kernel.h"
 
 namespace big5hkscs_utf8 {

@@ -12,7 +12,7 @@ namespace {
 
 void run(const gi_accel_call *call)
 {
-    big5_reading::convert<target, big5_reading::scalar_steps, accel::hkscs_reading_table>(call);
+    big5_reading::convert<target, big5_reading::scalar_steps, hkscs_ucs>(call);
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 // The avx2 kernel of CP950 to UCS-4LE: Big5's (module/accel/big5_reading/) with
 // CP950's table.
 
+#include "encodings/big5/cp950_table.h"
 #include "module/accel/big5_reading/avx2.h"
 #include "module/accel/cp950_pairs.h"
-#include "module/accel/cp950_tables.h"
 
 #if GI_ACCEL_X86
 
@@ -13,7 +13,7 @@ namespace {
 
 __attribute__((target("avx2"))) void run(const gi_accel_call *call)
 {
-    big5_reading::convert<big5_reading::ucs4le_target, big5_reading::avx2_steps, accel::cp950_reading_table>(call);
+    big5_reading::convert<big5_reading::ucs4le_target, big5_reading::avx2_steps, cp950_ucs>(call);
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 // The scalar kernel of CP950 to UCS-4LE: Big5's (module/accel/big5_reading/) with
 // CP950's table.
 
+#include "encodings/big5/cp950_table.h"
 #include "module/accel/big5_reading/scalar.h"
 #include "module/accel/cp950_pairs.h"
-#include "module/accel/cp950_tables.h"
 
 namespace cp950_ucs4le {
 
@@ -11,7 +11,7 @@ namespace {
 
 void run(const gi_accel_call *call)
 {
-    big5_reading::convert<big5_reading::ucs4le_target, big5_reading::scalar_steps, accel::cp950_reading_table>(call);
+    big5_reading::convert<big5_reading::ucs4le_target, big5_reading::scalar_steps, cp950_ucs>(call);
 }
 
 } // namespace

@@ -7,9 +7,9 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
+#include "encodings/big5/cp950_table.h"
 #include "module/accel/big5_reading/avx512.h"
 #include "module/accel/cp950_pairs.h"
-#include "module/accel/cp950_tables.h"
 
 #if GI_ACCEL_X86
 
@@ -19,7 +19,7 @@ namespace {
 
 __attribute__((target(GI_AVX512_TARGET))) void run(const gi_accel_call *call)
 {
-    big5_reading::convert<big5_reading::utf8_target, big5_reading::avx512_steps, accel::cp950_reading_table>(call);
+    big5_reading::convert<big5_reading::utf8_target, big5_reading::avx512_steps, cp950_ucs>(call);
 }
 
 } // namespace

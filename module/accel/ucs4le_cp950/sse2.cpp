@@ -2,7 +2,7 @@
 
 #include "module/accel/ucs4le_big5/sse2.h"
 #include "module/accel/cp950_pairs.h"
-#include "module/accel/cp950_tables.h"
+#include "module/accel/big5_tables.h"
 
 #if GI_ACCEL_X86
 
