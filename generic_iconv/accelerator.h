@@ -31,11 +31,11 @@ extern "C" {
  * without literals of its own. */
 typedef struct gi_substitutes {
     unsigned char replacement[16]; /* GI_NONID_REPLACE: the replacement character */
-    size_t replacement_len;
+    size_t replacement_len;        /* its bytes in replacement */
     unsigned char prefix[16];      /* GI_NONID_TO_HEX: the escape's prefix ("NI--") */
-    size_t prefix_len;
+    size_t prefix_len;             /* its bytes in prefix */
     unsigned char digit[16][4];    /* GI_NONID_TO_HEX: the digits '0' to 'F' */
-    unsigned char digit_len[16];
+    unsigned char digit_len[16];   /* the bytes of each digit in digit[i] */
 } gi_substitutes;
 
 /* The bytes that action writes for a character that to_enc lacks: for

@@ -110,21 +110,21 @@ int ucs4_to_hkscs_inc(inc *c, const uint32_t *ucs4, size_t /*ucs4_len*/)
 } // namespace
 
 extern "C" const encoding_desc big5hkscs_desc = {
-    GENERIC_UCS4_NON_ID_CHARS,
-    sizeof GENERIC_UCS4_NON_ID_CHARS,
-    GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
-    sizeof GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
-    GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
-    sizeof GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
-    ascii_hex_to_int,
-    nullptr, // init_udata: no private state
-    nullptr, // save_udata
-    nullptr, // restore_udata
-    read_hkscs_char,
-    nullptr, // read_wchar: no wide form
-    output_packed_char,
-    nullptr, // output_wchar
-    nullptr, // output_reset
-    hkscs_inc_to_ucs4,
-    ucs4_to_hkscs_inc,
+    .non_id_char = GENERIC_UCS4_NON_ID_CHARS,
+    .non_id_char_len = sizeof GENERIC_UCS4_NON_ID_CHARS,
+    .non_id_prefix = GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
+    .non_id_prefix_len = sizeof GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
+    .illegal_prefix = GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
+    .illegal_prefix_len = sizeof GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
+    .hex_to_int = ascii_hex_to_int,
+    .init_udata = nullptr, // no private state
+    .save_udata = nullptr,
+    .restore_udata = nullptr,
+    .read_char = read_hkscs_char,
+    .read_wchar = nullptr, // no wide form
+    .output_char = output_packed_char,
+    .output_wchar = nullptr,
+    .output_reset = nullptr,
+    .inc_to_ucs4 = hkscs_inc_to_ucs4,
+    .ucs4_to_inc = ucs4_to_hkscs_inc,
 };

@@ -17,8 +17,8 @@ extern "C" {
 
 /* One row of a mapping table, sorted strictly ascending by from_code. */
 typedef struct big5_map_entry {
-    uint32_t from_code;
-    uint32_t to_code;
+    uint32_t from_code; /* what is looked up: a code point, or a Big5 code (lead byte * 256 + trail byte) */
+    uint32_t to_code;   /* what it maps to: the Big5 code, or the code point */
 } big5_map_entry;
 
 #define UNICODE_BIG5_TAB_ROWS 13710
