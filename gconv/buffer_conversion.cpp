@@ -19,7 +19,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <cwchar>
 
 #include "encodings/UCS-4.h"
 #include "encodings/ucs_common.h"
@@ -38,6 +40,8 @@ constexpr size_t STRICT_CALL_MAX_BYTES = 16384;
 // initialise in place when given an address.
 constexpr size_t UDATA_ROOM = 32;
 static_assert(sizeof(unicode_udata) <= UDATA_ROOM);
+// The mark is searched for as a wide character (find_mark).
+static_assert(sizeof(wchar_t) == 4);
 
 // The engine state of one call: the opened state's encodings and
 // transliteration function with private state of its own, so that many
@@ -172,24 +176,36 @@ outcome stop_at_replacement(conv_state &st, buffers &b)
 }
 
 // The first U+FEFF among the whole characters of UCS-4 at in..end, else
-// end: checked a block at a time, without an exit inside a block, so that
-// the compiler can check a block in a few vector instructions.
+// end. Aligned input (the library's own buffers) is searched by the C
+// library's wmemchr, vectorised for the CPU it runs on; a wide-character
+// caller's unaligned buffer a character at a time.
 const unsigned char *find_mark(const unsigned char *in, const unsigned char *end)
 {
-    constexpr size_t BLOCK = 16;
-    for (; static_cast<size_t>(end - in) >= 4 * BLOCK; in += 4 * BLOCK) {
-        uint32_t v[BLOCK];
-        std::memcpy(v, in, sizeof v);
-        bool any = false;
-        for (uint32_t x : v) any |= x == UCS_BYTE_ORDER_MARK;
-        if (any) break;
+    const size_t chars = static_cast<size_t>(end - in) / 4;
+    if (reinterpret_cast<uintptr_t>(in) % alignof(wchar_t) == 0) {
+        const wchar_t *mark = std::wmemchr(reinterpret_cast<const wchar_t *>(in), UCS_BYTE_ORDER_MARK, chars);
+        return mark != nullptr ? reinterpret_cast<const unsigned char *>(mark) : end;
     }
-    for (; end - in >= 4; in += 4) {
+    for (const unsigned char *const whole_end = in + 4 * chars; in != whole_end; in += 4) {
         uint32_t x;
         std::memcpy(&x, in, 4);
         if (x == UCS_BYTE_ORDER_MARK) return in;
     }
     return end;
+}
+
+// How far ahead of a conversion the mark is looked for: as many characters
+// as the output has bytes (a Big5 character takes one or two), and never
+// fewer than MARK_SEARCH_MIN_CHARS. A call with little room in front of a
+// long input (4 KiB calls of a whole text) so searches little more than it
+// converts, instead of all the input at every call.
+constexpr size_t MARK_SEARCH_MIN_CHARS = 1024;
+
+const unsigned char *mark_search_end(const buffers &b)
+{
+    const size_t chars = std::max(static_cast<size_t>(b.out_end - b.out), MARK_SEARCH_MIN_CHARS);
+    const size_t left = static_cast<size_t>(b.in_end - b.in);
+    return left / 4 > chars ? b.in + 4 * chars : b.in_end;
 }
 
 // The conversion of b in engine calls on st, as convert_run describes it.
@@ -250,11 +266,13 @@ outcome convert_buffer(const conv_state &opened, error_policy policy, size_t sou
     // //TRANSLIT (it has no visible form to stand for).
     const unsigned char *const in_end = b.in_end;
     for (;;) {
-        const unsigned char *const mark = find_mark(b.in, in_end);
+        const unsigned char *const searched = mark_search_end(b);
+        const unsigned char *const mark = find_mark(b.in, searched);
         b.in_end = mark;
         const outcome o = convert_run(opened, policy, source_char_bytes, b);
         b.in_end = in_end;
         if (o != outcome::input_used_up || mark == in_end) return o;
+        if (mark == searched) continue; // no mark up to there: search on
         // A letter held in front of the mark is written alone.
         if (!write_held(opened, b)) return outcome::output_full;
         if (!policy.ignore && !policy.translit) return outcome::illegal;

@@ -258,6 +258,71 @@ static void run_wide_cases(void)
           "a wide character Big5 lacks, //IGNORE", "dropped, EILSEQ at the end");
 }
 
+/* A long wide text converted in calls of little room: 'a's, a run of a
+ * character Big5 lacks (hangul, which //IGNORE drops: it writes nothing),
+ * U+FEFF before and after. A call looks for the mark in part of its input
+ * only (about 1024 characters), and the run takes it past that part: with
+ * a room of 7 the call from 995 ends its part on an 'a' after the run
+ * (2019), which must be converted, not taken for a mark. In the
+ * library's aligned buffers and in a caller's unaligned one. */
+#define LONG_WIDE_CHARS 3000
+#define LACKED_FROM 1000
+#define LACKED_TO 2018
+#define MARK_AT 2600 /* and 2601, and 500 */
+
+static wchar_t long_wide_char(size_t i)
+{
+    if (i >= LACKED_FROM && i < LACKED_TO) return 0xAC00;
+    return i == 500 || i == MARK_AT || i == MARK_AT + 1 ? 0xFEFF : L'a';
+}
+
+struct long_text_case {
+    const char *to;
+    int translit; /* the hangul becomes "?" */
+    int err;
+    size_t consumed_chars;
+};
+
+static const struct long_text_case long_text_cases[] = {
+    {"BIG5-GI", 0, EILSEQ, 500},
+    {"BIG5-GI//IGNORE", 0, EILSEQ, LONG_WIDE_CHARS},
+    {"BIG5-GI//TRANSLIT", 1, 0, LONG_WIDE_CHARS},
+};
+
+static void run_long_wide_text(void)
+{
+    static unsigned char bytes[4 * LONG_WIDE_CHARS + 1];
+    static unsigned char want[LONG_WIDE_CHARS];
+    static struct conv c;
+    const size_t rooms[] = {1, 7, 4096};
+    for (size_t offset = 0; offset <= 1; ++offset) {
+        unsigned char *text = bytes + offset;
+        for (size_t i = 0; i < LONG_WIDE_CHARS; ++i) {
+            const wchar_t ch = long_wide_char(i);
+            memcpy(text + 4 * i, &ch, 4);
+        }
+        for (size_t k = 0; k < sizeof long_text_cases / sizeof long_text_cases[0]; ++k) {
+            const struct long_text_case *t = &long_text_cases[k];
+            size_t want_len = 0;
+            for (size_t i = 0; i < t->consumed_chars; ++i) {
+                const wchar_t ch = long_wide_char(i);
+                if (ch == L'a') want[want_len++] = 'a';
+                else if (ch == 0xAC00 && t->translit) want[want_len++] = '?';
+            }
+            int ok = 1;
+            for (size_t r = 0; r < sizeof rooms / sizeof rooms[0]; ++r) {
+                iconv_t cd = open_or_report(t->to, "WCHAR_T");
+                convert_in_pieces(cd, text, 4 * LONG_WIDE_CHARS, 4 * LONG_WIDE_CHARS, rooms[r], &c);
+                iconv_close(cd);
+                ok &= same_bytes(&c, want, want_len) && c.err == t->err && c.consumed == 4 * t->consumed_chars &&
+                      !c.overrun;
+            }
+            check(ok, "cases", offset ? "a long unaligned wide text, little room" : "a long wide text, little room",
+                  t->to);
+        }
+    }
+}
+
 /* ---------------------------------------------------------------------- */
 /* Whole table */
 
@@ -497,6 +562,7 @@ int main(void)
     run_cases("cases", to_big5_cases, sizeof to_big5_cases / sizeof to_big5_cases[0]);
     run_cases("cases", from_big5_cases, sizeof from_big5_cases / sizeof from_big5_cases[0]);
     run_wide_cases();
+    run_long_wide_text();
     run_whole_table();
     run_every_pair();
     run_pieces();
