@@ -16,7 +16,7 @@ extension module would do.
 The texts are seeded and made here: Chinese prose (hanzi of the frequently
 used Big5 range A440..C67E that both codecs map alike, drawn with Zipf
 weights, full-width punctuation, ASCII numbers and words, line breaks),
-ASCII prose, and the Chinese prose with one character in 50 replaced by one
+hanzi alone (the same draw, no other character), ASCII prose, and the Chinese prose with one character in 50 replaced by one
 that Big5 lacks, encoded with errors='replace' and errors='xmlcharrefreplace';
 decoded: the Big5 of the first two, and that of the Chinese prose with one
 byte in 50 made FF (illegal), with errors='replace' and 'backslashreplace'.
@@ -117,6 +117,13 @@ def chinese_text(pool, n, seed):
     return "".join(out)[:n]
 
 
+def hanzi_text(pool, n, seed):
+    """n hanzi of the pool with Zipf weights, nothing else."""
+    r = random.Random(seed)
+    weights = [1.0 / (k + 1) for k in range(len(pool))]
+    return "".join(r.choices(pool, weights, k=n))
+
+
 def ascii_text(n, seed):
     r = random.Random(seed)
     words, length = [], 0
@@ -186,7 +193,8 @@ def main():
     n = max(1000, int(ARGS.size * 1_000_000))
     pool = hanzi_pool()
     chinese = chinese_text(pool, n, 1)
-    texts = {"chinese": chinese, "ascii": ascii_text(n, 2), "unmappable 1/50": with_unmappable(chinese, 3)}
+    texts = {"chinese": chinese, "hanzi": hanzi_text(pool, n, 5), "ascii": ascii_text(n, 2),
+             "unmappable 1/50": with_unmappable(chinese, 3)}
     try:
         host = HostLibrary(ARGS.build)
     except OSError as e:
@@ -195,7 +203,7 @@ def main():
 
     # (input, errors, codec, direction, function)
     cases = []
-    encodings = [("chinese", "strict"), ("ascii", "strict"), ("unmappable 1/50", "replace"),
+    encodings = [("chinese", "strict"), ("hanzi", "strict"), ("ascii", "strict"), ("unmappable 1/50", "replace"),
                  ("unmappable 1/50", "xmlcharrefreplace")]
     for name, errors in encodings:
         text = texts[name]
@@ -203,10 +211,10 @@ def main():
         cases.append((name, errors, "big5", "encode", lambda t=text, e=errors: t.encode("big5", e)))
         if host is not None and errors == "strict":
             cases.append((name, errors, "ctypes + gi_host", "encode", lambda t=text: host.encode(t)))
-    big5 = {"chinese": chinese.encode("big5-gi"), "ascii": texts["ascii"].encode("big5-gi")}
+    big5 = {name: texts[name].encode("big5-gi") for name in ("chinese", "hanzi", "ascii")}
     big5["illegal 1/50"] = with_illegal(big5["chinese"], 4)
     texts["illegal 1/50"] = big5["illegal 1/50"].decode("big5-gi", "replace")
-    decodings = [("chinese", "strict"), ("ascii", "strict"), ("illegal 1/50", "replace"),
+    decodings = [("chinese", "strict"), ("hanzi", "strict"), ("ascii", "strict"), ("illegal 1/50", "replace"),
                  ("illegal 1/50", "backslashreplace")]
     for name, errors in decodings:
         data = big5[name]

@@ -3,7 +3,9 @@
 // with the Big5 reader itself, deals with it, and lets the engine go on.
 // Where the str can only hold characters below U+10000 (every errors= but a
 // Python handler), the common characters are decoded straight into UCS-2
-// by the index run (decode_index_run.h), the others by the engine.
+// by the index run (decode_index_run.h), the others by the engine; where
+// the run stops at an illegal sequence that the codec deals with, the Big5
+// reader alone says so, without a call of the engine.
 // The engine keeps no state between Big5 characters, so a piece of a stream
 // needs nothing from the last but the bytes of an unfinished character,
 // which the caller hands in again (codecs.BufferedIncrementalDecoder).
@@ -190,7 +192,12 @@ private:
     enum class stop { done, illegal, incomplete, failed };
     stop convert(Py_ssize_t &pos);
     stop engine_call(const char *&in, size_t &left, char *&out, size_t &room, int &e);
-    Py_ssize_t illegal_length(Py_ssize_t at);
+    struct reading {
+        Py_ssize_t length;
+        int err;
+    };
+    reading read_at(Py_ssize_t at);
+    bool left_to_codec_at(Py_ssize_t pos, stop &s);
     Py_ssize_t left_to_codec(Py_ssize_t at, Py_ssize_t end, const char *reason);
     bool append_str(PyObject *s);
 
@@ -216,6 +223,19 @@ typename decoder<output>::stop decoder<output>::engine_call(const char *&in, siz
     if (e == EILSEQ) return stop::illegal;
     if (e == EINVAL) return stop::incomplete;
     return stop::failed;
+}
+
+// Whether the engine would stop in front of the sequence at pos and leave
+// it to the codec, as the Big5 reader reads it: an illegal sequence or an
+// unfinished character at the end, under an errors= that the engine does
+// not deal with itself (flags 0: strict, replace). s is then why. Asking the
+// reader costs less than a call of the engine that fails at once.
+template <class output> bool decoder<output>::left_to_codec_at(Py_ssize_t pos, stop &s)
+{
+    if (es_.st.flags != 0) return false;
+    const int e = read_at(pos).err;
+    s = e == EILSEQ ? stop::illegal : stop::incomplete;
+    return e == EILSEQ || e == EINVAL;
 }
 
 // Converts from pos until the end of the data or until the engine stops in
@@ -273,6 +293,7 @@ template <class output> typename decoder<output>::stop decoder<output>::convert(
                 gil.allow_release(); // more than a stretch without anything for the engine
                 continue;
             }
+            if (stop s{}; left_to_codec_at(pos, s)) return s;
 
             uint32_t piece[ENGINE_PIECE];
             const char *in = data_ + pos;
@@ -295,17 +316,19 @@ template <class output> typename decoder<output>::stop decoder<output>::convert(
     }
 }
 
-// The length of the illegal sequence at `at`, as the Big5 reader reads it:
-// a byte that begins no character, a lead byte alone before an ASCII byte
-// with which it makes no character, or a lead byte and any other byte that
-// make none.
-template <class output> Py_ssize_t decoder<output>::illegal_length(Py_ssize_t at)
+// What the Big5 reader reads at `at`: the bytes of the character or of the
+// illegal sequence (at least 1), and the error (0, EILSEQ, EINVAL). An
+// illegal sequence is a byte that begins no character, a lead byte alone
+// before an ASCII byte with which it makes no character, or a lead byte and
+// any other byte that make none.
+template <class output> typename decoder<output>::reading decoder<output>::read_at(Py_ssize_t at)
 {
     inc c = 0;
     const auto *p = reinterpret_cast<const unsigned char *>(data_ + at);
     const int n = es_.st.from_enc->read_char(&es_.st, p, static_cast<size_t>(length_ - at), &c);
+    const reading r = {n > 0 ? n : 1, es_.st.err};
     es_.st.err = 0;
-    return n > 0 ? n : 1;
+    return r;
 }
 
 // Deals with data[at:end] as errors= asks. Returns where to go on, -1 with
@@ -385,7 +408,7 @@ template <class output> PyObject *decoder<output>::run(Py_ssize_t *consumed)
         if (s == stop::failed) return nullptr;
         if (s == stop::done) break;
         if (s == stop::incomplete && !final_) break;
-        const Py_ssize_t end = s == stop::incomplete ? length_ : pos + illegal_length(pos);
+        const Py_ssize_t end = s == stop::incomplete ? length_ : pos + read_at(pos).length;
         pos = left_to_codec(pos, end,
                             s == stop::incomplete ? "incomplete multibyte sequence" : "illegal multibyte sequence");
         if (pos < 0) return nullptr;
