@@ -169,7 +169,19 @@ std::string cpu_model()
 }
 
 // Who a converter is for the ratios: one of the module's kernels, or a peer.
-enum class role { kernel, iconv, iconv_translit, plugin, icu };
+// Toward Big5 the plug-in's conversions are two steps, the C library's into
+// its internal form (WCHAR_T) and ours from it; three rows measure what that
+// chain allows: libc_step, the C library's step alone (it writes UCS-4);
+// libc_chain, the same step followed by the library's own step to UCS-2LE (a
+// plain pack of 2 bytes a character, as many as a hanzi takes in Big5);
+// plugin_step, our step alone (from WCHAR_T, on UCS-4LE input).
+enum class role { kernel, iconv, iconv_translit, plugin, icu, libc_step, libc_chain, plugin_step };
+
+// Whether a converter of that role writes the pair's target code set (the
+// references of the plug-in's chain may write another, and are left out of
+// the texts with unmappable characters).
+bool writes_target(role r) { return r != role::libc_step && r != role::libc_chain; }
+bool chain_reference(role r) { return !writes_target(r) || r == role::plugin_step; }
 
 enum class code_set { ucs4le, utf8, big5 };
 
@@ -270,6 +282,7 @@ public:
             for (const entrant &e : entrants_) {
                 if (e.pair != in.pair || !e.conv->does(in.how, in.t->mix.unmappable != 0) || (!in.everyone && !e.fast))
                     continue;
+                if (chain_reference(e.what) && in.t->mix.unmappable != 0) continue;
                 cases_.push_back({&in, &e, floor_kind::copy, calls::one, {}});
                 if (in.everyone) cases_.push_back({&in, &e, floor_kind::copy, calls::small, {}});
             }
@@ -291,7 +304,7 @@ public:
         std::string reference;
         const input *last = nullptr;
         for (bench_case &c : cases_) {
-            if (c.who == nullptr) {
+            if (c.who == nullptr || !writes_target(c.who->what)) {
                 run(c);
                 continue;
             }
@@ -609,6 +622,44 @@ std::optional<pair_modules> open_pair(const options &o, size_t index)
     return m;
 }
 
+// The plug-in's two-step conversions toward BIG5-GI against what their
+// first step, the C library's, allows: in one call, the chain no slower
+// than its two steps alone, and the library's BIG5 against its first step
+// alone, the most the plug-in's ratio to it can be (held to the plug-in's
+// target); in one call and in 4 KiB calls, where the first step converts a
+// whole buffer again and again, the chain no slower than the library's same
+// step followed by its own plain step to UCS-2LE.
+std::vector<target> chain_targets(const bench_run &b, const std::vector<pair_modules> &pairs, const std::string &real)
+{
+    std::vector<target> targets;
+    for (const pair_modules &m : pairs) {
+        const pair_kind &p = *m.kind;
+        if (p.to != code_set::big5 || std::strcmp(p.plugin_to, "BIG5-GI") != 0) continue;
+        for (const std::string &text : {std::string("chinese"), real}) {
+            const input *in = b.find_input(text + p.suffix, "cache");
+            const input *wide = b.find_input(text, "cache"); // the same text in UCS-4LE (WCHAR_T)
+            if (in == nullptr || b.peer_median(*in, role::plugin) == 0) continue;
+            const double chain = b.peer_median(*in, role::plugin), first = b.peer_median(*in, role::libc_step);
+            const double ours = wide ? b.peer_median(*wide, role::plugin_step) : 0;
+            const std::string sum = in->label + ", one call: iconv BIG5-GI time / its two steps alone";
+            targets.push_back(ours > 0 ? target::at_most(sum, chain / (first + ours), 1.1)
+                                       : target::not_measured(sum, 1.1, false, "no UCS-4LE pair (--pairs)"));
+            targets.push_back(target::at_least(in->label + ", one call: iconv time / iconv to WCHAR_T time "
+                                                           "(plug-in's most)",
+                                               b.peer_median(*in, role::iconv) / first,
+                                               p.from == code_set::utf8 ? 5 : 3));
+            for (calls mode : {calls::one, calls::small}) {
+                if (mode == calls::small && text != "chinese") continue;
+                targets.push_back(target::at_most(
+                    in->label + (mode == calls::one ? ", one call" : ", 4 KiB calls") +
+                        ": iconv BIG5-GI time / iconv to UCS-2LE time",
+                    b.peer_median(*in, role::plugin, mode) / b.peer_median(*in, role::libc_chain, mode), 1));
+            }
+        }
+    }
+    return targets;
+}
+
 // Every target that this run can measure, as ratios of medians of the run,
 // grouped by what they measure.
 std::vector<target> collect_targets(const bench_run &b, const std::vector<pair_modules> &pairs, const std::string &real,
@@ -709,6 +760,8 @@ std::vector<target> collect_targets(const bench_run &b, const std::vector<pair_m
     }
     add(target::not_measured("Python codec big5-gi speed / Python's big5 speed", 3, true,
                              "timed by bench/python_codec.py"));
+    group = "the plug-in's chain toward Big5 against the C library's first step";
+    for (target &t : chain_targets(b, pairs, real)) add(std::move(t));
     return targets;
 }
 
@@ -741,8 +794,15 @@ lineup line_up(const options &o, const std::vector<pair_modules> &pairs)
         const pair_kind &p = *m.kind;
         add_peer(open_iconv(p.iconv_from, p.iconv_to, "iconv"), role::iconv, m.index);
         if (m.index == 0) add_peer(open_iconv_translit(), role::iconv_translit, m.index);
-        if (!o.gconv_dir.empty())
+        if (!o.gconv_dir.empty()) {
             add_peer(open_iconv(p.plugin_from, p.plugin_to, "iconv BIG5-GI"), role::plugin, m.index);
+            if (p.to == code_set::big5) {
+                add_peer(open_iconv(p.iconv_from, "WCHAR_T", "iconv to WCHAR_T"), role::libc_step, m.index);
+                add_peer(open_iconv(p.iconv_from, "UCS-2LE", "iconv to UCS-2LE"), role::libc_chain, m.index);
+                if (p.from == code_set::ucs4le)
+                    add_peer(open_iconv("WCHAR_T", p.plugin_to, "plug-in step"), role::plugin_step, m.index);
+            }
+        }
         add_peer(open_icu(p.icu_from, p.icu_to), role::icu, m.index);
     }
     return l;
@@ -758,6 +818,7 @@ public:
         : module_(module)
     {
         auto asked = [&](const entrant &e) {
+            if (!writes_target(e.what)) return false;
             return e.what != role::kernel || e.conv == &pairs_module(pairs, e.pair);
         };
         for (const entrant &e : entrants) {
@@ -938,7 +999,8 @@ void print_header(const options &o, const std::vector<pair_modules> &pairs, cons
     for (unmappable how : {unmappable::question, unmappable::hex}) {
         std::printf("  %s:", how == unmappable::hex ? "hex" : "\"?\"");
         for (const entrant &e : entrants)
-            if (e.pair == 0 && (e.conv == module || e.what != role::kernel) && e.conv->does(how, true))
+            if (e.pair == 0 && (e.conv == module || e.what != role::kernel) && !chain_reference(e.what) &&
+                e.conv->does(how, true))
                 std::printf(" %s: %s;", e.conv->name(), e.conv->unmappable_note(how));
         std::printf("\n");
     }
