@@ -173,27 +173,30 @@ int status_of(outcome o)
     return __GCONV_ILLEGAL_INPUT;
 }
 
-// A loss under //IGNORE is reported by the first call that ends with all of
-// its input converted; one that ends with the output full keeps it for the
-// next. A reset forgets it.
+// A descriptor's flags, in the low bits of __count; a reset clears them.
+//   DROPPED_UNREPORTED  //IGNORE dropped something: the first call that ends
+//                       with all of its input converted reports the loss;
+//                       one that ends with the output full keeps it for the
+//                       next.
+//   STOPPED_ILLEGAL     the last call stopped at an illegal character: the
+//                       next starts with short engine calls
+//                       (buffers::short_calls).
 constexpr int DROPPED_UNREPORTED = 1;
+constexpr int STOPPED_ILLEGAL = 2;
 
-bool dropped_unreported(const __gconv_step_data *data)
-{
-    return (data->__statep->__count & DROPPED_UNREPORTED) != 0;
-}
+bool state_flag(const __gconv_step_data *data, int flag) { return (data->__statep->__count & flag) != 0; }
 
-void set_dropped_unreported(__gconv_step_data *data, bool dropped)
+void set_state_flag(__gconv_step_data *data, int flag, bool on)
 {
-    if (dropped) {
-        data->__statep->__count |= DROPPED_UNREPORTED;
+    if (on) {
+        data->__statep->__count |= flag;
     } else {
-        data->__statep->__count &= ~DROPPED_UNREPORTED;
+        data->__statep->__count &= ~flag;
     }
 }
 
 // The letter held between buffers toward BIG5-HKSCS-GI (its code point,
-// below 0x100), in the bits of __count above the flag.
+// below 0x100), in the bits of __count above the flags.
 constexpr int HELD_SHIFT = 8;
 
 inc held_letter(const __gconv_step_data *data)
@@ -278,7 +281,7 @@ GI_GCONV_EXPORT int gconv(__gconv_step *step, __gconv_step_data *data, const uns
     // The end of a text (1) or a reset (2): a letter held here is written
     // alone at the end of a text; the steps after ours may hold something.
     if (do_flush != 0) {
-        set_dropped_unreported(data, false);
+        set_state_flag(data, DROPPED_UNREPORTED | STOPPED_ILLEGAL, false);
         if (do_flush == 1 && held_letter(data) != 0) {
             const int status = write_held_letter(sd, step, data, irreversible, consume_incomplete);
             if (status != __GCONV_OK) return status;
@@ -292,14 +295,16 @@ GI_GCONV_EXPORT int gconv(__gconv_step *step, __gconv_step_data *data, const uns
     size_t uncounted = 0; // where the count goes when the library asks for none
     size_t *const irrev = irreversible != nullptr ? irreversible : &uncounted;
     unsigned char *outbuf = outbufstart != nullptr ? *outbufstart : data->__outbuf;
-    bool dropped = dropped_unreported(data);
+    bool dropped = state_flag(data, DROPPED_UNREPORTED);
     inc held = held_letter(data);
+    const bool short_calls = state_flag(data, STOPPED_ILLEGAL);
     int status;
     for (;;) {
         const unsigned char *const in_start = *inptrp;
         unsigned char *const out_start = outbuf;
         buffers b{in_start, inend, outbuf, data->__outbufend};
         b.held = held;
+        b.short_calls = short_calls;
         status = status_of(convert_buffer(*sd.engine, policy, sd.source_char_bytes, b));
         *inptrp = b.in;
         outbuf = b.out;
@@ -327,6 +332,7 @@ GI_GCONV_EXPORT int gconv(__gconv_step *step, __gconv_step_data *data, const uns
                 if (taken != outbuf) {
                     b = buffers{in_start, inend, out_start, const_cast<unsigned char *>(taken)};
                     b.held = held;
+                    b.short_calls = short_calls;
                     convert_buffer(*sd.engine, policy, sd.source_char_bytes, b);
                     *inptrp = b.in;
                     // The next step stopped inside one of our characters.
@@ -343,6 +349,7 @@ GI_GCONV_EXPORT int gconv(__gconv_step *step, __gconv_step_data *data, const uns
         outbuf = data->__outbuf;
     }
     set_held_letter(data, held);
+    set_state_flag(data, STOPPED_ILLEGAL, status == __GCONV_ILLEGAL_INPUT);
 
     // As the library's own converters do, a text from which //IGNORE dropped
     // anything ends with an error once all of it is converted, so that the
@@ -351,7 +358,7 @@ GI_GCONV_EXPORT int gconv(__gconv_step *step, __gconv_step_data *data, const uns
         status = __GCONV_ILLEGAL_INPUT;
         dropped = false;
     }
-    set_dropped_unreported(data, dropped);
+    set_state_flag(data, DROPPED_UNREPORTED, dropped);
     ++data->__invocation_counter;
     return status;
 }

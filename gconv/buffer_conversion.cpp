@@ -31,8 +31,10 @@ namespace gi_gconv {
 namespace {
 
 // The input of one engine call when a character without an identical target
-// is an error: short at first, for a caller that calls again after each such
-// character, then doubled after each call without one up to the largest.
+// is an error: the largest at once, but short at first after a conversion
+// that stopped at an illegal character (b.short_calls), for a caller that
+// calls again after each such character, then doubled after each call
+// without one up to the largest.
 constexpr size_t STRICT_CALL_FIRST_BYTES = 256;
 constexpr size_t STRICT_CALL_MAX_BYTES = 16384;
 
@@ -224,7 +226,7 @@ outcome convert_run(const conv_state &opened, error_policy policy, size_t source
 outcome convert_in_calls(conv_state &st, error_policy policy, size_t source_char_bytes, buffers &b)
 {
     const bool strict = !policy.ignore && !policy.translit;
-    size_t strict_call_bytes = STRICT_CALL_FIRST_BYTES;
+    size_t strict_call_bytes = b.short_calls ? STRICT_CALL_FIRST_BYTES : STRICT_CALL_MAX_BYTES;
     for (;;) {
         const unsigned char *const in0 = b.in;
         unsigned char *const out0 = b.out;
