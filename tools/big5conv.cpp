@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -166,7 +167,8 @@ modules are looked up in %s
 (the environment variable %s names another directory).
 
 -j takes effect for regular files of at least 1 MiB converted by a module
-between UCS-4LE, UTF-8, BIG5, CP950 and BIG5-HKSCS without --restore-hex;
+between UCS-4LE, UTF-8, BIG5, CP950 and BIG5-HKSCS, or chained from one of
+these into an output code set without shift states, without --restore-hex;
 the output, messages and exit status are the same as on one thread.
 While a long conversion runs, its progress is shown on standard error if
 that is a terminal (and the output is not), unless -q or -s is given.
@@ -629,8 +631,6 @@ void note_replaced(const options &o, const counts &n, size_t unit, const std::st
                      plural(count, "input byte", "input bytes").c_str(), what);
 }
 
-using conversion_ptr = std::unique_ptr<gi_host_conv, void (*)(gi_host_conv *)>;
-
 // The conversion of a run and the code sets it is between.
 struct run_conversion {
     conversion_ptr cv;
@@ -638,6 +638,7 @@ struct run_conversion {
     std::string source;   // what the module reads (canonical)
     std::string target;
     std::unique_ptr<chained_output> chained;  // the output side of a chain, or null
+    std::function<chain_halves()> open_chain;  // for a chain: opens its halves again
 };
 
 // The code sets this converter reads or writes itself: UTF-8, UCS-4LE and
@@ -658,6 +659,9 @@ std::unique_ptr<chained_output> open_output_side(const options &o, const offer &
     options only_unmappable = o;
     only_unmappable.illegal = illegal_action::fail;
     only_unmappable.restore_hex = 0;
+    // Escapes name the bytes of the input, which the converter knows: the
+    // module drops the character, and the converter escapes it.
+    if (o.unmappable == unmappable_action::hex) only_unmappable.unmappable = unmappable_action::fail;
     gi_host_conv *cv = gi_host_open("UCS-4LE", t.c_str(), module_flags(only_unmappable));
     if (cv == nullptr) throw failure("cannot convert from UCS-4LE to " + o.to + ": " + gi_host_last_error());
     return std::make_unique<chained_output>(cv, t, what);
@@ -666,6 +670,23 @@ std::unique_ptr<chained_output> open_output_side(const options &o, const offer &
 // A conversion that no module does, with our code set on at least one side:
 // our module from the input's code set into UCS-4LE, or the C library's
 // decoder alone, then our module or the C library into the output's.
+// The halves of a chain from f into t (canonical names) as open_chain
+// chooses them: our module into UCS-4LE where one reads f, else the C
+// library's decoder alone (input null); our module or the C library from
+// UCS-4LE into t, unless t is UCS-4LE (output null).
+chain_halves open_halves(const options &o, const offer &ours, const std::string &f, const std::string &t)
+{
+    chain_halves h;
+    if (ours.has(f, "UCS-4LE")) {
+        options only_illegal = o;
+        only_illegal.unmappable = unmappable_action::replace;
+        h.input.reset(gi_host_open(f.c_str(), "UCS-4LE", module_flags(only_illegal)));
+        if (!h.input) throw failure("cannot convert from " + o.from + " to UCS-4LE: " + gi_host_last_error());
+    }
+    if (t != "UCS-4LE") h.output = open_output_side(o, ours, t);
+    return h;
+}
+
 run_conversion open_chain(const options &o)
 {
     const offer ours;
@@ -677,19 +698,14 @@ run_conversion open_chain(const options &o)
                       "(iconv converts between the C library's code sets)");
     }
     if (t != "UCS-4LE" && !ours.has("UCS-4LE", t) && !c_library_encodes(o.to)) throw cannot_convert(o);
-    run_conversion c{conversion_ptr(nullptr, gi_host_close), "", "UCS-4LE", t, nullptr};
-    if (ours.has(f, "UCS-4LE")) {
-        options only_illegal = o;
-        only_illegal.unmappable = unmappable_action::replace;
+    if (!ours.has(f, "UCS-4LE") && !c_library_decodes(o.from)) throw cannot_convert(o);
+    chain_halves h = open_halves(o, ours, f, t);
+    run_conversion c{std::move(h.input), "", "UCS-4LE", t, std::move(h.output), nullptr};
+    if (c.cv)
         c.source = f;
-        c.cv.reset(gi_host_open(f.c_str(), "UCS-4LE", module_flags(only_illegal)));
-        if (!c.cv) throw failure("cannot convert from " + o.from + " to UCS-4LE: " + gi_host_last_error());
-    } else if (c_library_decodes(o.from)) {
+    else
         c.decoded = o.from;
-    } else {
-        throw cannot_convert(o);
-    }
-    if (t != "UCS-4LE") c.chained = open_output_side(o, ours, t);
+    c.open_chain = [o, ours, f, t] { return open_halves(o, ours, f, t); };
     return c;
 }
 
@@ -710,7 +726,7 @@ bool module_converts(const options &o, const std::string &decoded)
 run_conversion open_conversion(options &o)
 {
     run_conversion c{conversion_ptr(nullptr, gi_host_close), decoded_by_c_library(o.from, o.to), "", canonical(o.to),
-                     nullptr};
+                     nullptr, nullptr};
     if (!module_converts(o, c.decoded) && gi_host_valid_name(o.from.c_str()) && gi_host_valid_name(o.to.c_str()))
         return open_chain(o);
     c.source = c.decoded.empty() ? canonical(o.from) : "UCS-4LE";
@@ -733,10 +749,26 @@ struct inputs_outcome {
     bool unopened = false;           // an input could not be opened
 };
 
+// How -j converts the large files of the run, if it may: hex restoration
+// holds characters from one to the next, and the code sets must be known to
+// cut well, and a chain's output side must encode in parts: otherwise the
+// parts of a file would not convert as the whole file does.
+std::optional<parallel_plan> parallel_plan_of(const options &o, const run_conversion &c)
+{
+    if (o.jobs == 1 || o.restore_hex != 0) return std::nullopt;
+    parallel_plan plan{c.source, c.target, module_flags(o), o.jobs, o.unmappable == unmappable_action::fail,
+                       o.dropping_fails, std::nullopt};
+    if (!c.open_chain) return c.decoded.empty() && c.cv && converts_in_parts(c.source, c.target) ? plan : std::optional<parallel_plan>();
+    plan.from = canonical(o.from);
+    if (!reads_in_parts(plan.from) || (c.chained && !c.chained->encodes_in_parts())) return std::nullopt;
+    plan.chain = chain_plan{c.source, c.decoded, o.illegal, o.unmappable == unmappable_action::hex, c.open_chain};
+    return plan;
+}
+
 // Converts each input in turn, large files on several threads where plan
-// allows it (parallel). As iconv(1) does, a file that cannot be opened is
-// reported and the others are converted; the run fails at the end.
-inputs_outcome convert_inputs(const options &o, text_converter &converter, parallel_plan plan, bool parallel,
+// is given. As iconv(1) does, a file that cannot be opened is reported and
+// the others are converted; the run fails at the end.
+inputs_outcome convert_inputs(const options &o, text_converter &converter, std::optional<parallel_plan> plan,
                               output_buffer &out, progress &meter)
 {
     inputs_outcome r;
@@ -750,10 +782,10 @@ inputs_outcome convert_inputs(const options &o, text_converter &converter, paral
             continue;
         }
         const input_file &in = *opened;
-        const std::optional<file_span> span = parallel ? parallel_input(in.fd()) : std::nullopt;
-        if (span) plan.threads = threads_for(o.jobs, span->size);
+        const std::optional<file_span> span = plan ? parallel_input(in.fd()) : std::nullopt;
+        if (span) plan->threads = threads_for(o.jobs, span->size);
         const std::optional<parallel_result> p =
-            span && plan.threads >= 2 ? convert_in_parallel(plan, in.fd(), *span, in.name(), out, meter) : std::nullopt;
+            span && plan->threads >= 2 ? convert_in_parallel(*plan, in.fd(), *span, in.name(), out, meter) : std::nullopt;
         if (!p) {
             converter.convert(in.fd(), in.name());
             continue;
@@ -809,17 +841,14 @@ int run(options o)
     text_converter converter(c.cv.get(), c.source, c.decoded, o.illegal, out, &meter, c.chained.get());
     if (o.unmappable == unmappable_action::fail) converter.stop_at_unmappable(c.target, o.restore_hex != 0);
     if (o.dropping_fails) converter.drop_illegal_noted();
+    if (o.unmappable == unmappable_action::hex) converter.escape_unmappable();
 
-    // Hex restoration holds characters from one to the next, and the code
-    // sets must be known to cut well: otherwise the chunks of a file would
-    // not convert as the whole file does.
-    const parallel_plan plan{c.source, c.target, module_flags(o), o.jobs, o.unmappable == unmappable_action::fail,
-                             o.dropping_fails};
-    const bool parallel =
-        o.jobs != 1 && c.decoded.empty() && !c.chained && c.cv && converts_in_parts(c.source, c.target) && o.restore_hex == 0;
+    if (o.jobs != 1 && !o.silent && c.chained && !c.chained->encodes_in_parts())
+        std::fprintf(stderr, "%s: %s keeps a shift state from one character to the next: converted on one thread\n",
+                     program, c.target.c_str());
     inputs_outcome r;
     try {
-        r = convert_inputs(o, converter, plan, parallel, out, meter);
+        r = convert_inputs(o, converter, parallel_plan_of(o, c), out, meter);
     } catch (const failure &) {
         // Standard output (and a device or FIFO named by -o) keeps what was
         // converted before the error; a file named by -o is left as it was.
@@ -839,10 +868,6 @@ int run(options o)
 
     counts n = converter.totals();
     n += r.parallel_totals;
-    if (c.chained) {
-        n.nonidentical_bytes += c.chained->replaced() * converter.unit();
-        n.transliterated += c.chained->transliterated();
-    }
     if (o.verbose) print_verbose(o, n, converter.unit(), r.notes, out.bytes_written());
     if (!o.silent && !o.verbose) note_replaced(o, n, converter.unit(), c.target);
     return ignore_status(o, n);

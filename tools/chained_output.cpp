@@ -2,6 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "tools/failure.h"
@@ -14,6 +17,34 @@ constexpr size_t ucs4_unit = 4;
 // A single character's output larger than this is a broken encoder.
 constexpr size_t max_output_buffer = size_t(1) << 24;
 
+// Characters of many scripts: an encoder that shifts between character sets
+// has some of them in a shifted one.
+constexpr char32_t probes[] = {0xE9, 0x416, 0x5D0, 0x627, 0xE01, 0x3042, 0x30A2, 0x4E00, 0xAC00, 0x20AC, 0xFF21};
+
+std::string ucs4le(std::u32string_view text)
+{
+    std::string s;
+    for (const char32_t c : text)
+        for (int i = 0; i < 4; ++i) s += static_cast<char>(c >> (8 * i) & 0xFF);
+    return s;
+}
+
+// A text encoded by a fresh encoder of the C library into `name`, and
+// ended; nothing where that fails (a character it lacks).
+std::optional<std::string> encode_alone(const std::string &name, std::u32string_view text)
+{
+    iconv_t cd = iconv_open(name.c_str(), "UCS-4LE");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    std::string in = ucs4le(text), out(64 + 16 * text.size(), '\0');
+    char *p = in.data(), *o = out.data();
+    size_t left = in.size(), room = out.size();
+    const bool ok = iconv(cd, &p, &left, &o, &room) != failed && iconv(cd, nullptr, nullptr, &o, &room) != failed;
+    iconv_close(cd);
+    if (!ok) return std::nullopt;
+    out.resize(static_cast<size_t>(o - out.data()));
+    return out;
+}
+
 } // namespace
 
 chained_output::chained_output(gi_host_conv *ours, std::string target, lacking what)
@@ -22,9 +53,9 @@ chained_output::chained_output(gi_host_conv *ours, std::string target, lacking w
 }
 
 chained_output::chained_output(const std::string &target, bool translit, lacking what)
-    : target_(target), what_(what)
+    : target_(target), translit_(translit), what_(what)
 {
-    cd_ = iconv_open((translit ? target + "//TRANSLIT" : target).c_str(), "UCS-4LE");
+    cd_ = iconv_open(c_library_name().c_str(), "UCS-4LE");
     if (cd_ == reinterpret_cast<iconv_t>(-1))
         throw failure("the C library cannot encode " + target + ": " + std::strerror(errno));
 }
@@ -92,6 +123,41 @@ size_t chained_output::encode(const char *ucs4, size_t len, output_buffer &out)
         }
     }
     return none;
+}
+
+// What the encoder writes for "A" at the start of a text is its preamble
+// and then the code of "A" (encodes_in_parts makes sure): both go.
+void chained_output::skip_preamble()
+{
+    if (ours_ != nullptr) return;
+    std::string a = ucs4le(U"A");
+    char scratch[256];
+    char *p = a.data(), *o = scratch;
+    size_t left = a.size(), room = sizeof scratch;
+    iconv(cd_, &p, &left, &o, &room);
+}
+
+// "A" is encoded alone and after itself, giving the preamble and the code
+// of "A"; then each probe character that the code set has must be written
+// alike alone, after "A" and after itself.
+bool chained_output::encodes_in_parts() const
+{
+    if (ours_ != nullptr) return true;
+    const std::string name = c_library_name();
+    const std::optional<std::string> a = encode_alone(name, U"A"), aa = encode_alone(name, U"AA");
+    if (!a || !aa || aa->size() <= a->size() || aa->compare(0, a->size(), *a) != 0) return false;
+    const std::string code_a = aa->substr(a->size());
+    if (a->size() < code_a.size() || a->compare(a->size() - code_a.size(), code_a.size(), code_a) != 0) return false;
+    const std::string preamble = a->substr(0, a->size() - code_a.size());
+    for (const char32_t c : probes) {
+        const std::optional<std::string> alone = encode_alone(name, std::u32string(1, c));
+        if (!alone) continue;
+        if (alone->compare(0, preamble.size(), preamble) != 0) return false;
+        const std::string code = alone->substr(preamble.size());
+        const std::u32string mixed{U'A', c, c, U'A', c};
+        if (encode_alone(name, mixed) != preamble + code_a + code + code + code_a + code) return false;
+    }
+    return true;
 }
 
 void chained_output::end(output_buffer &out)

@@ -39,17 +39,27 @@ public:
     // Ends the text: the shift state back to the initial one.
     void end(output_buffer &out);
     void stop_at_lacking() { what_ = lacking::stop; }
+    // For a part of a text that does not begin it (-j): what the encoder
+    // writes before the first character (a byte-order mark) is not written.
+    void skip_preamble();
+    // Whether parts of a text encoded apart, all but the first after
+    // skip_preamble, give what the whole text gives: the encoder writes a
+    // preamble and then each character alike wherever it stands, keeping no
+    // shift state (ISO-2022-JP, UTF-7 and the like do not).
+    bool encodes_in_parts() const;
 
     const std::string &target() const { return target_; }
     uint64_t replaced() const { return replaced_; }          // characters dropped or written as "?"
     uint64_t transliterated() const { return transliterated_; }
 
 private:
+    std::string c_library_name() const { return translit_ ? target_ + "//TRANSLIT" : target_; }
     size_t call(char **in, size_t *left, char **o, size_t *room);
 
     gi_host_conv *ours_ = nullptr;
     iconv_t cd_ = reinterpret_cast<iconv_t>(-1);
     std::string target_;
+    bool translit_ = false;
     lacking what_;
     uint64_t replaced_ = 0;
     uint64_t transliterated_ = 0;

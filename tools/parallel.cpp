@@ -72,8 +72,6 @@ constexpr uint64_t chunks_per_thread = 16;
 
 constexpr size_t failed = static_cast<size_t>(-1);
 
-using conversion_ptr = std::unique_ptr<gi_host_conv, void (*)(gi_host_conv *)>;
-
 conversion_ptr open_conversion(const parallel_plan &plan)
 {
     conversion_ptr cv(gi_host_open(plan.from.c_str(), plan.to.c_str(), plan.flags), gi_host_close);
@@ -297,7 +295,10 @@ public:
         try {
             c.out = work.block();
             const char *data = read(in, c.offset, c.len);
-            if (!convert_whole(data, c, work.block_size())) convert_in_slices(data, c, in.name);
+            if (plan_.chain)
+                convert_chained(data, c, in.name);
+            else if (!convert_whole(data, c, work.block_size()))
+                convert_in_slices(data, c, in.name);
         } catch (...) {
             c.error = std::current_exception();
         }
@@ -358,8 +359,29 @@ private:
     {
         c.used = 0;
         cv_ = open_conversion(plan_);
-        output_buffer mem(size_t(1) << 16);
+        output_buffer mem(slices_buffer);
         text_converter converter(cv_.get(), plan_.from, "", illegal_action::fail, mem);
+        gather(converter, mem, data, c, name);
+    }
+
+    // A part of a chained conversion, on halves of its own, gathered in
+    // memory; a part after the first without the output's preamble.
+    void convert_chained(const char *data, chunk &c, const std::string &name)
+    {
+        const chain_plan &chain = *plan_.chain;
+        const chain_halves halves = chain.open();
+        if (c.offset > 0 && halves.output) halves.output->skip_preamble();
+        output_buffer mem(slices_buffer);
+        text_converter converter(halves.input.get(), chain.source, chain.decoded, chain.illegal, mem, nullptr,
+                                 halves.output.get());
+        if (chain.escape_unmappable) converter.escape_unmappable();
+        gather(converter, mem, data, c, name);
+    }
+
+    // The part converted by converter into mem, as one thread converts it:
+    // the output, also that before a failure, in c.spilled.
+    void gather(text_converter &converter, output_buffer &mem, const char *data, chunk &c, const std::string &name)
+    {
         if (plan_.stop_unmappable) converter.stop_at_unmappable(plan_.to, false);
         if (plan_.drop_illegal_noted) converter.drop_illegal_noted();
         try {
@@ -372,6 +394,8 @@ private:
         c.spilled = mem.take_memory();
         totals_ += converter.totals();
     }
+
+    static constexpr size_t slices_buffer = size_t(1) << 16;
 
     const parallel_plan &plan_;
     conversion_ptr cv_;
@@ -441,13 +465,15 @@ void inject_input_fault(int fd, const file_span &span)
 
 } // namespace
 
+bool reads_in_parts(const std::string &code_set)
+{
+    return code_set == "UCS-4LE" || code_set == "UTF-8" || code_set == "BIG5" || code_set == "CP950" ||
+           code_set == "BIG5-HKSCS";
+}
+
 bool converts_in_parts(const std::string &from, const std::string &to)
 {
-    const auto known = [](const std::string &code_set) {
-        return code_set == "UCS-4LE" || code_set == "UTF-8" || code_set == "BIG5" || code_set == "CP950" ||
-               code_set == "BIG5-HKSCS";
-    };
-    return known(from) && known(to);
+    return reads_in_parts(from) && reads_in_parts(to);
 }
 
 std::optional<file_span> parallel_input(int fd)
@@ -485,7 +511,9 @@ std::optional<parallel_result> convert_in_parallel(const parallel_plan &plan, in
     const auto threads = static_cast<unsigned>(std::min<size_t>(plan.threads, chunks.size()));
 
     std::vector<std::unique_ptr<worker>> workers;
-    for (unsigned i = 0; i < threads; ++i) workers.push_back(std::make_unique<worker>(plan, open_conversion(plan)));
+    for (unsigned i = 0; i < threads; ++i)
+        workers.push_back(std::make_unique<worker>(
+            plan, plan.chain ? conversion_ptr(nullptr, gi_host_close) : open_conversion(plan)));
     const source in{fd, span.start, map.get(), name, step * threads};
     job work(std::move(chunks), size_t(threads) * chunks_ahead_per_thread, longest * growth(plan.from, plan.to));
 

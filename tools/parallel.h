@@ -13,9 +13,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "host/gi_host.h"
+#include "tools/chained_output.h"
 #include "tools/output.h"
 #include "tools/progress.h"
 #include "tools/text_converter.h"
@@ -35,6 +39,9 @@ constexpr uint64_t parallel_min_size = uint64_t(1) << 20;
 // keeps nothing from one character to the next and writes nothing at the
 // end of a text (UCS-4LE, UTF-8, Big5).
 bool converts_in_parts(const std::string &from, const std::string &to);
+// Whether text of `code_set` (a canonical name) may be cut into parts: its
+// reader is known (UCS-4LE, UTF-8, Big5).
+bool reads_in_parts(const std::string &code_set);
 
 // The part of a file that one read after another would read: from the
 // file offset of fd to the end.
@@ -52,6 +59,25 @@ std::optional<file_span> parallel_input(int fd);
 // memory keep busy (automatic_threads). 1: convert on this thread.
 unsigned threads_for(unsigned jobs, uint64_t size);
 
+using conversion_ptr = std::unique_ptr<gi_host_conv, void (*)(gi_host_conv *)>;
+
+// The two halves of a chained conversion, as text_converter takes them.
+struct chain_halves {
+    conversion_ptr input{nullptr, gi_host_close};  // null: the C library decodes
+    std::unique_ptr<chained_output> output;        // null: UCS-4LE is the output
+};
+
+// A chained conversion, whose parts are converted each by halves of their
+// own (open), as text_converter converts the whole on one thread; the
+// output side must encode in parts (chained_output::encodes_in_parts).
+struct chain_plan {
+    std::string source;   // as text_converter takes them
+    std::string decoded;
+    illegal_action illegal = illegal_action::fail;
+    bool escape_unmappable = false;  // as text_converter::escape_unmappable
+    std::function<chain_halves()> open;  // called on any thread
+};
+
 struct parallel_plan {
     std::string from;  // code sets (canonical names) and behaviour flags of the conversions
     std::string to;
@@ -59,6 +85,9 @@ struct parallel_plan {
     unsigned threads = 2;
     bool stop_unmappable = false;  // as text_converter::stop_at_unmappable (flags then have NONID_DROP)
     bool drop_illegal_noted = false;  // as text_converter::drop_illegal_noted (flags then lack ILSEQ_DROP)
+    // A chained conversion: `from` is the code set of the file, what it is
+    // cut as; flags are not used.
+    std::optional<chain_plan> chain;
 };
 
 struct parallel_result {

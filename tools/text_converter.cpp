@@ -38,6 +38,13 @@ constexpr size_t failed = static_cast<size_t>(-1);
 
 std::string at_offset(uint64_t offset) { return "byte offset " + std::to_string(offset); }
 
+// The value of the UCS-4LE character at c.
+uint32_t ucs4_value(const char *c)
+{
+    const auto *u = reinterpret_cast<const unsigned char *>(c);
+    return u[0] | u[1] << 8 | u[2] << 16 | static_cast<uint32_t>(u[3]) << 24;
+}
+
 #ifdef BIG5CONV_INPUT_FAULTS
 // For the test of a file that shrinks while one thread reads it: with the
 // environment variable BIG5CONV_TEST_INPUT_FAULT set to "shrink", the file
@@ -297,6 +304,23 @@ bool text_converter::drop_from_now_on()
     return true;
 }
 
+void text_converter::escape_unmappable()
+{
+    if (chained_ == nullptr) return;
+    chained_->stop_at_lacking();
+    escape_unmappable_ = true;
+}
+
+counts text_converter::totals() const
+{
+    counts n = counts_;
+    if (chained_ != nullptr) {
+        n.nonidentical_bytes += chained_->replaced() * unit_;
+        n.transliterated += chained_->transliterated();
+    }
+    return n;
+}
+
 void text_converter::stop_at_unmappable(const std::string &target, bool hold_back)
 {
     if (chained_ != nullptr) {
@@ -433,9 +457,13 @@ void text_converter::convert(const read_function &read_some, const std::string &
 void text_converter::convert_block(const char *data, size_t len, const std::string &name, uint64_t base)
 {
     name_ = name;
-    if (const size_t unfed = feed(data, len, origin{base}); unfed != 0)
-        throw incomplete_at_end(name, base + len - unfed);
-    counts_.units_read += len / unit_;
+    if (decoding()) {
+        if (const size_t rest = decode(data, len, base); rest != 0) throw incomplete_at_end(name, base + len - rest);
+    } else {
+        if (const size_t unfed = feed(data, len, origin{base}); unfed != 0)
+            throw incomplete_at_end(name, base + len - unfed);
+        counts_.units_read += len / unit_;
+    }
     end_text();
 }
 
@@ -480,33 +508,67 @@ size_t text_converter::module_call(const char **in, size_t *left, char **o, size
 // Hands what cv just wrote (from mark on) to the second half of the chain;
 // where a character that the output lacks stops the text, the failure names
 // it and the input offset of the character it came from, of the consumed
-// bytes at start.
+// bytes at start; where such characters are escaped, their escapes take
+// their place and the rest follows.
 void text_converter::pass_on(const origin &where, const char *data, const char *start, size_t consumed, char *mark)
 {
-    const size_t len = static_cast<size_t>(out_.pos() - mark);
-    const size_t index = chained_->encode(mark, len, final_);
+    const char *const end = out_.pos();
+    for (const char *ucs4 = mark;;) {
+        const size_t index = chained_->encode(ucs4, static_cast<size_t>(end - ucs4), final_);
+        if (index == chained_output::none) break;
+        const size_t at = static_cast<size_t>(ucs4 - mark) / 4 + index;
+        located ch;
+        if (data != nullptr) {
+            ch = locate(where, data, start, consumed, at);
+        } else { // held back by cv until the end of the text
+            ch.bytes = mark + 4 * at;
+            ch.len = 4;
+            ch.cp = ucs4_value(ch.bytes);
+        }
+        char name[16];
+        std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(ch.cp));
+        if (!escape_unmappable_) throw lacking_at(name, ch.offset);
+        write_escapes(ch);
+        ucs4 = mark + 4 * (at + 1);
+    }
     out_.advance_to(mark);
-    if (index == chained_output::none) return;
-    uint32_t cp = 0;
-    const uint64_t offset = data != nullptr ? locate(where, data, start, consumed, index, cp) : 0;
-    char name[16];
-    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(cp));
-    throw lacking_at(name, offset);
 }
 
-// The input offset of the character whose output is UCS-4 character
-// `index` of what cv wrote for the consumed bytes at start, and that
-// character: cv, reset, is fed them again a character at a time.
-uint64_t text_converter::locate(const origin &where, const char *data, const char *start, size_t consumed,
-                                size_t index, uint32_t &cp)
+// The "NI--" escapes of a character's input bytes, encoded into the output.
+void text_converter::write_escapes(const located &ch)
 {
-    const auto code_point = [](const unsigned char *u) {
-        return u[0] | u[1] << 8 | u[2] << 16 | static_cast<uint32_t>(u[3]) << 24;
-    };
-    if (cv_ == nullptr) {
-        cp = code_point(reinterpret_cast<const unsigned char *>(start) + 4 * index);
-        return offset_of(where, static_cast<size_t>(start - data) + 4 * index);
+    static const char hex[] = GI_HEX_DIGITS;
+    std::string text;
+    for (size_t i = 0; i < ch.len; ++i) {
+        const auto b = static_cast<unsigned char>(ch.bytes[i]);
+        for (const char c : std::string(GI_NON_ID_ESCAPE_PREFIX) + hex[b >> 4] + hex[b & 0xF])
+            text += std::string{c, '\0', '\0', '\0'};
     }
+    if (chained_->encode(text.data(), text.size(), final_) != chained_output::none)
+        throw failure(name_ + ": the escapes of the character at " + at_offset(ch.offset) + " are not in " +
+                      chained_->target());
+    counts_.nonidentical_bytes += unit_ == 4 ? 4 : ch.len;
+}
+
+// The character whose output is UCS-4 character `index` of what cv wrote
+// for the consumed bytes at start: its input offset and bytes and its code
+// point. cv, reset, is fed them again a character at a time.
+text_converter::located text_converter::locate(const origin &where, const char *data, const char *start,
+                                               size_t consumed, size_t index)
+{
+    // The input bytes from the character at x (of what came from where)
+    // to the one at next.
+    const auto span = [&](size_t x, size_t next, uint32_t cp) {
+        located ch;
+        ch.offset = offset_of(where, x);
+        const uint64_t after = offset_of(where, next);
+        ch.bytes = (where.source != nullptr ? where.source : data) + (ch.offset - where.base);
+        ch.len = static_cast<size_t>(after > ch.offset ? after - ch.offset : 0);
+        ch.cp = cp;
+        return ch;
+    };
+    const size_t from = static_cast<size_t>(start - data);
+    if (cv_ == nullptr) return span(from + 4 * index, from + 4 * (index + 1), ucs4_value(start + 4 * index));
     char sink[max_output_per_char];
     char *o = sink;
     size_t room = sizeof sink;
@@ -524,15 +586,14 @@ uint64_t text_converter::locate(const origin &where, const char *data, const cha
             break;
         }
         const size_t chars = static_cast<size_t>(o - sink) / 4;
-        if (seen + chars > index) {
-            cp = code_point(reinterpret_cast<const unsigned char *>(sink) + 4 * (index - seen));
-            return offset_of(where, static_cast<size_t>(ch - data));
-        }
+        if (seen + chars > index)
+            return span(static_cast<size_t>(ch - data), static_cast<size_t>(p - data),
+                        ucs4_value(sink + 4 * (index - seen)));
         seen += chars;
         if (p == ch) break;
         ch = p;
     }
-    return offset_of(where, static_cast<size_t>(start - data));
+    return span(from, from, 0);
 }
 
 } // namespace big5conv

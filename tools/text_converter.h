@@ -101,8 +101,13 @@ public:
     // Illegal input that cv reports (EILSEQ) is dropped, and noted in
     // illegal_dropped: from the first on, cv drops it itself (ILSEQ_DROP).
     void drop_illegal_noted() { drop_noted_ = true; }
+    // Where chained: a character the output lacks is written as the "NI--"
+    // escapes of its bytes in the input, as a module that reads the input
+    // writes them, encoded into the output code set.
+    void escape_unmappable();
 
-    const counts &totals() const { return counts_; }
+    // What was read and converted, the chained output side's counts too.
+    counts totals() const;
     // The bytes of one character of cv's source where they are fixed (4 for
     // UCS-4), else 1: what units_read counts.
     size_t unit() const { return unit_; }
@@ -120,8 +125,14 @@ private:
     bool decoding() const { return decoder_ != reinterpret_cast<iconv_t>(-1); }
     size_t module_call(const char **in, size_t *left, char **o, size_t *room);
     void pass_on(const origin &where, const char *data, const char *start, size_t consumed, char *mark);
-    uint64_t locate(const origin &where, const char *data, const char *start, size_t consumed, size_t index,
-                    uint32_t &cp);
+    struct located {
+        uint64_t offset = 0;        // in the input
+        const char *bytes = nullptr; // the character's bytes in the input, where known
+        size_t len = 0;
+        uint32_t cp = 0;
+    };
+    located locate(const origin &where, const char *data, const char *start, size_t consumed, size_t index);
+    void write_escapes(const located &ch);
     failure lacking_at(const std::string &what, uint64_t offset) const;
 
     gi_host_conv *cv_;
@@ -144,6 +155,7 @@ private:
     bool always_search_ = false;
     const char *search_end_ = nullptr;  // while feeding a character at a time: up to here
     bool drop_noted_ = false;
+    bool escape_unmappable_ = false;
 };
 
 } // namespace big5conv

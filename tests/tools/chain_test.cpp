@@ -4,7 +4,9 @@
 // UCS-4LE to and from any code set the C library knows; and the pairs
 // without our code set on either side, refused.
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -50,6 +52,21 @@ TEST_P(Chain, ConvertsAcrossTheChainWithTheOptionsOfEitherSide)
          "big5conv: what could not be converted was dropped (//IGNORE; -c drops it with exit status 0)\n"},
         {"//TRANSLIT is the C library's", {"-f", "BIG5", "-t", "ISO-8859-1//TRANSLIT"}, "A\xA4\x40" "B", "A?B", 0,
          ""},
+        {"--unmappable=replace", {"-f", "BIG5", "-t", "ISO-8859-1", "--unmappable=replace"}, "A\xA4\x40" "B",
+         "A?B", 0, "big5conv: characters that ISO-8859-1 lacks (1 input byte) written as \"?\"\n"},
+        {"--unmappable=drop", {"-f", "BIG5", "-t", "ISO-8859-1", "--unmappable=drop", "-s"}, "A\xA4\x40" "B", "AB",
+         0, ""},
+        // Escapes name the character's bytes in the input, as a module that
+        // reads it writes them, encoded by the C library.
+        {"--unmappable=hex of big5", {"-f", "BIG5", "-t", "ISO-8859-1", "--unmappable=hex"},
+         "A\xA4\x40\xA4\x41" "B", "ANI--A4NI--40NI--A4NI--41B", 0, ""},
+        {"--unmappable=hex of utf-8", {"-f", "UTF-8", "-t", "ISO-8859-1", "--unmappable=hex"}, "\xC3\xA9\xE4\xB8\x80",
+         "\xE9NI--E4NI--B8NI--80", 0, ""},
+        {"--unmappable=hex of ucs-4le", {"-f", "UCS-4LE", "-t", "ISO-8859-1", "--unmappable=hex"},
+         "a\0\0\0\x00\x4E\0\0"s, "aNI--00NI--4ENI--00NI--00", 0, ""},
+        {"--unmappable=hex written in ucs-2le", {"-f", "UTF-8", "-t", "UCS-2LE", "--unmappable=hex"},
+         "\xF0\x9F\x98\x80", "N\0I\0-\0-\0F\0" "0\0N\0I\0-\0-\0" "9\0F\0N\0I\0-\0-\0" "9\0" "8\0N\0I\0-\0-\0" "8\0" "0\0"s,
+         0, ""},
         {"illegal Big5 at its offset", {"-f", "BIG5", "-t", "UTF-16LE"}, "ab\xFF", "a\0b\0"s, 1,
          "big5conv: standard input: illegal input at byte offset 2\n"},
         {"illegal Big5 dropped", {"-f", "BIG5", "-t", "UTF-16LE", "--illegal=drop"}, "a\xFF" "b", "a\0b\0"s, 0, ""},
@@ -109,4 +126,129 @@ TEST_P(Chain, AWholeTextConvertsAsItsUtf8Does)
     const run_result copy = run(GetParam(), {"-f", "BIG5", "-t", "BIG5", "-o", (tmp / "copy").string()}, big5);
     EXPECT_EQ(copy.status, 0) << copy.err;
     EXPECT_TRUE(read_file(tmp / "copy") == big5);
+}
+
+namespace {
+
+// The same text in each input code set: Latin lines, then Chinese, long
+// enough for many of the small parts the test copy cuts.
+struct chain_text {
+    const char *code_set;
+    std::string text;
+    std::string illegal;  // a character that is not valid in the code set
+    std::string cut;      // the start of a character, for the end of the text
+};
+
+std::vector<chain_text> chain_texts()
+{
+    const std::string latin = repeat("Latin line\n", 20);
+    const auto both = [&](const std::string &ascii, const char *zh) { return ascii + repeat(fixture(zh), 20); };
+    std::string latin_ucs4;
+    for (const char c : latin) latin_ucs4 += ucs4({static_cast<char32_t>(c)});
+    const std::string big5 = both(latin, "zh-TW.big5");
+    return {
+        {"BIG5", big5, "\xFF", "\xA4"},
+        {"CP950", big5, "\xFF", "\xA4"},
+        {"BIG5-HKSCS", big5, "\xFF", "\xA4"},
+        {"UTF-8", both(latin, "zh-TW.utf8.txt"), "\xFF", "\xE4\xB8"},
+        {"UCS-4LE", both(latin_ucs4, "zh-TW.ucs4le"), ucs4({0xD800}), "A\0"s},
+    };
+}
+
+// The text with the illegal character after its Latin lines and a few
+// lines of Chinese, or cut inside a character at its end.
+std::string spoilt(const chain_text &t, bool cut)
+{
+    if (cut) return t.text + t.cut;
+    std::string s = t.text;
+    return s.insert(s.size() * 3 / 4 / 4 * 4, t.illegal);
+}
+
+} // namespace
+
+// -j on a chained conversion: each part on halves of its own, a byte-order
+// mark for the first part only, and the output, messages and exit status
+// of one thread, for every option that decides what becomes of what
+// cannot be converted.
+TEST(ChainInParts, WritesWhatOneThreadWrites)
+{
+    const std::vector<std::pair<const char *, std::vector<const char *>>> pairs = {
+        {"BIG5", {"UTF-16", "UTF-16LE", "UTF-32", "UTF-8", "BIG5", "CP950", "ISO-8859-1"}},
+        {"CP950", {"UTF-16BE"}},
+        {"BIG5-HKSCS", {"UTF-16"}},
+        {"UTF-8", {"UTF-16", "UTF-8", "UCS-4LE", "ISO-8859-1"}},
+        {"UCS-4LE", {"UTF-16", "ISO-8859-1"}},
+    };
+    const std::vector<std::vector<std::string>> option_sets = {
+        {}, {"-c"}, {"--unmappable=replace"}, {"--unmappable=hex"}, {"//TRANSLIT"}, {"//IGNORE"},
+        {"--illegal=hex"}, {"--illegal=replace"},
+    };
+    temp_dir tmp;
+    const std::string file = (tmp / "text").string();
+    for (const chain_text &t : chain_texts()) {
+        const auto pair = std::find_if(pairs.begin(), pairs.end(), [&](const auto &p) { return p.first == std::string(t.code_set); });
+        for (const char *to : pair->second) {
+            for (const auto &options : option_sets) {
+                for (const char *input : {"whole", "illegal", "cut"}) {
+                    SCOPED_TRACE(std::string(t.code_set) + " to " + to + " " + ::testing::PrintToString(options) + " " + input);
+                    write_file(file, input == std::string("whole") ? t.text : spoilt(t, input == std::string("cut")));
+                    std::vector<std::string> args{"-f", t.code_set, "-t", to};
+                    for (const std::string &o : options) {
+                        if (o.rfind("//", 0) == 0) args[3] += o; else args.push_back(o);
+                    }
+                    const auto with_jobs = [&](const char *jobs) {
+                        std::vector<std::string> a = args;
+                        a.insert(a.end(), {"-j", jobs, file});
+                        return run(GI_TEST_BIG5CONV_SMALL_PARTS, a);
+                    };
+                    const run_result one = with_jobs("1"), four = with_jobs("4");
+                    EXPECT_EQ(four.status, one.status) << four.err;
+                    EXPECT_EQ(four.err, one.err);
+                    EXPECT_TRUE(four.out == one.out) << four.out.size() << " bytes against " << one.out.size();
+                }
+            }
+            // The rows above ran on several threads.
+            write_file(file, t.text);
+            const run_result verbose =
+                run(GI_TEST_BIG5CONV_SMALL_PARTS, {"-f", t.code_set, "-t", to, "-c", "-j", "4", "--verbose", file});
+            EXPECT_NE(verbose.err.find(" parts on 4 threads"), std::string::npos) << t.code_set << " to " << to << ": " << verbose.err;
+        }
+    }
+}
+
+// An output code set that keeps a shift state is written on one thread, and
+// the converter says so; each file is a text of its own, with its own
+// byte-order mark, also on several threads.
+TEST(ChainInParts, ShiftStatesOnOneThreadAndAMarkForEachFile)
+{
+    temp_dir tmp;
+    const std::string file = (tmp / "text").string();
+    write_file(file, chain_texts()[0].text);
+    const std::string note =
+        "big5conv: ISO-2022-JP keeps a shift state from one character to the next: converted on one thread\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string note;
+    } cases[] = {
+        {{"-t", "ISO-2022-JP"}, note},
+        {{"-t", "ISO-2022-JP", "-s"}, ""},
+        {{"-t", "UTF-7"}, "big5conv: UTF-7 keeps a shift state from one character to the next: converted on one thread\n"},
+        {{"-t", "UTF-16", file}, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        std::vector<std::string> args{"-f", "BIG5"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back(file);
+        const run_result one = run(GI_TEST_BIG5CONV_SMALL_PARTS, args);
+        args.insert(args.begin(), {"-j", "4"});
+        const run_result four = run(GI_TEST_BIG5CONV_SMALL_PARTS, args);
+        EXPECT_EQ(one.status, 0) << one.err;
+        EXPECT_EQ(four.status, 0) << four.err;
+        EXPECT_EQ(four.err, c.note);
+        EXPECT_TRUE(four.out == one.out) << four.out.size() << " bytes against " << one.out.size();
+    }
+    const std::string twice = run(GI_TEST_BIG5CONV_SMALL_PARTS, {"-j", "4", "-f", "BIG5", "-t", "UTF-16", file, file}).out;
+    EXPECT_EQ(twice.substr(0, 2), "\xFF\xFE");
+    EXPECT_EQ(twice.substr(twice.size() / 2, 2), "\xFF\xFE");
 }
