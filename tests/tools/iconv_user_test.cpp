@@ -2,7 +2,10 @@
 // as the default input, and messages that say what was wrong and what to do.
 // Run as root and, through tests/support/as-normal-user.sh, as nobody.
 
+#include <algorithm>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@
 
 #include "tests/tools/big5conv_process.h"
 
+using namespace std::string_literals;
 using namespace big5conv_test;
 
 namespace {
@@ -31,6 +35,14 @@ void expect_runs_as(const command_case &c)
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(c.status == 2 ? r.err.substr(0, r.err.find('\n') + 1) : r.err, c.err);
+}
+
+// Whether /usr/bin/iconv is the GNU C library's, the peer of the tables
+// of exit statuses.
+bool glibc_iconv()
+{
+    const run_result version = run("/usr/bin/iconv", {"--version"});
+    return version.status == 0 && version.out.find("GLIBC") != std::string::npos;
 }
 
 const std::map<std::string, std::string> c_locale{{"LC_ALL", "C"}};
@@ -99,9 +111,7 @@ TEST(IconvUser, UnmappableStopsAndSaysWhatWouldConvertIt)
 // where iconv is the GNU C library's.
 TEST(IconvUser, ExitStatusesAreThoseOfTheCLibrarysIconv)
 {
-    const run_result version = run("/usr/bin/iconv", {"--version"});
-    if (version.status != 0 || version.out.find("GLIBC") == std::string::npos)
-        GTEST_SKIP() << "no iconv(1) of the GNU C library";
+    if (!glibc_iconv()) GTEST_SKIP() << "no iconv(1) of the GNU C library";
     const struct {
         const char *what;
         std::string text;
@@ -124,6 +134,101 @@ TEST(IconvUser, ExitStatusesAreThoseOfTheCLibrarysIconv)
             const run_result theirs = run("/usr/bin/iconv", args, in.text);
             EXPECT_EQ(ours.status, theirs.status) << ours.err << " / " << theirs.err;
             EXPECT_EQ(ours.out, theirs.out);
+        }
+    }
+}
+
+namespace {
+
+// A row of the manual page's table of exit statuses: the conversion (the
+// heading above it), the options, and the statuses for a character the
+// output lacks, illegal input and a character cut short at the end.
+struct status_row {
+    std::string conversion;
+    std::string options;
+    int status[3];
+};
+
+std::vector<status_row> man_page_status_rows()
+{
+    std::ifstream page(fs::path(GI_TEST_SOURCE_DIR) / "man" / "big5conv.1");
+    std::vector<status_row> rows;
+    std::string line, conversion;
+    bool in_table = false;
+    while (std::getline(page, line)) {
+        for (size_t at; (at = line.find("\\-")) != std::string::npos;) line.replace(at, 2, "-");
+        if (line == ".TS") in_table = true;
+        if (line == ".TE") in_table = false;
+        if (!in_table || line.empty() || line[0] == '.' || line.rfind("T", 0) == 0 || line.back() == '.') continue;
+        std::vector<std::string> cells;
+        std::istringstream fields(line);
+        for (std::string cell; std::getline(fields, cell, '\t');) cells.push_back(cell);
+        if (cells.size() == 1) conversion = cells[0];
+        if (cells.size() == 4) rows.push_back({conversion, cells[0], {cells[1][0] - '0', cells[2][0] - '0', cells[3][0] - '0'}});
+    }
+    return rows;
+}
+
+// The arguments of a conversion with the options of a row: -c before -t
+// (a later option overrides the suffixes of -t), suffixes on the output
+// code set.
+std::vector<std::string> status_args(const std::string &from, const std::string &to, const std::string &options)
+{
+    std::vector<std::string> args{"-f", from};
+    std::string suffixes;
+    std::istringstream words(options);
+    for (std::string w; words >> w;) {
+        if (w.rfind("//", 0) == 0) suffixes += w;
+        else if (w != "(none)") args.push_back(w);
+    }
+    args.insert(args.end(), {"-t", to + suffixes});
+    return args;
+}
+
+} // namespace
+
+// The manual page's table of exit statuses is what this converter and the
+// C library's iconv(1) give, with the same output, also for chained
+// conversions (our Big5 side, the C library's other side); conversions the
+// table leaves out give what iconv gives for the same rows.
+TEST(IconvUser, TheManPagesStatusesAreThoseOfTheCLibrarysIconv)
+{
+    if (!glibc_iconv()) GTEST_SKIP() << "no iconv(1) of the GNU C library";
+    // Inputs both sides read alike: a character the output lacks (none where
+    // it has every one), illegal input, a character cut short at the end.
+    const struct {
+        const char *name;
+        const char *from;
+        const char *to;
+        std::string inputs[3];
+    } conversions[] = {
+        {"UTF-8 to BIG5", "UTF-8", "BIG5", {"caf\xC3\xA9 x\n", "a\xFF b\n", "a\xE4\xB8"}},
+        {"BIG5 to ISO-8859-1", "BIG5", "ISO-8859-1", {"a\xA4\x40" "b\n", "a\xFF b\n", "a\xA4"}},
+        {"BIG5 to UTF-16LE", "BIG5", "UTF-16LE", {"", "a\xFF b\n", "a\xA4"}},
+        {"BIG5 to UTF-16", "BIG5", "UTF-16", {"", "a\xA4\x40\xFF b\n", "a\xA4"}},
+        {"UTF-8 to ISO-8859-1", "UTF-8", "ISO-8859-1", {"a\xE4\xB8\x80 b\n", "a\xFF b\n", "a\xE4\xB8"}},
+        // (The C library's //IGNORE drops a value above 0x7FFFFFFF with exit
+        // status 0, other illegal input with 1; this converter fails both.)
+        {"UCS-4LE to ISO-8859-1", "UCS-4LE", "ISO-8859-1", {ucs4({'a', 0x4E00, 'b'}), "", "a\0\0\0a\0"s}},
+    };
+    const std::vector<status_row> rows = man_page_status_rows();
+    ASSERT_EQ(rows.size(), 12u);
+    for (const auto &c : conversions) {
+        const bool in_table = std::any_of(rows.begin(), rows.end(), [&](const status_row &r) { return r.conversion == c.name; });
+        for (const status_row &row : rows) {
+            if (in_table ? row.conversion != c.name : row.conversion != rows[0].conversion) continue;
+            for (int k = 0; k < 3; ++k) {
+                if (c.inputs[k].empty()) continue;
+                SCOPED_TRACE(std::string(c.name) + " " + row.options + " input " + std::to_string(k));
+                const std::vector<std::string> args = status_args(c.from, c.to, row.options);
+                const run_result ours = run(GI_TEST_BIG5CONV, args, c.inputs[k]);
+                const run_result theirs = run("/usr/bin/iconv", args, c.inputs[k]);
+                EXPECT_EQ(ours.status, theirs.status) << ours.err << " / " << theirs.err;
+                EXPECT_EQ(ours.out, theirs.out);
+                if (in_table) {
+                    EXPECT_EQ(ours.status, row.status[k]);
+                }
+            }
         }
     }
 }
