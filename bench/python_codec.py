@@ -3,6 +3,7 @@
 texts, run from a build tree:
 
     python3 bench/python_codec.py [--build build/default] [--runs N] [--size MCHARS] [--quick]
+                                  [--catalogues DIR|none]
 
 (or `cmake --build --preset default --target bench-python`). Every case is
 timed in the same process; the cases take turns, each timed run follows an
@@ -16,7 +17,10 @@ extension module would do.
 The texts are seeded and made here: Chinese prose (hanzi of the frequently
 used Big5 range A440..C67E that both codecs map alike, drawn with Zipf
 weights, full-width punctuation, ASCII numbers and words, line breaks),
-hanzi alone (the same draw, no other character), ASCII prose, and the Chinese prose with one character in 50 replaced by one
+hanzi alone (the same draw, no other character), the translations of
+the zh_TW message catalogues found (real text in which ASCII and hanzi
+alternate every few characters; their characters that both codecs map
+alike, repeated to the size), ASCII prose, and the Chinese prose with one character in 50 replaced by one
 that Big5 lacks, encoded with errors='replace' and errors='xmlcharrefreplace';
 decoded: the Big5 of the first two, and that of the Chinese prose with one
 byte in 50 made FF (illegal), with errors='replace' and 'backslashreplace'.
@@ -26,6 +30,8 @@ ns/char counts the characters of the str either way.
 import argparse
 import bisect
 import ctypes
+import gettext
+import glob
 import os
 import platform
 import random
@@ -42,6 +48,8 @@ def parse_args():
     p.add_argument("--runs", type=int, default=11, help="timed runs of each case (default 11)")
     p.add_argument("--size", type=float, default=1.0, help="million characters per text (default 1)")
     p.add_argument("--quick", action="store_true", help="a few milliseconds: small texts, 3 runs")
+    p.add_argument("--catalogues", default="/usr/share/locale/zh_TW/LC_MESSAGES",
+                   help="the zh_TW message catalogues (default: the system's; none: no such text)")
     args = p.parse_args()
     if args.quick:
         args.runs, args.size = 3, 0.01
@@ -124,6 +132,32 @@ def hanzi_text(pool, n, seed):
     return "".join(r.choices(pool, weights, k=n))
 
 
+def catalogue_text(directory, n):
+    """The translations of the catalogues (*.mo) in directory, but the
+    characters the codecs map otherwise, repeated to n characters; None
+    where there are none."""
+    parts = []
+    for path in sorted(glob.glob(os.path.join(glob.escape(directory), "*.mo"))):
+        try:
+            with open(path, "rb") as f:
+                catalog = gettext.GNUTranslations(f)._catalog
+        except (OSError, gettext.error, UnicodeDecodeError):
+            continue
+        parts.extend(v for v in catalog.values() if isinstance(v, str))
+    alike = {}
+
+    def mapped_alike(c):
+        if c not in alike:
+            try:
+                alike[c] = c.encode("big5") == c.encode("big5-gi")
+            except UnicodeEncodeError:
+                alike[c] = False
+        return alike[c]
+
+    text = "".join(c for c in "\n".join(parts) if mapped_alike(c))
+    return (text * (n // len(text) + 1))[:n] if text else None
+
+
 def ascii_text(n, seed):
     r = random.Random(seed)
     words, length = [], 0
@@ -195,6 +229,11 @@ def main():
     chinese = chinese_text(pool, n, 1)
     texts = {"chinese": chinese, "hanzi": hanzi_text(pool, n, 5), "ascii": ascii_text(n, 2),
              "unmappable 1/50": with_unmappable(chinese, 3)}
+    catalogues = None if ARGS.catalogues == "none" else catalogue_text(ARGS.catalogues, n)
+    if catalogues is None:
+        print("(no catalogues row: no zh_TW message catalogues)")
+    else:
+        texts["catalogues"] = catalogues
     try:
         host = HostLibrary(ARGS.build)
     except OSError as e:
@@ -205,17 +244,21 @@ def main():
     cases = []
     encodings = [("chinese", "strict"), ("hanzi", "strict"), ("ascii", "strict"), ("unmappable 1/50", "replace"),
                  ("unmappable 1/50", "xmlcharrefreplace")]
+    if catalogues is not None:
+        encodings.insert(2, ("catalogues", "strict"))
     for name, errors in encodings:
         text = texts[name]
         cases.append((name, errors, "big5-gi", "encode", lambda t=text, e=errors: t.encode("big5-gi", e)))
         cases.append((name, errors, "big5", "encode", lambda t=text, e=errors: t.encode("big5", e)))
         if host is not None and errors == "strict":
             cases.append((name, errors, "ctypes + gi_host", "encode", lambda t=text: host.encode(t)))
-    big5 = {name: texts[name].encode("big5-gi") for name in ("chinese", "hanzi", "ascii")}
+    big5 = {name: texts[name].encode("big5-gi") for name in ("chinese", "hanzi", "catalogues", "ascii") if name in texts}
     big5["illegal 1/50"] = with_illegal(big5["chinese"], 4)
     texts["illegal 1/50"] = big5["illegal 1/50"].decode("big5-gi", "replace")
     decodings = [("chinese", "strict"), ("hanzi", "strict"), ("ascii", "strict"), ("illegal 1/50", "replace"),
                  ("illegal 1/50", "backslashreplace")]
+    if catalogues is not None:
+        decodings.insert(2, ("catalogues", "strict"))
     for name, errors in decodings:
         data = big5[name]
         cases.append((name, errors, "big5-gi", "decode", lambda d=data, e=errors: d.decode("big5-gi", e)))
