@@ -67,7 +67,7 @@ public:
         cd_[0] = m_.open_attr(0, nullptr);
         cd_[1] = m_.open_attr(NONID_TO_HEX, nullptr);
         for (void *cd : cd_)
-            if (cd == ICV_FAILED_HANDLE) fail(name(), "_icv_open_attr: " + errno_text(errno));
+            if (cd == GI_ICV_FAILED_HANDLE) fail(name(), "_icv_open_attr: " + errno_text(errno));
         // BIG5's modules export its table; those of another variant (CP950)
         // have none to give, and are not asked for one.
         if (auto *tab = static_cast<const big5_map_entry *>(dlsym(m_.lib, "unicode_big5_tab")))
@@ -76,7 +76,7 @@ public:
     ~module_impl() override
     {
         for (void *cd : cd_)
-            if (cd != ICV_FAILED_HANDLE) m_.close(cd);
+            if (cd != GI_ICV_FAILED_HANDLE) m_.close(cd);
     }
 
     const char *name() const override { return name_.c_str(); }
@@ -94,19 +94,19 @@ public:
 
     std::optional<allocation_tally> state_allocation(std::span<const unsigned char> sample) override
     {
-        void *cd = ICV_FAILED_HANDLE;
+        void *cd = GI_ICV_FAILED_HANDLE;
         std::vector<unsigned char> out(sample.size() * 4 + 64);
         const test::kernel_scope k(m_, kernel_name());
         std::optional<allocation_tally> t = allocations_of([&] {
             cd = m_.open_attr(0, nullptr);
-            if (cd == ICV_FAILED_HANDLE) return;
+            if (cd == GI_ICV_FAILED_HANDLE) return;
             auto *ip = reinterpret_cast<const char *>(sample.data());
             size_t il = sample.size(), ol = out.size();
             char *op = reinterpret_cast<char *>(out.data());
             m_.iconv(cd, &ip, &il, &op, &ol);
             m_.iconv(cd, nullptr, nullptr, &op, &ol);
         });
-        if (cd == ICV_FAILED_HANDLE) fail(name(), "_icv_open_attr: " + errno_text(errno));
+        if (cd == GI_ICV_FAILED_HANDLE) fail(name(), "_icv_open_attr: " + errno_text(errno));
         m_.close(cd);
         return t;
     }
@@ -155,7 +155,7 @@ private:
     std::string path_;
     std::string name_;
     std::optional<std::string> kernel_; // none: the module's choice
-    void *cd_[2] = {ICV_FAILED_HANDLE, ICV_FAILED_HANDLE};
+    void *cd_[2] = {GI_ICV_FAILED_HANDLE, GI_ICV_FAILED_HANDLE};
     std::span<const big5_map_entry> table_;
 };
 

@@ -38,9 +38,9 @@ constexpr uint32_t TEXT_SYMBOLS[] = {'A', 'B', 'C', 'D', 'I', 'L', '-', '4', '1'
 // Sequences of compose mode hold only characters that both targets and the
 // hook convert: held characters are written as text through them, and one
 // they cannot convert is a broken setup that stops the process by assertion.
-constexpr inc COMPOSE_SEQ_SYMBOLS[] = {'A', 'B', 'C', 'D', 'I', '-', 0, INC_SKIP};
+constexpr inc COMPOSE_SEQ_SYMBOLS[] = {'A', 'B', 'C', 'D', 'I', '-', 0, GI_INC_SKIP};
 constexpr inc DECOMPOSE_SEQ_SYMBOLS[] = {'A', 'B', 'C', 'D', 'I', '-', 0, 0xE9, K};
-constexpr inc CODE_SYMBOLS[] = {'X', 'Y', 'A', 0, INC_SKIP, K, L, 0xE9, 0x4E00, 0xD800, 0x7FFFFFFF, 0x80000000};
+constexpr inc CODE_SYMBOLS[] = {'X', 'Y', 'A', 0, GI_INC_SKIP, K, L, 0xE9, 0x4E00, 0xD800, 0x7FFFFFFF, 0x80000000};
 
 template <class T, size_t N>
 T pick(const T (&a)[N], uint8_t b)

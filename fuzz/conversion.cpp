@@ -51,12 +51,12 @@ public:
     {
         if (open_then_set) {
             cd_ = _icv_open();
-            FUZZ_CHECK(cd_ != ICV_FAILED_HANDLE, "open failed");
+            FUZZ_CHECK(cd_ != GI_ICV_FAILED_HANDLE, "open failed");
             int v = static_cast<int>(flags);
             FUZZ_CHECK(_icv_iconvctl(cd_, CTL_SET_FLAGS, &v) == 0, "CTL_SET_FLAGS refused");
         } else {
             cd_ = _icv_open_attr(static_cast<int>(flags), nullptr);
-            FUZZ_CHECK(cd_ != ICV_FAILED_HANDLE, "open failed");
+            FUZZ_CHECK(cd_ != GI_ICV_FAILED_HANDLE, "open failed");
         }
         flags_ = flags;
     }

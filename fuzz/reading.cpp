@@ -181,7 +181,7 @@ public:
     conversion(const test::module &m, uint32_t flags, bool writes_ucs4)
         : m_(m), cd_(m.open_attr(static_cast<int>(flags), nullptr)), max_step_(writes_ucs4 ? 96 : 48)
     {
-        FUZZ_CHECK(cd_ != ICV_FAILED_HANDLE, "open failed");
+        FUZZ_CHECK(cd_ != GI_ICV_FAILED_HANDLE, "open failed");
     }
     ~conversion() { m_.close(cd_); }
     conversion(const conversion &) = delete;

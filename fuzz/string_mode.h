@@ -64,7 +64,7 @@ size_t iconvstr_by_hand(OpenAttr open_attr, Iconv iconv, Close close, uint32_t f
                         char *oa, size_t *ol)
 {
     void *cd = open_attr(static_cast<int>(flags & (STR_KEEP_NUL | STR_REPLACE_BAD)), nullptr);
-    FUZZ_CHECK(cd != ICV_FAILED_HANDLE, "open failed");
+    FUZZ_CHECK(cd != GI_ICV_FAILED_HANDLE, "open failed");
     static_cast<conv_state *>(cd)->via_iconvstr = 1;
     const char *ip = ia;
     char *op = oa;

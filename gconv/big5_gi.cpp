@@ -146,7 +146,7 @@ conv_state *open_engine(const step_kind &kind)
     if (st == nullptr) return nullptr;
     st->from_enc = kind.from;
     st->to_enc = kind.to;
-    st->comp_mode = COMP_MODE_COMPOSE;
+    st->comp_mode = GI_COMP_MODE_COMPOSE;
     st->comp_table = kind.composition;
     st->comp_count = kind.composition_count;
     if (_generic_iconv_open(st) == 0) {

@@ -218,8 +218,9 @@ typedef struct conv_state {
 #define GI_COMP_MODE_COMPOSE 0
 #define GI_COMP_MODE_DECOMPOSE 1
 
-/* The names above as they were before they took this project's prefix GI_,
- * kept for modules written against them. */
+/* Deprecated: the names above as they were before they took this project's
+ * prefix GI_, kept only for modules written against them (this header is
+ * installed); use the GI_ names. */
 #define INC_SKIP GI_INC_SKIP
 #define INC_NUL GI_INC_NUL
 #define INC_DECOMP_FIRST GI_INC_DECOMP_FIRST

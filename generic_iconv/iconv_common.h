@@ -32,8 +32,9 @@ extern "C" {
 /* The failure value of a handle. */
 #define GI_ICV_FAILED_HANDLE ((void *)-1)
 
-/* The names above as they were before they took this project's prefix GI_,
- * kept for modules and hosts written against them. */
+/* Deprecated: the names above as they were before they took this project's
+ * prefix GI_, kept only for modules and hosts written against them (these
+ * headers are installed); use the GI_ names. */
 #define CTL_GET_TRANSLIT_LOADED GI_CTL_GET_TRANSLIT_LOADED
 #define CTL_TAKE_TRANSLITERATED GI_CTL_TAKE_TRANSLITERATED
 #define ICV_FAILED_HANDLE GI_ICV_FAILED_HANDLE

@@ -82,7 +82,7 @@ GI_HOST_API gi_host_conv *gi_host_open_in(const char *dir, const char *from, con
  * lost. A caller that needs the count ends each call's input after a whole
  * character and gives it room for that input's output, so that the call does
  * not stop with E2BIG or EINVAL (as big5conv does for --verbose), or asks
- * the module with a control request (CTL_TAKE_TRANSLITERATED counts the
+ * the module with a control request (GI_CTL_TAKE_TRANSLITERATED counts the
  * transliterated characters across calls). A null inbuf or *inbuf
  * ends the text: what the conversion holds back is written out and the state
  * is reset; every text must end with such a call. A null cv is EBADF. These

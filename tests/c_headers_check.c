@@ -1,6 +1,7 @@
 /* Compiled as C: a module written in C can use every public header. */
 #include "generic_iconv/generic_iconv.h"
 #include "generic_iconv/accelerator.h"
+#include "generic_iconv/iconv_common.h"
 #include "encodings/UCS-4.h"
 #include "encodings/BIG5.h"
 #include "encodings/BIG5-HKSCS.h"
@@ -18,6 +19,14 @@ static int open_pair(conv_state *st)
     return _generic_iconv_open(st);
 }
 
+/* The deprecated names before the GI_ prefix still compile, as the GI_ ones. */
+_Static_assert(INC_SKIP == GI_INC_SKIP && INC_NUL == GI_INC_NUL && INC_DECOMP_FIRST == GI_INC_DECOMP_FIRST &&
+                   COMP_MODE_COMPOSE == GI_COMP_MODE_COMPOSE && COMP_MODE_DECOMPOSE == GI_COMP_MODE_DECOMPOSE &&
+                   CTL_GET_TRANSLIT_LOADED == GI_CTL_GET_TRANSLIT_LOADED &&
+                   CTL_TAKE_TRANSLITERATED == GI_CTL_TAKE_TRANSLITERATED,
+               "an old name is not its GI_ name");
+static void *const old_failed_handle = ICV_FAILED_HANDLE;
+
 int gi_c_headers_check(void);
 int gi_c_headers_check(void)
 {
@@ -28,5 +37,6 @@ int gi_c_headers_check(void)
     (void)e;
     (void)row;
     (void)none;
+    (void)old_failed_handle;
     return open_pair(&st) + (int)sizeof(inc);
 }

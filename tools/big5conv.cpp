@@ -601,7 +601,7 @@ std::string translit_note(const counts &n, size_t unit)
 void note_missing_transliteration(gi_host_conv *cv, const std::string &to)
 {
     int loaded = 1;
-    if (gi_host_ctl(cv, CTL_GET_TRANSLIT_LOADED, &loaded) == 0 && loaded == 0)
+    if (gi_host_ctl(cv, GI_CTL_GET_TRANSLIT_LOADED, &loaded) == 0 && loaded == 0)
         std::fprintf(stderr,
                      "%s: no transliteration module could be loaded: what %s lacks is replaced as by "
                      "--unmappable=replace\n",

@@ -347,7 +347,7 @@ private:
         totals_.units_read += c.len / unit_;
         totals_.nonidentical_bytes += r;
         int transliterated = 0;
-        if (gi_host_ctl(cv_.get(), CTL_TAKE_TRANSLITERATED, &transliterated) == 0 && transliterated > 0)
+        if (gi_host_ctl(cv_.get(), GI_CTL_TAKE_TRANSLITERATED, &transliterated) == 0 && transliterated > 0)
             totals_.transliterated += static_cast<uint64_t>(transliterated);
         return true;
     }

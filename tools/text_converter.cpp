@@ -144,7 +144,7 @@ uint64_t text_converter::offset_of(const origin &where, size_t consumed) const
 uint64_t text_converter::take_transliterated()
 {
     int n = 0;
-    return cv_ != nullptr && gi_host_ctl(cv_, CTL_TAKE_TRANSLITERATED, &n) == 0 && n > 0 ? static_cast<uint64_t>(n) : 0;
+    return cv_ != nullptr && gi_host_ctl(cv_, GI_CTL_TAKE_TRANSLITERATED, &n) == 0 && n > 0 ? static_cast<uint64_t>(n) : 0;
 }
 
 // Hands len bytes to the module, in slices small enough that their output

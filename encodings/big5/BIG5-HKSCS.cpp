@@ -96,7 +96,7 @@ int ucs4_to_hkscs_inc(inc *c, const uint32_t *ucs4, size_t /*ucs4_len*/)
     uint32_t code = 0;
     if (v < MSB) {
         code = v;
-    } else if (v >= INC_DECOMP_FIRST) {
+    } else if (v >= GI_INC_DECOMP_FIRST) {
         for (const hkscs_pair &p : hkscs_pairs)
             if (v == hkscs_composition_code(p.code)) code = p.code;
     } else {

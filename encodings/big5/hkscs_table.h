@@ -44,13 +44,13 @@ uint32_t hkscs_encode(uint32_t cp);
 // The composition table of a module writing Big5-HKSCS from UCS-4 or UTF-8
 // (whose incs are code points): each pair's letter and mark, read as the
 // composition code of the pair's code, which the writer maps to that code.
-// A composition code is INC_DECOMP_FIRST plus the code, a value no reader
+// A composition code is GI_INC_DECOMP_FIRST plus the code, a value no reader
 // yields (generic_iconv.h).
 extern const comp_entry hkscs_composition[HKSCS_PAIRS];
 
 constexpr inc hkscs_composition_code(uint32_t code)
 {
-    return INC_DECOMP_FIRST | code;
+    return GI_INC_DECOMP_FIRST | code;
 }
 
 #endif
