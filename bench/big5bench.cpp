@@ -1014,7 +1014,10 @@ void print_legend()
                 "divided by this row's (same input and calls; a floor against the module's one call).\n"
                 "iconv's \"one call\" starts again after each unmappable character (the caller's loop).\n"
                 "Floors: copy (memcpy of the input), pack (4 bytes read and 2 written per character, no table),\n"
-                "lookups (the input and one entry of a 64 Ki direct index loaded per character).\n");
+                "lookups (the input and one entry of a 64 Ki direct index loaded per character).\n"
+                "Toward Big5, iconv to WCHAR_T (the C library's first step alone), plug-in step (WCHAR_T to\n"
+                "BIG5-GI, ours alone) and iconv to UCS-2LE (that first step, then the library's plain step to\n"
+                "UCS-2LE) show what the plug-in's two-step chain allows.\n");
 }
 
 // Whether the modules allocate while they convert: one more call of each
