@@ -31,6 +31,10 @@ constexpr size_t carry_max = 64;
 // The engine assembles at most GI_INC_LIST_CAPACITY target characters for
 // one input character; 4 bytes each covers every multibyte target.
 constexpr size_t max_output_per_char = GI_INC_LIST_CAPACITY * 4;
+// What a character of the source's unit (a byte, or 4 for UCS-4) becomes
+// at most in ordinary text: a byte of UTF-8 or Big5 a UCS-4 character, a
+// UCS-4 character 4 bytes of UTF-8. Escapes and transliterations take more.
+constexpr size_t ordinary_output_per_unit = 4;
 // A single character's output larger than this is a broken module.
 constexpr size_t max_output_buffer = size_t(1) << 24;
 
@@ -105,6 +109,12 @@ text_converter::text_converter(gi_host_conv *cv, const std::string &source, cons
       out_(chained != nullptr ? *staging_ : out), meter_(meter),
       in_(read_size + carry_max), ucs4_(decode_from.empty() ? 0 : 4 * (read_size + carry_max))
 {
+    // Restoring escapes, cv holds the start of one from one call to the
+    // next; a module that tells no flags may hold anything.
+    int flags = 0;
+    if (cv != nullptr &&
+        (gi_host_ctl(cv, CTL_GET_FLAGS, &flags) != 0 || (flags & (ILSEQ_FROM_HEX | NONID_FROM_HEX)) != 0))
+        holds_characters();
     if (!decode_from.empty()) {
         decoder_ = iconv_open("UCS-4LE", decode_from.c_str());
         if (!decoding())
@@ -147,33 +157,28 @@ uint64_t text_converter::take_transliterated()
     return cv_ != nullptr && gi_host_ctl(cv_, GI_CTL_TAKE_TRANSLITERATED, &n) == 0 && n > 0 ? static_cast<uint64_t>(n) : 0;
 }
 
-// Hands len bytes to the module, in slices small enough that their output
-// fits into the output buffer: a call that ends in E2BIG or EINVAL returns
-// no count, so a slice of characters that may count must not end that way.
-// A slice ends after a whole character where the source's characters are
-// known, and otherwise grows while it ends inside one; bytes with no such
-// end go to the module whole. Returns the bytes of an incomplete character
-// left at the end; unless `last`, the bytes at the end that may begin a
-// character are left for the next call, unconverted.
+// Hands len bytes to the module, in slices: a call that ends in E2BIG,
+// EILSEQ or EINVAL returns no count, so a slice of characters that may
+// count must not end that way. A slice ends after a whole character where
+// the source's characters are known, and otherwise grows while it ends
+// inside one; bytes with no such end go to the module whole (slice_at). A
+// call that stops in front of a character whose output does not fit, or
+// of illegal input, is taken back, and the whole characters before it fed
+// again alone. Returns the bytes of an incomplete character left at the
+// end; unless `last`, the bytes at the end that may begin a character are
+// left for the next call, unconverted.
 size_t text_converter::feed(const char *data, size_t len, const origin &where, bool last)
 {
     const char *p = data;
     size_t left = len;
-    size_t at_least = unit_; // more while the last slice ended inside a character
+    size_t at_least = unit_;      // more while the last slice ended inside a character
+    const char *again = nullptr;  // the end of a slice taken back, fed again as it is
+    const char *taken_back_at = nullptr;  // where the last call taken back stopped
     while (left > 0) {
         if (out_.room() < out_.capacity() / 2) out_.flush();
         if (search_end_ != nullptr && p >= search_end_) search_end_ = nullptr;
-        const bool searching = always_search_ || search_end_ != nullptr;
-        const size_t fit = searching ? unit_ : std::max<size_t>(1, out_.room() / max_output_per_char) * unit_;
-        const size_t want = std::min(left, std::max(fit, at_least));
-        // Where the bytes hold no end of a whole character (a run of bytes
-        // that never complete one, or the start of one the next read
-        // completes), the module gets them all: it takes every illegal
-        // sequence as its flags say, none of which it counts, and stops with
-        // EINVAL at the start of the character it waits for.
-        size_t slice =
-            last && want == left ? left : whole_characters(source_, reinterpret_cast<const unsigned char *>(p), want);
-        if (slice == 0) slice = want;
+        const size_t slice = again != nullptr ? static_cast<size_t>(again - p) : slice_at(p, left, at_least, last);
+        const bool fed_again = std::exchange(again, nullptr) != nullptr;
         const char *start = p;
         size_t in_left = slice;
         char *o = out_.pos();
@@ -182,6 +187,24 @@ size_t text_converter::feed(const char *data, size_t len, const origin &where, b
         const size_t r = module_call(&p, &in_left, &o, &room);
         const int err = errno;
         const uint64_t transliterated = take_transliterated();
+        const size_t whole = r == failed && (err == E2BIG || err == EILSEQ) && takes_back_ && !fed_again &&
+                                     p != taken_back_at
+                                 ? whole_characters(source_, reinterpret_cast<const unsigned char *>(start),
+                                                    static_cast<size_t>(p - start))
+                                 : 0;
+        if (whole != 0) {
+            // The call converted characters, then stopped in front of one
+            // whose output did not fit or that is illegal: their count is
+            // lost with the call's. The output is taken back and the whole
+            // characters before it fed again alone, which gives it (a byte
+            // that the one it stopped at made an illegal sequence is then
+            // fed with that one; there is no count of illegal input).
+            take_back(mark);
+            again = start + whole;
+            taken_back_at = p;
+            p = start;
+            continue;
+        }
         out_.advance_to(o);
         if (chained_ != nullptr) pass_on(where, data, start, static_cast<size_t>(p - start), mark);
         const size_t consumed = static_cast<size_t>(p - start);
@@ -189,8 +212,9 @@ size_t text_converter::feed(const char *data, size_t len, const origin &where, b
         if (r != failed && r > 0 && !stop_target_.empty()) {
             // A character the output lacks: the one it stands for, fed
             // again alone, is the one to report.
-            if (searching) throw unmappable_at(where, data, start, consumed);
-            search_again(start, consumed, mark);
+            if (searching()) throw unmappable_at(where, data, start, consumed);
+            take_back(mark);
+            search_end_ = start + consumed;
             p = start;
             left += consumed;
             continue;
@@ -234,17 +258,37 @@ size_t text_converter::feed(const char *data, size_t len, const origin &where, b
     return 0;
 }
 
-// The slice of `consumed` bytes at start held a character the output lacks:
-// its output is taken back (up to mark) and the module's state reset, so
-// that the slice is fed again a character at a time.
-void text_converter::search_again(const char *start, size_t consumed, char *mark)
+// The bytes from p (of left) for the next call: a character at a time
+// while searching; else what the output buffer's room holds, as ordinary
+// text where a call whose output outgrows it can be taken back, else
+// whatever the characters become; at least at_least, and cut after a whole
+// character (unless the slice is the end of the last text).
+size_t text_converter::slice_at(const char *p, size_t left, size_t at_least, bool last) const
 {
-    char sink[max_output_per_char];
-    char *o = sink;
-    size_t room = sizeof sink;
-    gi_host_iconv(cv_, nullptr, nullptr, &o, &room);
+    const size_t per_unit = takes_back_ ? ordinary_output_per_unit : max_output_per_char;
+    const size_t fit = searching() ? unit_ : std::max<size_t>(1, out_.room() / per_unit) * unit_;
+    const size_t want = std::min(left, std::max(fit, at_least));
+    if (last && want == left) return left;
+    // Where the bytes hold no end of a whole character (a run of bytes that
+    // never complete one, or the start of one the next read completes), the
+    // module gets them all: it takes every illegal sequence as its flags
+    // say, none of which it counts, and stops with EINVAL at the start of
+    // the character it waits for.
+    const size_t whole = whole_characters(source_, reinterpret_cast<const unsigned char *>(p), want);
+    return whole != 0 ? whole : want;
+}
+
+// Takes back what cv wrote from mark on and starts cv again, so that the
+// text it converted after mark can be fed to it again.
+void text_converter::take_back(char *mark)
+{
+    if (cv_ != nullptr) {
+        char sink[max_output_per_char];
+        char *o = sink;
+        size_t room = sizeof sink;
+        gi_host_iconv(cv_, nullptr, nullptr, &o, &room);
+    }
     out_.advance_to(mark);
-    search_end_ = start + consumed;
 }
 
 namespace {

@@ -105,6 +105,15 @@ public:
     // escapes of its bytes in the input, as a module that reads the input
     // writes them, encoded into the output code set.
     void escape_unmappable();
+    // cv may hold characters from one call to the next (the start of an
+    // escape it restores, a letter that a mark after it may join, as
+    // writing BIG5-HKSCS does): the text goes to it in slices whose output
+    // fits whatever the characters become, and a call is never taken back
+    // (which would lose what cv held before it). Otherwise the slices are
+    // sized for ordinary text, and a call that ends short of its slice is
+    // taken back and its characters fed again alone. Hex restoration is
+    // found from cv's flags.
+    void holds_characters() { takes_back_ = false; }
 
     // What was read and converted, the chained output side's counts too.
     counts totals() const;
@@ -115,7 +124,9 @@ public:
 private:
     struct origin;
     size_t feed(const char *data, size_t len, const origin &where, bool last = true);
-    void search_again(const char *start, size_t consumed, char *mark);
+    size_t slice_at(const char *p, size_t left, size_t at_least, bool last) const;
+    void take_back(char *mark);
+    bool searching() const { return always_search_ || search_end_ != nullptr; }
     failure unmappable_at(const origin &where, const char *data, const char *start, size_t len) const;
     bool drop_from_now_on();
     uint64_t offset_of(const origin &where, size_t consumed) const;
@@ -156,6 +167,7 @@ private:
     const char *search_end_ = nullptr;  // while feeding a character at a time: up to here
     bool drop_noted_ = false;
     bool escape_unmappable_ = false;
+    bool takes_back_ = true;
 };
 
 } // namespace big5conv

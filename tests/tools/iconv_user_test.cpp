@@ -93,6 +93,8 @@ TEST(IconvUser, UnmappableStopsAndSaysWhatWouldConvertIt)
     const command_case cases[] = {
         {"café x", {"-f", "UTF-8"}, "caf\xC3\xA9 x", {}, 1, "caf",
          "big5conv: standard input: U+00E9 at byte offset 3" + stop},
+        {"before illegal input", {"-f", "UTF-8"}, "caf\xC3\xA9 \xFF", {}, 1, "caf",
+         "big5conv: standard input: U+00E9 at byte offset 3" + stop},
         {"from UCS-4LE", {"-f", "UCS-4LE"}, ucs4({'o', 'k', 0x20AC}), {}, 1, "ok",
          "big5conv: standard input: U+20AC at byte offset 8" + stop},
         {"decoded by the C library", {"-f", "UTF-16LE"}, std::string("a\0\xAC\x20", 4), {}, 1, "a",
