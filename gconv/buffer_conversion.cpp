@@ -196,18 +196,25 @@ const unsigned char *find_mark(const unsigned char *in, const unsigned char *end
     return end;
 }
 
-// How far ahead of a conversion the mark is looked for: as many characters
-// as the output has bytes (a Big5 character takes one or two), and never
-// fewer than MARK_SEARCH_MIN_CHARS. A call with little room in front of a
-// long input (4 KiB calls of a whole text) so searches little more than it
-// converts, instead of all the input at every call.
-constexpr size_t MARK_SEARCH_MIN_CHARS = 1024;
+// How far ahead of a conversion of UCS-4 the mark is looked for
+// (convert_buffer), in parts that the conversion then takes up to the mark
+// or the part's end. A part is short after a mark, or after a stop at an
+// illegal character (b.short_calls) for a caller that calls again after
+// each; long otherwise (the library's buffers are shorter); doubled after
+// each part without a mark; and never more characters than the output has
+// bytes (a Big5 character takes one or two), so that a call with little
+// room in front of a long input searches little more than it converts.
+constexpr size_t MARK_PART_SHORT_BYTES = 256;
+constexpr size_t MARK_PART_LONG_BYTES = 65536;
+constexpr size_t MARK_PART_MAX_BYTES = size_t{1} << 30;
 
-const unsigned char *mark_search_end(const buffers &b)
+// The end of the next part of b's input: whole characters from b.in.
+const unsigned char *part_end(const buffers &b, size_t part_bytes)
 {
-    const size_t chars = std::max(static_cast<size_t>(b.out_end - b.out), MARK_SEARCH_MIN_CHARS);
+    const size_t room = static_cast<size_t>(b.out_end - b.out);
+    const size_t bytes = std::min(part_bytes, 4 * std::max(room, MARK_PART_SHORT_BYTES / 4));
     const size_t left = static_cast<size_t>(b.in_end - b.in);
-    return left / 4 > chars ? b.in + 4 * chars : b.in_end;
+    return left > bytes ? b.in + bytes : b.in_end;
 }
 
 // The conversion of b in engine calls on st, as convert_run describes it.
@@ -267,20 +274,25 @@ outcome convert_buffer(const conv_state &opened, error_policy policy, size_t sou
     // //IGNORE (and reported as a loss), dropped and counted under
     // //TRANSLIT (it has no visible form to stand for).
     const unsigned char *const in_end = b.in_end;
+    size_t part_bytes = b.short_calls ? MARK_PART_SHORT_BYTES : MARK_PART_LONG_BYTES;
     for (;;) {
-        const unsigned char *const searched = mark_search_end(b);
-        const unsigned char *const mark = find_mark(b.in, searched);
+        const unsigned char *const end = part_end(b, part_bytes);
+        const unsigned char *const mark = find_mark(b.in, end);
         b.in_end = mark;
         const outcome o = convert_run(opened, policy, source_char_bytes, b);
         b.in_end = in_end;
         if (o != outcome::input_used_up || mark == in_end) return o;
-        if (mark == searched) continue; // no mark up to there: search on
+        if (mark == end) { // no mark in this part: search on
+            part_bytes = std::min(2 * part_bytes, MARK_PART_MAX_BYTES);
+            continue;
+        }
         // A letter held in front of the mark is written alone.
         if (!write_held(opened, b)) return outcome::output_full;
         if (!policy.ignore && !policy.translit) return outcome::illegal;
         b.in = mark + 4;
         b.irreversible += 1;
         if (!policy.translit) b.dropped = true;
+        part_bytes = MARK_PART_SHORT_BYTES;
     }
 }
 

@@ -260,11 +260,11 @@ static void run_wide_cases(void)
 
 /* A long wide text converted in calls of little room: 'a's, a run of a
  * character Big5 lacks (hangul, which //IGNORE drops: it writes nothing),
- * U+FEFF before and after. A call looks for the mark in part of its input
- * only (about 1024 characters), and the run takes it past that part: with
- * a room of 7 the call from 995 ends its part on an 'a' after the run
- * (2019), which must be converted, not taken for a mark. In the
- * library's aligned buffers and in a caller's unaligned one. */
+ * U+FEFF before and after. A call looks for the mark a part of its input
+ * at a time (the parts bounded by its room, short after a mark), and the
+ * run takes the conversion past a part's end, so that parts end on 'a's,
+ * in the run and next to marks here. In the library's aligned buffers and
+ * in a caller's unaligned one. */
 #define LONG_WIDE_CHARS 3000
 #define LACKED_FROM 1000
 #define LACKED_TO 2018
