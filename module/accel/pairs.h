@@ -9,53 +9,40 @@
 #include "generic_iconv/accelerator.h"
 #include "module/accel/kernel.h"
 
-// UCS-4LE to Big5: the table's characters four at a time (scalar); runs of
-// ASCII (sse2); blocks of any characters that need no step (avx2).
-namespace ucs4le_big5 {
-extern const gi_accelerator scalar, sse2, avx2;
-extern const accel::pair_kernels kernels;
-} // namespace ucs4le_big5
+// The four pairs of a Big5 table (big5, cp950, big5hkscs), all of them the
+// same kernels over the table's indexes:
+// - ucs4le_<table>, UCS-4LE to it: the table's characters four at a time
+//   (scalar); runs of ASCII (sse2); blocks of any characters that need no
+//   step (avx2);
+// - utf8_<table>, UTF-8 to it: runs of ASCII (scalar, sse2); runs of hanzi
+//   and windows of mixed text (avx2);
+// - <table>_ucs4le and <table>_utf8, it to UCS-4LE and to UTF-8: runs of
+//   ASCII (scalar, sse2); blocks of eight two-byte codes (avx2); blocks of
+//   64 bytes of any mix (avx512).
+#define GI_BIG5_TABLE_PAIRS(table)                                                                                   \
+    namespace ucs4le_##table {                                                                                       \
+    extern const gi_accelerator scalar, sse2, avx2;                                                                  \
+    extern const accel::pair_kernels kernels;                                                                        \
+    }                                                                                                                \
+    namespace utf8_##table {                                                                                         \
+    extern const gi_accelerator scalar, sse2, avx2;                                                                  \
+    extern const accel::pair_kernels kernels;                                                                        \
+    }                                                                                                                \
+    namespace table##_ucs4le {                                                                                       \
+    extern const gi_accelerator scalar, sse2, avx2, avx512;                                                          \
+    extern const accel::pair_kernels kernels;                                                                        \
+    }                                                                                                                \
+    namespace table##_utf8 {                                                                                         \
+    extern const gi_accelerator scalar, sse2, avx2, avx512;                                                          \
+    extern const accel::pair_kernels kernels;                                                                        \
+    }
 
-// UTF-8 to Big5: runs of ASCII (scalar, sse2); and runs of hanzi and windows
-// of mixed text (avx2).
-namespace utf8_big5 {
-extern const gi_accelerator scalar, sse2, avx2;
-extern const accel::pair_kernels kernels;
-} // namespace utf8_big5
+GI_BIG5_TABLE_PAIRS(big5)
+GI_BIG5_TABLE_PAIRS(cp950)
+// Big5-HKSCS's kernels leave to the step the letters of its composed codes
+// (and its codes for a letter and a mark) and the characters beyond the BMP.
+GI_BIG5_TABLE_PAIRS(big5hkscs)
 
-// Big5 to UCS-4LE and to UTF-8: runs of ASCII (scalar, sse2); blocks of
-// eight two-byte codes (avx2); blocks of 64 bytes of any mix (avx512).
-namespace big5_ucs4le {
-extern const gi_accelerator scalar, sse2, avx2, avx512;
-extern const accel::pair_kernels kernels;
-} // namespace big5_ucs4le
-namespace big5_utf8 {
-extern const gi_accelerator scalar, sse2, avx2, avx512;
-extern const accel::pair_kernels kernels;
-} // namespace big5_utf8
-
-// UCS-4LE and UTF-8 to Big5-HKSCS: the same as to Big5 with HKSCS's table,
-// which leaves the letters of its composed codes and the characters beyond
-// the BMP to the step.
-namespace ucs4le_big5hkscs {
-extern const gi_accelerator scalar, sse2, avx2;
-extern const accel::pair_kernels kernels;
-} // namespace ucs4le_big5hkscs
-namespace utf8_big5hkscs {
-extern const gi_accelerator scalar, sse2, avx2;
-extern const accel::pair_kernels kernels;
-} // namespace utf8_big5hkscs
-
-// Big5-HKSCS to UCS-4LE and to UTF-8: the same with HKSCS's table (its
-// characters beyond the BMP and its codes for a letter and a mark are left
-// to the step).
-namespace big5hkscs_ucs4le {
-extern const gi_accelerator scalar, sse2, avx2, avx512;
-extern const accel::pair_kernels kernels;
-} // namespace big5hkscs_ucs4le
-namespace big5hkscs_utf8 {
-extern const gi_accelerator scalar, sse2, avx2, avx512;
-extern const accel::pair_kernels kernels;
-} // namespace big5hkscs_utf8
+#undef GI_BIG5_TABLE_PAIRS
 
 #endif

@@ -9,7 +9,7 @@
 
 #include "encodings/big5/cp950_table.h"
 #include "module/accel/big5_reading/avx512.h"
-#include "module/accel/cp950_pairs.h"
+#include "module/accel/pairs.h"
 
 #if GI_ACCEL_X86
 

@@ -3,7 +3,7 @@
 
 #include "encodings/big5/cp950_table.h"
 #include "module/accel/big5_reading/scalar.h"
-#include "module/accel/cp950_pairs.h"
+#include "module/accel/pairs.h"
 
 namespace cp950_utf8 {
 

@@ -1,6 +1,6 @@
 // The kernels of UCS-4LE to CP950, best first, for the dispatcher and tests.
 
-#include "module/accel/cp950_pairs.h"
+#include "module/accel/pairs.h"
 
 #include <iterator>
 

@@ -1,7 +1,7 @@
 // The scalar kernel of UCS-4LE to CP950: ucs4le_big5's (scalar.h) with CP950's table.
 
 #include "module/accel/ucs4le_big5/scalar.h"
-#include "module/accel/cp950_pairs.h"
+#include "module/accel/pairs.h"
 #include "module/accel/big5_tables.h"
 
 namespace ucs4le_cp950 {

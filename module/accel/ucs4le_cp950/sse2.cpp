@@ -1,7 +1,7 @@
 // The sse2 kernel of UCS-4LE to CP950: ucs4le_big5's (sse2.h) with CP950's table.
 
 #include "module/accel/ucs4le_big5/sse2.h"
-#include "module/accel/cp950_pairs.h"
+#include "module/accel/pairs.h"
 #include "module/accel/big5_tables.h"
 
 #if GI_ACCEL_X86

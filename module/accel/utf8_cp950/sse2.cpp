@@ -1,7 +1,7 @@
 // The sse2 kernel of UTF-8 to CP950: utf8_big5's (sse2.h) with CP950's table.
 
 #include "module/accel/utf8_big5/sse2.h"
-#include "module/accel/cp950_pairs.h"
+#include "module/accel/pairs.h"
 #include "module/accel/big5_tables.h"
 
 #if GI_ACCEL_X86
