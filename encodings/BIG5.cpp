@@ -23,6 +23,7 @@
 #include "encodings/big5_bytes.h"
 #include "encodings/big5_internal.h"
 #include "encodings/encoding_common.h"
+#include "encodings/packed_output.h"
 #include "encodings/ucs_common.h"
 #include "generic_iconv/gi_assert.h"
 #include "encodings/big5/big5_table.h"
@@ -148,21 +149,6 @@ int read_big5_char(conv_state *st, const unsigned char *inbuf, size_t inbyteslef
     return static_cast<int>(len);
 }
 
-// Writes the inc's bytes and returns their count, or 0 with E2BIG when they
-// do not fit, writing nothing. Called for every character of a conversion
-// into Big5. Whatever bytes the inc holds are written; nothing tests them.
-int output_big5_char(conv_state *st, inc c, unsigned char *outbuf, size_t outbytesleft)
-{
-    unsigned char mb[INC_MAX_BYTES];
-    const int len = inc_to_mb(c, mb);
-    if (outbytesleft < static_cast<size_t>(len)) {
-        st->err = E2BIG;
-        return 0;
-    }
-    std::memcpy(outbuf, mb, static_cast<size_t>(len));
-    return len;
-}
-
 } // namespace
 
 // Wide characters: Big5 characters as dense codes.
@@ -240,7 +226,7 @@ extern "C" const encoding_desc big5_desc = {
     .restore_udata = nullptr,
     .read_char = read_big5_char,
     .read_wchar = read_big5_wchar,
-    .output_char = output_big5_char,
+    .output_char = output_packed_char,
     .output_wchar = output_big5_wchar,
     .output_reset = nullptr,
     .inc_to_ucs4 = big5_inc_to_ucs4,

@@ -88,21 +88,13 @@ int read_utf8_char(conv_state *st, const unsigned char *inbuf, size_t inbyteslef
 // UTF-8 form: 0 with err untouched, which the engine reports as illegal.
 int output_utf8_char(conv_state *st, inc c, unsigned char *outbuf, size_t outbytesleft)
 {
-    if (c < 0x80) {
-        if (outbytesleft < 1) {
-            st->err = E2BIG;
-            return 0;
-        }
-        outbuf[0] = static_cast<unsigned char>(c);
-        return 1;
-    }
     if (!is_scalar_value(c)) return 0;
-    const size_t len = c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    const size_t len = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
     if (outbytesleft < len) {
         st->err = E2BIG;
         return 0;
     }
-    static constexpr unsigned char LEAD_MARK[5] = {0, 0, 0xC0, 0xE0, 0xF0};
+    static constexpr unsigned char LEAD_MARK[5] = {0, 0, 0xC0, 0xE0, 0xF0}; // none for ASCII
     for (size_t i = len - 1; i > 0; --i) {
         outbuf[i] = static_cast<unsigned char>(0x80 | (c & 0x3F));
         c >>= 6;

@@ -16,6 +16,7 @@
 
 #include "encodings/big5/cp950_table.h"
 #include "encodings/encoding_common.h"
+#include "encodings/packed_output.h"
 #include "encodings/ucs_common.h"
 #include "generic_iconv/gi_assert.h"
 
@@ -101,20 +102,6 @@ int read_cp950_char(conv_state *st, const unsigned char *inbuf, size_t inbytesle
     return 2;
 }
 
-// Writes the inc's bytes and returns their count, or 0 with E2BIG when they
-// do not fit, writing nothing.
-int output_cp950_char(conv_state *st, inc c, unsigned char *outbuf, size_t outbytesleft)
-{
-    unsigned char mb[INC_MAX_BYTES];
-    const int len = inc_to_mb(c, mb);
-    if (outbytesleft < static_cast<size_t>(len)) {
-        st->err = E2BIG;
-        return 0;
-    }
-    std::memcpy(outbuf, mb, static_cast<size_t>(len));
-    return len;
-}
-
 // The dense code of a CP950 character's bytes (one ASCII byte or a lead and
 // a trail byte), NO_DENSE_CODE when they are none.
 constexpr uint32_t NO_DENSE_CODE = 0xFFFFFFFF;
@@ -184,7 +171,7 @@ extern "C" const encoding_desc cp950_desc = {
     .restore_udata = nullptr,
     .read_char = read_cp950_char,
     .read_wchar = read_cp950_wchar,
-    .output_char = output_cp950_char,
+    .output_char = output_packed_char,
     .output_wchar = output_cp950_wchar,
     .output_reset = nullptr,
     .inc_to_ucs4 = cp950_inc_to_ucs4,

@@ -215,12 +215,14 @@ TEST(IncPacking, PacksBytesFirstMostSignificantAndBack)
     EXPECT_EQ(v, 0u) << "no bytes pack to 0";
 }
 
-// Death tests: each assertion reports its text, file, line and function.
+// Death tests: each assertion reports its text, file, line and function
+// (any line: the cases name the file and the function, so that moving code
+// does not break them).
 
 struct death_case {
     const char *name;
     std::function<void()> call;
-    std::string where; // "file:line: function"
+    std::string where; // "file: function", reported as "file:line: function"
     std::string text;
 };
 
@@ -241,29 +243,29 @@ const char *const BYTES_CHECK = "mb && (len == 1 && *mb < MSB) || len == 2";
 
 const death_case DEATH_CASES[] = {
     {"read_char null state", [] { big5_desc.read_char(nullptr, PAIR, 2, &DEATH_INC); },
-     "encodings/BIG5.cpp:129: read_big5_char", READER_CHECK},
+     "encodings/BIG5.cpp: read_big5_char", READER_CHECK},
     {"read_char null input", [] { big5_desc.read_char(&DEATH_STATE, nullptr, 2, &DEATH_INC); },
-     "encodings/BIG5.cpp:129: read_big5_char", READER_CHECK},
+     "encodings/BIG5.cpp: read_big5_char", READER_CHECK},
     {"read_char no bytes", [] { big5_desc.read_char(&DEATH_STATE, PAIR, 0, &DEATH_INC); },
-     "encodings/BIG5.cpp:129: read_big5_char", READER_CHECK},
+     "encodings/BIG5.cpp: read_big5_char", READER_CHECK},
     {"read_wchar null state", [] { big5_desc.read_wchar(nullptr, PAIR, 4, &DEATH_INC); },
-     "encodings/BIG5.cpp:193: read_big5_wchar", READER_CHECK},
+     "encodings/BIG5.cpp: read_big5_wchar", READER_CHECK},
     {"read_wchar null input", [] { big5_desc.read_wchar(&DEATH_STATE, nullptr, 4, &DEATH_INC); },
-     "encodings/BIG5.cpp:193: read_big5_wchar", READER_CHECK},
+     "encodings/BIG5.cpp: read_big5_wchar", READER_CHECK},
     {"read_wchar no bytes", [] { big5_desc.read_wchar(&DEATH_STATE, PAIR, 0, &DEATH_INC); },
-     "encodings/BIG5.cpp:193: read_big5_wchar", READER_CHECK},
+     "encodings/BIG5.cpp: read_big5_wchar", READER_CHECK},
     {"inc_to_ucs4 one byte 0x80", [] { big5_desc.inc_to_ucs4(DEATH_UCS, &DEATH_LEN, 0x80); },
-     "encodings/BIG5.cpp:51: big5_to_ucs4", BYTES_CHECK},
+     "encodings/BIG5.cpp: big5_to_ucs4", BYTES_CHECK},
     {"inc_to_ucs4 three bytes", [] { big5_desc.inc_to_ucs4(DEATH_UCS, &DEATH_LEN, 0x00A10040); },
-     "encodings/BIG5.cpp:51: big5_to_ucs4", BYTES_CHECK},
+     "encodings/BIG5.cpp: big5_to_ucs4", BYTES_CHECK},
     {"inc_to_ucs4 four bytes", [] { big5_desc.inc_to_ucs4(DEATH_UCS, &DEATH_LEN, 0xA440A440); },
-     "encodings/BIG5.cpp:51: big5_to_ucs4", BYTES_CHECK},
+     "encodings/BIG5.cpp: big5_to_ucs4", BYTES_CHECK},
     {"big5_to_ucs4 null bytes", [] { big5_to_ucs4(nullptr, 2, DEATH_UCS); },
-     "encodings/BIG5.cpp:51: big5_to_ucs4", BYTES_CHECK},
+     "encodings/BIG5.cpp: big5_to_ucs4", BYTES_CHECK},
     {"ucs4_to_big5 null bytes", [] { ucs4_to_big5(0x4E00, nullptr); },
-     "encodings/BIG5.cpp:73: ucs4_to_big5", "mb"},
+     "encodings/BIG5.cpp: ucs4_to_big5", "mb"},
     {"mb_to_inc five bytes", [] { const unsigned char five[5] = {1, 2, 3, 4, 5}; mb_to_inc(five, 5, &DEATH_INC); },
-     "encodings/encoding_common.h:43: mb_to_inc", "len <= 4"},
+     "encodings/encoding_common.h: mb_to_inc", "len <= 4"},
 };
 
 class Big5AssertionDeathTest : public ::testing::TestWithParam<death_case> {};
@@ -271,7 +273,9 @@ class Big5AssertionDeathTest : public ::testing::TestWithParam<death_case> {};
 TEST_P(Big5AssertionDeathTest, StopsWithTheExpressionText)
 {
     const death_case &c = GetParam();
-    EXPECT_DEATH(c.call(), escape_dots(c.where) + ": " + test::assertion_failed(c.text)) << c.name;
+    const size_t colon = c.where.find(": ");
+    const std::string where = escape_dots(c.where.substr(0, colon)) + ":[0-9]+" + c.where.substr(colon);
+    EXPECT_DEATH(c.call(), where + ": " + test::assertion_failed(c.text)) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Preconditions, Big5AssertionDeathTest, ::testing::ValuesIn(DEATH_CASES),
