@@ -34,6 +34,9 @@ import os
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import generated_files  # noqa: E402
+
 FORWARD_FILE = "unicode_big5_tab.inc"
 
 TOTAL_ROWS = 13710
@@ -218,24 +221,6 @@ def generate(decode=python_big5):
     return {FORWARD_FILE: render(rows)}, problems
 
 
-def check_files(directory, files):
-    """0 when every file in directory is exactly its text, 1 otherwise."""
-    rc = 0
-    for name, text in files.items():
-        path = os.path.join(directory, name)
-        try:
-            with open(path, "r", encoding="ascii", newline="") as f:
-                current = f.read()
-        except (OSError, UnicodeDecodeError) as e:
-            print("gen_big5_table: cannot read %s: %s" % (path, e), file=sys.stderr)
-            rc = 1
-            continue
-        if current != text:
-            print("gen_big5_table: %s differs from the generated table" % path, file=sys.stderr)
-            rc = 1
-    return rc
-
-
 def main(argv=None, decode=python_big5):
     parser = argparse.ArgumentParser(description="Generate the rows of the Big5 mapping tables.")
     parser.add_argument("--check", action="store_true",
@@ -245,20 +230,8 @@ def main(argv=None, decode=python_big5):
 
     files, problems = generate(decode)
     if files is None:
-        for problem in problems[:50]:
-            print("gen_big5_table: " + problem, file=sys.stderr)
-        if len(problems) > 50:
-            print("gen_big5_table: ... and %d more" % (len(problems) - 50), file=sys.stderr)
-        print("gen_big5_table: table refused, nothing written", file=sys.stderr)
-        return 2
-
-    if args.check:
-        return check_files(args.dir, files)
-
-    for name, text in files.items():
-        with open(os.path.join(args.dir, name), "w", encoding="ascii", newline="") as f:
-            f.write(text)
-    return 0
+        return generated_files.refuse("gen_big5_table", problems)
+    return generated_files.write_or_check("gen_big5_table", args.dir, files, args.check)
 
 
 if __name__ == "__main__":

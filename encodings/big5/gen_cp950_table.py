@@ -34,6 +34,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+import generated_files  # noqa: E402
 import icu_windows950  # noqa: E402
 
 NAME = "encodings/big5/gen_cp950_table.py"
@@ -41,7 +42,7 @@ TWO_WAY_FILE = "cp950_two_way.inc"
 ONE_WAY_FILE = "cp950_one_way.inc"
 USER_DEFINED_FILE = "cp950_user_defined.inc"
 REPORT_FILE = "cp950_report.txt"
-SKIP = 77
+SKIP = generated_files.SKIP
 
 # Windows' user-defined areas: (first code, last code, first code point).
 USER_DEFINED_AREAS = [
@@ -349,24 +350,6 @@ def generate(reference=None, python=None):
     }, problems
 
 
-def check_files(directory, files):
-    """0 when every file in directory is exactly its text, 1 otherwise."""
-    rc = 0
-    for name, text in files.items():
-        path = os.path.join(directory, name)
-        try:
-            with open(path, "r", encoding="ascii", newline="") as f:
-                current = f.read()
-        except (OSError, UnicodeDecodeError) as e:
-            print("gen_cp950_table: cannot read %s: %s" % (path, e), file=sys.stderr)
-            rc = 1
-            continue
-        if current != text:
-            print("gen_cp950_table: %s differs from the generated file" % path, file=sys.stderr)
-            rc = 1
-    return rc
-
-
 def main(argv=None, reference=None, python=None):
     parser = argparse.ArgumentParser(description="Generate the CP950 table from ICU's windows-950.")
     parser.add_argument("--check", action="store_true", help="verify that the files are what would be written")
@@ -378,18 +361,8 @@ def main(argv=None, reference=None, python=None):
         return SKIP
     files, problems = generate(reference, python)
     if files is None:
-        for problem in problems[:50]:
-            print("gen_cp950_table: " + problem, file=sys.stderr)
-        if len(problems) > 50:
-            print("gen_cp950_table: ... and %d more" % (len(problems) - 50), file=sys.stderr)
-        print("gen_cp950_table: table refused, nothing written", file=sys.stderr)
-        return 2
-    if args.check:
-        return check_files(args.dir, files)
-    for name, text in files.items():
-        with open(os.path.join(args.dir, name), "w", encoding="ascii", newline="") as f:
-            f.write(text)
-    return 0
+        return generated_files.refuse("gen_cp950_table", problems)
+    return generated_files.write_or_check("gen_cp950_table", args.dir, files, args.check)
 
 
 if __name__ == "__main__":

@@ -36,8 +36,11 @@ import re
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import generated_files  # noqa: E402
+
 CHARMAP = "/usr/share/i18n/charmaps/BIG5-HKSCS.gz"
-SKIP = 77
+SKIP = generated_files.SKIP
 
 SINGLE_ROWS = 18451
 BEYOND_BMP_ROWS = 1713
@@ -166,24 +169,7 @@ def main():
     if args.report:
         print("\n".join(report))
         return 0
-    wanted = files(single)
-    stale = []
-    for name, text in wanted.items():
-        path = os.path.join(args.dir, name)
-        if args.check:
-            try:
-                with open(path, encoding="ascii") as f:
-                    if f.read() != text:
-                        stale.append(name)
-            except FileNotFoundError:
-                stale.append(name)
-        else:
-            with open(path, "w", encoding="ascii") as f:
-                f.write(text)
-    if stale:
-        print("not what gen_hkscs_table.py writes: " + ", ".join(stale))
-        return 1
-    return 0
+    return generated_files.write_or_check("gen_hkscs_table", args.dir, files(single), args.check)
 
 
 if __name__ == "__main__":
