@@ -1,13 +1,16 @@
 // Big5-HKSCS:2008's table, its lookups and its composition table. Reading
 // takes one load from a direct index over every lead byte 87-FE and byte
-// after it, writing one from an index of the BMP, both computed by the
-// compiler from the rows; beyond the BMP writing searches the rows.
+// after it, computed by the compiler from the rows; writing one from the
+// kernels' index of the BMP (hkscs_index.h); beyond the BMP writing
+// searches the rows.
 
 #include "encodings/big5/hkscs_table.h"
 
 #include <algorithm>
 #include <array>
 #include <iterator>
+
+#include "encodings/big5/hkscs_index.h"
 
 namespace {
 
@@ -38,21 +41,23 @@ constexpr std::array<uint32_t, SLOTS> build_index()
     return index;
 }
 
-constexpr std::array<uint32_t, SLOTS> index = build_index();
+constexpr std::array<uint32_t, SLOTS> code_index = build_index();
 
-// The code of each code point below 0x10000, 0 for none: one load in place
-// of a search of the rows, whose random probes miss the caches.
-constexpr uint32_t BMP = 0x10000;
+// Below 0x10000 writing takes the kernels' index (hkscs_index.h), one load
+// in place of a search of the rows, whose random probes miss the caches;
+// it leaves out the two letters that the composition takes, whose codes are
+// these.
+constexpr uint32_t BMP = BIG5_INDEX_CODE_POINTS;
 
-constexpr std::array<uint16_t, BMP> build_bmp_codes()
+constexpr uint32_t code_of_row(uint32_t cp)
 {
-    std::array<uint16_t, BMP> codes{};
-    for (const hkscs_row &r : by_code)
-        if (r.to < BMP) codes[r.to] = static_cast<uint16_t>(r.from);
-    return codes;
+    for (const hkscs_row &r : by_code_point)
+        if (r.from == cp) return r.to;
+    return 0;
 }
-
-constexpr std::array<uint16_t, BMP> bmp_codes = build_bmp_codes();
+constexpr uint32_t CAPITAL_E_CIRCUMFLEX = code_of_row(0xCA), SMALL_E_CIRCUMFLEX = code_of_row(0xEA);
+static_assert(CAPITAL_E_CIRCUMFLEX != 0 && SMALL_E_CIRCUMFLEX != 0 && hkscs_step_owns(0xCA) && hkscs_step_owns(0xEA),
+              "the index leaves out U+00CA and U+00EA, which the table has");
 
 // The rows of code points beyond the BMP: the last of the rows by code point.
 constexpr size_t first_beyond_bmp()
@@ -94,7 +99,7 @@ int hkscs_decode(uint32_t code, uint32_t *cp, const hkscs_pair **pair)
 {
     const uint32_t lead = code >> 8;
     if (lead < LEAD_FIRST || lead > 0xFE) return 0;
-    const uint32_t slot = index[code - LEAD_FIRST * 256];
+    const uint32_t slot = code_index[code - LEAD_FIRST * 256];
     if (slot == 0) return 0;
     if (slot >= PAIR_SLOT) {
         *pair = &hkscs_pairs[slot - PAIR_SLOT];
@@ -106,7 +111,11 @@ int hkscs_decode(uint32_t code, uint32_t *cp, const hkscs_pair **pair)
 
 uint32_t hkscs_encode(uint32_t cp)
 {
-    if (cp < BMP) return bmp_codes[cp];
+    if (cp < BMP) {
+        if (cp == 0xCA) return CAPITAL_E_CIRCUMFLEX;
+        if (cp == 0xEA) return SMALL_E_CIRCUMFLEX;
+        return big5_char_of_entry(hkscs_index[cp]);
+    }
     const hkscs_row *end = std::end(ucs_hkscs_tab);
     const hkscs_row *r = std::lower_bound(ucs_hkscs_tab + BEYOND_BMP, end, cp,
                                           [](const hkscs_row &row, uint32_t v) { return row.from < v; });
