@@ -688,8 +688,9 @@ std::vector<target> collect_targets(const bench_run &b, const std::vector<pair_m
     };
 
     group = "the modules against the C library's iconv(3), one call";
-    for (const std::string &label : {std::string("chinese"), real, std::string("ascii")})
-        faster(label + " UTF-8>Big5", role::iconv, "iconv", 8);
+    for (const std::string &label : {std::string("chinese"), real})
+        faster(label + " UTF-8>Big5", role::iconv, "iconv", 10);
+    faster("ascii UTF-8>Big5", role::iconv, "iconv", 8);
     for (const char *label : {"chinese Big5>UTF-8", "ascii Big5>UTF-8"}) faster(label, role::iconv, "iconv", 3);
     faster("chinese", role::iconv, "iconv", 10);
     faster(real, role::iconv, "iconv", 8);

@@ -15,7 +15,8 @@
 //   (scalar); runs of ASCII (sse2); blocks of any characters that need no
 //   step (avx2);
 // - utf8_<table>, UTF-8 to it: runs of ASCII (scalar, sse2); runs of hanzi
-//   and windows of mixed text (avx2);
+//   and windows of mixed text (avx2); blocks of 48 bytes of any mix
+//   (avx512);
 // - <table>_ucs4le and <table>_utf8, it to UCS-4LE and to UTF-8: runs of
 //   ASCII (scalar, sse2); blocks of eight two-byte codes (avx2); blocks of
 //   64 bytes of any mix (avx512).
@@ -25,7 +26,7 @@
     extern const accel::pair_kernels kernels;                                                                        \
     }                                                                                                                \
     namespace utf8_##table {                                                                                         \
-    extern const gi_accelerator scalar, sse2, avx2;                                                                  \
+    extern const gi_accelerator scalar, sse2, avx2, avx512;                                                          \
     extern const accel::pair_kernels kernels;                                                                        \
     }                                                                                                                \
     namespace table##_ucs4le {                                                                                       \

@@ -13,6 +13,7 @@ namespace {
 
 constexpr accel::candidate best_first[] = {
 #if GI_ACCEL_X86
+    {&avx512, accel::isa::avx512},
     {&avx2, accel::isa::avx2},
     {&sse2, accel::isa::sse2},
 #endif
