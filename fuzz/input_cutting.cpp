@@ -10,17 +10,24 @@
 // read on success; on illegal input or a text that ends inside a character,
 // the output before it and the message with its byte offset.
 //
-// Input: module (1 byte), illegal action (1), unmappable action (1), hex
-// restoration (1), output buffer size (1), part step (1), text layout (1),
-// number of read sizes (1) and each as u16, then the text: as it is, or with
-// the layout's bit 0, 0xF5 <count> <len> <len bytes> standing for those
-// bytes repeated count * 4 + 1 times.
+// In the converter's default mode, where a character the output lacks stops
+// the text (the modules drop it and count it), both must stop where feeding
+// the module the fewest bytes it takes at each point first gives a count:
+// the output before it and the message that names it.
+//
+// Input: module (1 byte), illegal action (1), unmappable action (1: bit 2
+// the stopping mode, else the low bits), hex restoration (1), output buffer
+// size (1), part step (1), text layout (1), number of read sizes (1) and
+// each as u16, then the text: as it is, or with the layout's bit 0, 0xF5
+// <count> <len> <len bytes> standing for those bytes repeated count * 4 + 1
+// times.
 
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -139,6 +146,66 @@ outcome one_call(const module_case &m, unsigned flags, const bytes &text)
     return res;
 }
 
+// The character of the len bytes at p as the converter's message names it:
+// U+XXXX for UCS-4LE and whole UTF-8, else its bytes.
+std::string character_named(const module_case &m, const unsigned char *p, size_t len)
+{
+    uint32_t cp = 0;
+    if (m.unit == 4 && len == 4) {
+        cp = p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+    } else if (std::string(m.from) == "UTF-8" && len >= 1 && len <= 4 &&
+               len == (p[0] < 0x80 ? 1u : p[0] >= 0xF0 ? 4u : p[0] >= 0xE0 ? 3u : p[0] >= 0xC0 ? 2u : 0u)) {
+        cp = len == 1 ? p[0] : p[0] & (0x7F >> len);
+        for (size_t i = 1; i < len; ++i) cp = cp << 6 | (p[i] & 0x3F);
+    } else {
+        std::string bytes = "the bytes";
+        char byte[4];
+        for (size_t i = 0; i < len; ++i) {
+            std::snprintf(byte, sizeof byte, " %02X", p[i]);
+            bytes += byte;
+        }
+        return bytes;
+    }
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(cp));
+    return buf;
+}
+
+// Where a character the output lacks stops the text: the text fed to the
+// module the fewest bytes it takes at each point, up to the first call that
+// counts a character (dropped, with NONID_DROP). Nothing where none counts
+// before the end or a failure: then the one call says what the text gives.
+std::optional<outcome> first_unmappable(const module_case &m, unsigned flags, const bytes &text)
+{
+    conversion cv = open(m, flags);
+    std::string out(text.size() * 64 + 256, '\0');
+    const char *p = reinterpret_cast<const char *>(text.data());
+    const char *const end = p + text.size();
+    char *o = out.data();
+    size_t room = out.size();
+    for (size_t n = 1; p < end;) {
+        const char *const at = p;
+        size_t left = std::min<size_t>(n, static_cast<size_t>(end - p));
+        const size_t r = gi_host_iconv(cv.get(), &p, &left, &o, &room);
+        if (r == static_cast<size_t>(-1)) {
+            if (errno != EINVAL || at + n >= end) return std::nullopt;
+            n = p == at ? n + 1 : 1;
+            continue;
+        }
+        n = 1;
+        if (r == 0) continue;
+        outcome res;
+        res.out.assign(out.data(), o);
+        res.message = std::string(NAME) + ": " +
+                      character_named(m, reinterpret_cast<const unsigned char *>(at), static_cast<size_t>(p - at)) +
+                      " at byte offset " + std::to_string(at - reinterpret_cast<const char *>(text.data())) +
+                      " is not in " + m.to + " (-c drops it, -t " + m.to + "//TRANSLIT transliterates it, " +
+                      "--unmappable=replace writes \"?\")";
+        return res;
+    }
+    return std::nullopt;
+}
+
 // Runs convert and records what it gave.
 template <typename Convert>
 outcome through_converter(size_t out_size, const Convert &convert)
@@ -158,12 +225,13 @@ outcome through_converter(size_t out_size, const Convert &convert)
 
 // The text read as the converter reads a file, in reads of the given sizes
 // in turn.
-outcome in_reads(const module_case &m, unsigned flags, const bytes &text, size_t out_size,
+outcome in_reads(const module_case &m, unsigned flags, bool stop, const bytes &text, size_t out_size,
                  const std::vector<size_t> &reads)
 {
     conversion cv = open(m, flags);
     return through_converter(out_size, [&](big5conv::output_buffer &mem) {
         text_converter converter(cv.get(), m.from, "", big5conv::illegal_action::fail, mem);
+        if (stop) converter.stop_at_unmappable(m.to, (flags & (ILSEQ_FROM_HEX | NONID_FROM_HEX)) != 0);
         size_t at = 0, k = 0;
         converter.convert(
             [&](char *buf, size_t len) -> ssize_t {
@@ -179,7 +247,7 @@ outcome in_reads(const module_case &m, unsigned flags, const bytes &text, size_t
 
 // The text cut as -j cuts a file, each part converted on a conversion of its
 // own as a text of its own, in order, up to the first that fails.
-outcome in_parts(const module_case &m, unsigned flags, const bytes &text, size_t out_size, uint64_t step)
+outcome in_parts(const module_case &m, unsigned flags, bool stop, const bytes &text, size_t out_size, uint64_t step)
 {
     const uint64_t whole = text.size() / m.unit * m.unit;
     const auto window = [&](uint64_t lo, size_t) { return reinterpret_cast<const char *>(text.data()) + lo; };
@@ -195,6 +263,7 @@ outcome in_parts(const module_case &m, unsigned flags, const bytes &text, size_t
         for (const big5conv::part &p : parts) {
             conversion cv = open(m, flags);
             text_converter converter(cv.get(), m.from, "", big5conv::illegal_action::fail, mem);
+            if (stop) converter.stop_at_unmappable(m.to, false);
             converter.convert_block(reinterpret_cast<const char *>(text.data()) + p.offset, p.len, NAME, p.offset);
             n += converter.totals();
         }
@@ -225,7 +294,10 @@ int run_one(const uint8_t *data, size_t size)
 {
     reader in(data, size);
     const module_case &m = MODULES[in.u8() % std::size(MODULES)];
-    const unsigned flags = ILLEGAL[in.u8() % 4] | UNMAPPABLE[in.u8() % 4] | RESTORE[in.u8() % 4];
+    const unsigned illegal = ILLEGAL[in.u8() % 4];
+    const uint8_t unmappable = in.u8();
+    const bool stop = (unmappable & 4) != 0;
+    const unsigned flags = illegal | (stop ? NONID_DROP : UNMAPPABLE[unmappable % 4]) | RESTORE[in.u8() % 4];
     // The converter's output buffer is 4 reads; smaller ones make slices of
     // a few characters, down to one.
     const size_t out_size = size_t(32) << (in.u8() % 14);
@@ -235,12 +307,18 @@ int run_one(const uint8_t *data, size_t size)
     for (size_t &r : reads) r = in.u16() % 4100 + 1;
     const bytes text = expand(in, repeats);
 
-    const outcome want = one_call(m, flags, text);
-    check_same(in_reads(m, flags, text, out_size, reads), want, "in reads");
+    outcome want = one_call(m, flags, text);
+    if (stop) {
+        if (std::optional<outcome> stopped = first_unmappable(m, flags, text))
+            want = std::move(*stopped);
+        else
+            FUZZ_CHECK(!want.message.empty() || want.nonidentical == 0, "a count where no character counts alone");
+    }
+    check_same(in_reads(m, flags, stop, text, out_size, reads), want, "in reads");
     // -j is not used with hex restoration, which carries characters from
     // one part to the next.
     if ((flags & (ILSEQ_FROM_HEX | NONID_FROM_HEX)) == 0)
-        check_same(in_parts(m, flags, text, out_size, step), want, "in parts");
+        check_same(in_parts(m, flags, stop, text, out_size, step), want, "in parts");
     return 0;
 }
 

@@ -212,11 +212,13 @@ write("reading", "raw_bytes", reading(BIG5_UTF8, 0, 0, 255, [(7, 200)], 255, byt
 
 # input_cutting: module (0 UTF-8%BIG5, 1 BIG5%UTF-8, 2 BIG5%UCS-4LE,
 # 3 UCS-4LE%BIG5), illegal (0 fail, 1 drop, 2 replace, 3 hex), unmappable
-# (0 replace, 1 drop, 2 hex, 3 translit), hex restoration (0 none, 1 illegal,
+# (0 replace, 1 drop, 2 hex, 3 translit; STOP: the converter stops at the
+# first character the output lacks), hex restoration (0 none, 1 illegal,
 # 2 unmappable, 3 both), output size (32 << n), part step (16 + 4n), layout
 # (bit 0: 0xF5 <count> <len> <bytes> repeats the bytes count * 4 + 1 times),
 # read sizes (count - 1, u16 each), then the text.
 C_UTF8, C_BIG5_UTF8, C_BIG5_UCS4, C_UCS4 = 0, 1, 2, 3
+STOP = 4
 
 
 def cutting(module, illegal, unmappable, restore, out_shift, step, reads, text, repeats=True):
@@ -240,6 +242,16 @@ write("input_cutting", "big5_lead_runs", cutting(C_BIG5_UTF8, 2, 0, 0, 3, 0, [3,
       b"a\xa4\x40" + rep(b"\xb0\xea", 41) + b"\xa4" + rep(b"\xa4\xa4", 33) + b"\xa4\x80\xff\xa3\xc0 \xa4"))
 write("input_cutting", "big5_to_ucs4_escaped", cutting(C_BIG5_UCS4, 3, 2, 1, 2, 5, [2],
       b"IL--41\xa4\x40\xa4\x0a\xc8\x5c\"" + rep(b"\xa4", 21) + b"NI--e9\xf9\xfe"))
+# Stops at the first character Big5 lacks: deep in a run of characters
+# across reads and parts, after illegal input dropped, with hex restoration.
+write("input_cutting", "utf8_stop_deep", cutting(C_UTF8, 0, STOP, 0, 2, 4, [100, 7],
+      rep("中a".encode(), 201) + "é".encode() + b"tail"))
+write("input_cutting", "utf8_stop_after_dropped", cutting(C_UTF8, 1, STOP, 0, 0, 1, [3],
+      b"x\xff\xe4\xb8" + rep("文".encode(), 21) + b"\xe4\xc3\xa9z"))
+write("input_cutting", "utf8_stop_restoring", cutting(C_UTF8, 3, STOP, 3, 1, 2, [2, 5],
+      b"NI--A4NI-IL--FF" + "é".encode() + b"NI--"))
+write("input_cutting", "ucs4_stop", cutting(C_UCS4, 2, STOP, 0, 0, 3, [6, 4],
+      ucs4("ab中") + b"\x00\xd8\x00\x00" + ucs4("c€d")))
 write("input_cutting", "ucs4_cut_at_the_end", cutting(C_UCS4, 0, 3, 0, 1, 1, [6, 4],
       ucs4("ab中é€") + b"\x00\xd8\x00\x00" + ucs4("c") + b"\x41\x00"))
 # Big5-HKSCS's edges (fuzz/reading.cpp): codes of a letter and a mark, the
