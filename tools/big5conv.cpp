@@ -702,9 +702,10 @@ run_conversion open_chain(const options &o)
     if (!ours.has(f, "UCS-4LE") && !c_library_decodes(o.from)) throw cannot_convert(o);
     chain_halves h = open_halves(o, ours, f, t);
     run_conversion c{std::move(h.input), "", "UCS-4LE", t, std::move(h.output), nullptr};
+    // UCS-4LE is read as it is (and checked as our modules check it).
     if (c.cv)
         c.source = f;
-    else
+    else if (f != "UCS-4LE")
         c.decoded = o.from;
     c.open_chain = [o, ours, f, t] { return open_halves(o, ours, f, t); };
     return c;

@@ -92,6 +92,11 @@ TEST_P(Chain, ConvertsAcrossTheChainWithTheOptionsOfEitherSide)
         {"ucs-4le to utf-8", {"-f", "UCS-4LE", "-t", "UTF-8"}, "\x00\x4E\0\0"s, "\xE4\xB8\x80", 0, ""},
         {"ucs-4le to iso-8859-1, the offset in bytes", {"-f", "UCS-4LE", "-t", "ISO-8859-1"}, "a\0\0\0\x00\x4E\0\0"s,
          "a", 1, "big5conv: standard input: U+4E00 at byte offset 4 is not in ISO-8859-1" + lacks_hint},
+        // UCS-4LE is checked as our modules check it.
+        {"a surrogate is illegal ucs-4le", {"-f", "UCS-4LE", "-t", "UTF-16LE"}, "a\0\0\0\x00\xD8\0\0"s, "a\0"s, 1,
+         "big5conv: standard input: illegal input at byte offset 4\n"},
+        {"and escaped as our modules escape it", {"-f", "UCS-4LE", "-t", "ISO-8859-1", "--illegal=hex"},
+         "\x00\xD8\0\0\0\0\0\x80"s, "IL--00IL--D8IL--00IL--00IL--00IL--00IL--00IL--80", 0, ""},
         {"utf-16le to utf-8", {"-f", "UTF-16LE", "-t", "UTF-8"}, "a\0\x00\x4E"s, "a\xE4\xB8\x80", 0, ""},
         // Neither side ours.
         {"a pair without our code set", {"-f", "UTF-16", "-t", "ISO-8859-1"}, "a", "", 1,

@@ -209,8 +209,10 @@ TEST(IconvUser, TheManPagesStatusesAreThoseOfTheCLibrarysIconv)
         {"BIG5 to UTF-16LE", "BIG5", "UTF-16LE", {"", "a\xFF b\n", "a\xA4"}},
         {"BIG5 to UTF-16", "BIG5", "UTF-16", {"", "a\xA4\x40\xFF b\n", "a\xA4"}},
         {"UTF-8 to ISO-8859-1", "UTF-8", "ISO-8859-1", {"a\xE4\xB8\x80 b\n", "a\xFF b\n", "a\xE4\xB8"}},
-        // (The C library's //IGNORE drops a value above 0x7FFFFFFF with exit
-        // status 0, other illegal input with 1; this converter fails both.)
+        // (No illegal UCS-4LE reads alike: the C library takes a surrogate
+        // for a character, which //TRANSLIT writes as "?", and //IGNORE drops
+        // a value above 0x7FFFFFFF with exit status 0; this converter reads
+        // both as illegal, as its modules do.)
         {"UCS-4LE to ISO-8859-1", "UCS-4LE", "ISO-8859-1", {ucs4({'a', 0x4E00, 'b'}), "", "a\0\0\0a\0"s}},
     };
     const std::vector<status_row> rows = man_page_status_rows();
