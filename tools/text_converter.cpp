@@ -187,18 +187,19 @@ size_t text_converter::feed(const char *data, size_t len, const origin &where, b
         const size_t r = module_call(&p, &in_left, &o, &room);
         const int err = errno;
         const uint64_t transliterated = take_transliterated();
-        const size_t whole = r == failed && (err == E2BIG || err == EILSEQ) && takes_back_ && !fed_again &&
-                                     p != taken_back_at
+        const bool stopped = r == failed && (err == E2BIG || err == EILSEQ || err == EINVAL);
+        const size_t whole = stopped && takes_back_ && !fed_again && p != taken_back_at
                                  ? whole_characters(source_, reinterpret_cast<const unsigned char *>(start),
                                                     static_cast<size_t>(p - start))
                                  : 0;
         if (whole != 0) {
             // The call converted characters, then stopped in front of one
-            // whose output did not fit or that is illegal: their count is
-            // lost with the call's. The output is taken back and the whole
-            // characters before it fed again alone, which gives it (a byte
-            // that the one it stopped at made an illegal sequence is then
-            // fed with that one; there is no count of illegal input).
+            // whose output did not fit, that is illegal or that the text
+            // cuts: their count is lost with the call's. The output is
+            // taken back and the whole characters before it fed again
+            // alone, which gives it (a byte that the one it stopped at made
+            // an illegal sequence is then fed with that one; there is no
+            // count of illegal input).
             take_back(mark);
             again = start + whole;
             taken_back_at = p;
