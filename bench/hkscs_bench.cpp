@@ -7,7 +7,7 @@
 // the median of timed runs of one call over the text, and the target: at
 // least 5x the C library.
 //
-// Usage: hkscs_bench [--chars N] [--runs N]
+// Usage: hkscs_bench [--chars N] [--runs N] [--modules DIR]
 
 #include <algorithm>
 #include <chrono>
@@ -88,11 +88,12 @@ int main(int argc, char **argv)
 {
     size_t chars = 1 << 20;
     int runs = 15;
+    std::string dir = HKSCS_BENCH_MODULE_DIR;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--chars") == 0) chars = std::strtoul(argv[i + 1], nullptr, 10);
         if (std::strcmp(argv[i], "--runs") == 0) runs = std::atoi(argv[i + 1]);
+        if (std::strcmp(argv[i], "--modules") == 0) dir = argv[i + 1];
     }
-    const std::string dir = HKSCS_BENCH_MODULE_DIR;
     try {
         // The pools: what our writer, the C library and ICU write alike.
         module_run writer(dir + "/UCS-4LE%BIG5-HKSCS.so", "chosen");

@@ -25,21 +25,40 @@ extern const std::array<uint16_t, BIG5_UCS_INDEX_SLOTS> big5_ucs_index;
 // What a Big5 variant's two-byte codes read as, the one record of it that
 // the encodings and every reading kernel take (a kernel as its template
 // argument, whose fields are then constants): for the lead bytes
-// first_lead to first_lead + leads - 1, the code point of the code lead,
-// byte at codes[(lead - first_lead) * 256 + byte], 0 for none, with two
-// slots of 0 past the last so that a 32-bit load at any slot stays inside.
-// With no leads, no two-byte code reads as anything.
+// first_lead to first_lead + leads - 1, the entry of the code lead, byte at
+// codes[(lead - first_lead) * 256 + byte], 0 for none, with two slots of 0
+// past the last so that a 32-bit load at any slot stays inside. An entry is
+// the code point, or, in a variant with code points beyond the BMP
+// (beyond not null), an entry BIG5_BEYOND_FIRST_ENTRY + k of the surrogate
+// range, which no character takes, stands for beyond[k]. With no leads, no
+// two-byte code reads as anything.
 struct big5_ucs_table {
     uint32_t first_lead; // the first byte that begins a two-byte code
     uint32_t leads;      // how many bytes from first_lead on begin one
     const uint16_t *codes;
+    const uint32_t *beyond = nullptr; // the code points beyond the BMP, or none
 };
+
+inline constexpr uint32_t BIG5_BEYOND_FIRST_ENTRY = 0xD800;
+inline constexpr uint32_t BIG5_BEYOND_MOST = 0x800; // entries D800-DFFF
+
+// Whether entry (of t.codes) stands for a code point beyond the BMP.
+constexpr bool big5_beyond_entry(const big5_ucs_table &t, uint32_t entry)
+{
+    return t.beyond != nullptr && (entry & 0xF800) == BIG5_BEYOND_FIRST_ENTRY;
+}
+
+// The code point that entry (of t.codes, not 0) stands for.
+inline uint32_t big5_entry_code_point(const big5_ucs_table &t, uint32_t entry)
+{
+    return big5_beyond_entry(t, entry) ? t.beyond[entry - BIG5_BEYOND_FIRST_ENTRY] : entry;
+}
 
 // Our BIG5's codes: big5_ucs_index.
 inline constexpr big5_ucs_table big5_ucs = {0xA1, 94, big5_ucs_index.data()};
 
-// The code point of the code lead, second (any two bytes) in t, 0 when it has
-// none.
+// The entry of the code lead, second (any two bytes) in t, 0 when it has
+// none: its code point in a variant without code points beyond the BMP.
 inline uint32_t big5_code_point(const big5_ucs_table &t, uint32_t lead, uint32_t second)
 {
     const uint32_t row = lead - t.first_lead;

@@ -40,8 +40,9 @@
 
 GI_BIG5_TABLE_PAIRS(big5)
 GI_BIG5_TABLE_PAIRS(cp950)
-// Big5-HKSCS's kernels leave to the step the letters of its composed codes
-// (and its codes for a letter and a mark) and the characters beyond the BMP.
+// Big5-HKSCS's writing kernels leave to the step the letters of its composed
+// codes and the characters beyond the BMP; its reading kernels, its codes
+// for a letter and a mark.
 GI_BIG5_TABLE_PAIRS(big5hkscs)
 
 #undef GI_BIG5_TABLE_PAIRS

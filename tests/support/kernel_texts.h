@@ -58,11 +58,29 @@ inline byte_string big5_bytes(uint32_t code)
     return s;
 }
 
+// Big5-HKSCS's letters of its composed codes, each followed by each of
+// their marks and alone, a mark alone, and a character beyond the BMP, in
+// the form that form_of gives a code point.
+inline std::vector<byte_string> hkscs_letters_and_marks(byte_string (*form_of)(uint32_t))
+{
+    std::vector<byte_string> v;
+    for (uint32_t letter : {0xCAu, 0xEAu}) {
+        for (uint32_t mark : {0x304u, 0x30Cu}) v.push_back(form_of(letter) + form_of(mark));
+        v.push_back(form_of(letter));
+    }
+    v.push_back(form_of(0x304));
+    v.push_back(form_of(0x27267));
+    return v;
+}
+
 // UTF-8 that ends a block or leaves the kernel: the byte-order mark,
 // characters Big5 lacks (two, three and four bytes), illegal forms (a
 // surrogate, overlong forms (of characters the table has too), stray continuation bytes, bytes that begin
 // nothing, a value past U+10FFFF, a sequence cut by the next character),
-// NUL, characters of the table of two bytes, and the letters of the escapes.
+// NUL, characters of the table of two bytes, the letters of the escapes;
+// Big5-HKSCS's letters of its composed codes (U+00CA, U+00EA) with each of
+// their marks (U+0304, U+030C) and alone, a mark alone, and a character of
+// its table beyond the BMP (U+27267).
 inline const std::vector<byte_string> &utf8_specials()
 {
     static const std::vector<byte_string> s = [] {
@@ -74,6 +92,7 @@ inline const std::vector<byte_string> &utf8_specials()
                               "\xCE\xB1", "\xC2\xB0", "I", "L", "N", "-", "4", "e"})
             v.push_back(bytes_of(b));
         v.push_back(byte_string(1, 0)); // NUL
+        for (const byte_string &c : hkscs_letters_and_marks(utf8_bytes)) v.push_back(c);
         return v;
     }();
     return s;
@@ -82,14 +101,17 @@ inline const std::vector<byte_string> &utf8_specials()
 // Big5 (and CP950) that ends a block or leaves the kernel: a lead byte with a
 // bad trail (ASCII, 80-A0, FF), bytes that begin nothing, a code without a
 // row, a lone lead byte, NUL, and the letters of the escapes; CP950's lead
-// bytes 81-A0 and codes BIG5 lacks (A3 E1, user-defined F9 FE, FA 40).
+// bytes 81-A0 and codes BIG5 lacks (A3 E1, user-defined F9 FE, FA 40);
+// Big5-HKSCS's code of a letter and a mark (88 62), which leaves the kernel,
+// and one beyond the BMP (87 45), which its kernels write themselves.
 inline const std::vector<byte_string> &big5_specials()
 {
     static const std::vector<byte_string> s = [] {
         std::vector<byte_string> v;
         for (const char *b : {"\xA4\x0A", "\xA4\x80", "\xA4\xA0", "\xA4\xFF", "\x80", "\xA0", "\xFF", "\xA3\xC0",
                               "\xF9\xFE", "\xC8\x40", "\xA4", "\xFE\xFE", "\xA1\x40", "I", "L", "N", "-", "4", "e",
-                              "\x81\x40", "\x8E\xFE", "\x81\x80", "\xA3\xE1", "\xFA\x40", "\x81"})
+                              "\x81\x40", "\x8E\xFE", "\x81\x80", "\xA3\xE1", "\xFA\x40", "\x81", "\x88\x62",
+                              "\x87\x45"})
             v.push_back(bytes_of(b));
         v.push_back(byte_string(1, 0)); // NUL
         return v;
@@ -97,7 +119,8 @@ inline const std::vector<byte_string> &big5_specials()
     return s;
 }
 
-// UCS-4LE that ends a block or leaves the kernel.
+// UCS-4LE that ends a block or leaves the kernel (and Big5-HKSCS's letters
+// and marks, as in UTF-8).
 inline const std::vector<byte_string> &ucs4le_specials()
 {
     static const std::vector<byte_string> s = [] {
@@ -106,6 +129,7 @@ inline const std::vector<byte_string> &ucs4le_specials()
                            0x10000u, 0x10FFFFu, 0xE9u, 0x20ACu, 0x80u, 0x3000u, 0xFF64u, 0xFA0Cu, 0x49u, 0x4Cu,
                            0x4Eu, 0x2Du, 0x34u, 0x65u})
             v.push_back(ucs4le_bytes(c));
+        for (const byte_string &c : hkscs_letters_and_marks(ucs4le_bytes)) v.push_back(c);
         return v;
     }();
     return s;

@@ -55,7 +55,8 @@ struct avx2_steps {
     // general registers four at a time, and their code points loaded one by
     // one (faster here than a gather) and put side by side. A block whose
     // codes the table lacks (for UTF-8: one whose code point takes two
-    // bytes) has the codes in front of it converted and ends the loop. In a
+    // bytes; one beyond the BMP) has the codes in front of it converted and
+    // ends the loop. In a
     // block with another character (ASCII, a byte that begins nothing) the
     // codes in front of it are converted one by one, without the loads of
     // the lanes that are not codes; a short run of ASCII after them (Latin
@@ -82,8 +83,9 @@ struct avx2_steps {
                 _mm_store_si128(reinterpret_cast<__m128i *>(slots), slot);
                 const unsigned k = static_cast<unsigned>(std::countr_one(leads));
                 for (unsigned i = 0; i < k; ++i) {
-                    const uint32_t cp = index[slots[i]];
-                    if (cp == 0) return;
+                    const uint32_t entry = index[slots[i]];
+                    if (entry == 0) return;
+                    const uint32_t cp = big5_entry_code_point(Table, entry);
                     Target::put(c.out, cp);
                     c.out += Target::length(cp);
                     c.in += 2;
@@ -100,10 +102,12 @@ struct avx2_steps {
             const __m128i cps16 = _mm_set_epi64x(static_cast<long long>(four(s47)), static_cast<long long>(four(s03)));
             const __m256i cp = _mm256_cvtepu16_epi32(cps16);
             // Codes with a row (for UTF-8: whose code point takes three
-            // bytes).
-            const __m128i lacking = std::is_same_v<Target, ucs4le_target>
-                                        ? _mm_cmpeq_epi16(cps16, below)
-                                        : _mm_cmpeq_epi16(_mm_srli_epi16(cps16, 11), below);
+            // bytes) and a code point in the BMP.
+            __m128i lacking = std::is_same_v<Target, ucs4le_target> ? _mm_cmpeq_epi16(cps16, below)
+                                                                    : _mm_cmpeq_epi16(_mm_srli_epi16(cps16, 11), below);
+            if constexpr (Table.beyond != nullptr)
+                lacking = _mm_or_si128(lacking, _mm_cmpeq_epi16(_mm_srli_epi16(cps16, 11),
+                                                                _mm_set1_epi16(BIG5_BEYOND_FIRST_ENTRY >> 11)));
             const unsigned mapped = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(lacking, below))) & 0xFF;
             const size_t k = static_cast<size_t>(std::countr_one(mapped));
             if constexpr (std::is_same_v<Target, ucs4le_target>) {

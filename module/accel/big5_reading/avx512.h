@@ -57,10 +57,11 @@ struct avx512_steps {
 
     // The code points of sixteen characters, from their first bytes b0 and
     // second bytes b1 (32-bit lanes); bad: the lanes that are neither ASCII
-    // nor a code of the table, nor NUL where it is not text.
+    // nor a code of the table, nor NUL where it is not text; beyond: the
+    // lanes of code points beyond the BMP.
     template <const big5_ucs_table &Table>
     __attribute__((target(GI_AVX512_TARGET))) static __m512i code_points(__m512i b0, __m512i b1, bool nul_is_text,
-                                                                        __mmask16 &bad)
+                                                                        __mmask16 &bad, __mmask16 &beyond)
     {
         const __mmask16 ascii = _mm512_cmplt_epu32_mask(b0, _mm512_set1_epi32(0x80));
         const __m512i lead = _mm512_sub_epi32(b0, _mm512_set1_epi32(static_cast<int>(Table.first_lead)));
@@ -68,17 +69,27 @@ struct avx512_steps {
         const __m512i slot = _mm512_add_epi32(_mm512_slli_epi32(lead, 8), b1);
         // Two bytes of the index past every slot are inside it (its two
         // slots of 0 past the last).
-        const __m512i codes = _mm512_and_si512(
+        __m512i codes = _mm512_and_si512(
             _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), leads, slot, Table.codes, 2),
             _mm512_set1_epi32(0xFFFF));
+        beyond = 0;
+        if constexpr (Table.beyond != nullptr) {
+            // The entries of code points beyond the BMP, replaced by those.
+            const __m512i first = _mm512_set1_epi32(static_cast<int>(BIG5_BEYOND_FIRST_ENTRY));
+            beyond = _mm512_cmpeq_epi32_mask(_mm512_srli_epi32(codes, 11), _mm512_srli_epi32(first, 11));
+            if (beyond != 0)
+                codes = _mm512_mask_i32gather_epi32(codes, beyond, _mm512_sub_epi32(codes, first), Table.beyond, 4);
+        }
         __mmask16 good = ascii | _mm512_test_epi32_mask(codes, codes);
         if (!nul_is_text) good &= _mm512_test_epi32_mask(b0, b0);
         bad = static_cast<__mmask16>(~good);
         return _mm512_mask_blend_epi32(ascii, codes, b0);
     }
 
-    // Writes the first n (1 to 16) of sixteen code points cp at c.out.
-    template <class Target> __attribute__((target(GI_AVX512_TARGET))) static void put(cursor &c, __m512i cp, unsigned n)
+    // Writes the first n (1 to 16) of sixteen code points cp at c.out; the
+    // lanes in beyond hold code points beyond the BMP.
+    template <class Target>
+    __attribute__((target(GI_AVX512_TARGET))) static void put(cursor &c, __m512i cp, unsigned n, __mmask16 beyond)
     {
         const __mmask16 lanes = static_cast<__mmask16>((1u << n) - 1);
         if constexpr (std::is_same_v<Target, ucs4le_target>) {
@@ -98,10 +109,19 @@ struct avx512_steps {
                 _mm512_slli_epi32(last, 16));
             const __m512i pair = _mm512_or_si512(_mm512_or_si512(_mm512_srli_epi32(cp, 6), _mm512_set1_epi32(0xC0)),
                                                  _mm512_slli_epi32(last, 8));
-            const __m512i bytes = _mm512_mask_blend_epi32(one, _mm512_mask_blend_epi32(two, three, pair), cp);
-            const __m512i width = _mm512_mask_blend_epi32(
+            __m512i bytes = _mm512_mask_blend_epi32(one, _mm512_mask_blend_epi32(two, three, pair), cp);
+            __m512i width = _mm512_mask_blend_epi32(
                 one, _mm512_mask_blend_epi32(two, _mm512_set1_epi32(0xFFFFFF), _mm512_set1_epi32(0xFFFF)),
                 _mm512_set1_epi32(0xFF));
+            if (beyond != 0) {
+                const __m512i high = _mm512_or_si512(
+                    _mm512_or_si512(_mm512_srli_epi32(cp, 18), _mm512_set1_epi32(0xF0)),
+                    _mm512_slli_epi32(_mm512_or_si512(_mm512_and_si512(_mm512_srli_epi32(cp, 12), low6), cont), 8));
+                const __m512i quad = _mm512_or_si512(
+                    _mm512_or_si512(high, _mm512_slli_epi32(middle, 16)), _mm512_slli_epi32(last, 24));
+                bytes = _mm512_mask_mov_epi32(bytes, beyond, quad);
+                width = _mm512_mask_mov_epi32(width, beyond, _mm512_set1_epi32(-1));
+            }
             const __mmask64 kept = _mm512_test_epi8_mask(width, width) & (~uint64_t{0} >> (64 - 4 * n));
             _mm512_mask_storeu_epi8(c.out, (~uint64_t{0}) >> (64 - std::popcount(kept)),
                                     _mm512_maskz_compress_epi8(kept, bytes));
@@ -116,8 +136,8 @@ struct avx512_steps {
     __attribute__((target(GI_AVX512_TARGET))) static void code_blocks(cursor &c, bool nul_is_text)
     {
         // The most a block writes: 64 characters of four bytes, or for
-        // UTF-8 three bytes for every two read.
-        constexpr size_t most_out = std::is_same_v<Target, ucs4le_target> ? 256 : 96;
+        // UTF-8 three bytes (four beyond the BMP) for every two read.
+        constexpr size_t most_out = std::is_same_v<Target, ucs4le_target> ? 256 : Table.beyond != nullptr ? 128 : 96;
         while (c.in_left() >= 65 && c.out_left() >= most_out) {
             const __m512i v = _mm512_loadu_si512(c.in);
             unsigned span;
@@ -127,13 +147,13 @@ struct avx512_steps {
             const unsigned chars = static_cast<unsigned>(std::popcount(starts));
             unsigned done = 0;
             while (done < chars) {
-                __mmask16 bad;
+                __mmask16 bad, beyond;
                 const __m512i cp = code_points<Table>(_mm512_cvtepu8_epi32(_mm512_castsi512_si128(firsts)),
                                                       _mm512_cvtepu8_epi32(_mm512_castsi512_si128(seconds)),
-                                                      nul_is_text, bad);
+                                                      nul_is_text, bad, beyond);
                 const unsigned n = std::min(chars - done, 16u);
                 const unsigned good = std::min(n, static_cast<unsigned>(std::countr_zero(static_cast<unsigned>(bad))));
-                if (good != 0) put<Target>(c, cp, good);
+                if (good != 0) put<Target>(c, cp, good, beyond);
                 done += good;
                 if (good < n) break;
                 // The next sixteen characters to the front.

@@ -43,23 +43,30 @@ struct ucs4le_target {
     static size_t length(uint32_t) { return 4; }
     static void put(unsigned char *o, uint32_t cp)
     {
-        const unsigned char le[4] = {static_cast<unsigned char>(cp), static_cast<unsigned char>(cp >> 8), 0, 0};
+        const unsigned char le[4] = {static_cast<unsigned char>(cp), static_cast<unsigned char>(cp >> 8),
+                                     static_cast<unsigned char>(cp >> 16), 0};
         std::memcpy(o, le, 4);
     }
 };
 
-// UTF-8: every code point of the table takes two or three bytes.
+// UTF-8: every code point of a table takes two or three bytes, four beyond
+// the BMP.
 struct utf8_target {
     static constexpr size_t ascii_width = 1;
-    static constexpr size_t max_len = 3;
+    static constexpr size_t max_len = 4;
     static bool takes(const conv_state *) { return true; }
     static void wrote(conv_state *) {}
-    static size_t length(uint32_t cp) { return cp < 0x800 ? 2 : 3; }
+    static size_t length(uint32_t cp) { return cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4; }
     static void put(unsigned char *o, uint32_t cp)
     {
         if (cp < 0x800) {
             o[0] = static_cast<unsigned char>(0xC0 | cp >> 6);
             o[1] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+        } else if (cp >= 0x10000) {
+            o[0] = static_cast<unsigned char>(0xF0 | cp >> 18);
+            o[1] = static_cast<unsigned char>(0x80 | (cp >> 12 & 0x3F));
+            o[2] = static_cast<unsigned char>(0x80 | (cp >> 6 & 0x3F));
+            o[3] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
         } else {
             o[0] = static_cast<unsigned char>(0xE0 | cp >> 12);
             o[1] = static_cast<unsigned char>(0x80 | (cp >> 6 & 0x3F));
@@ -79,8 +86,9 @@ template <class Target, const big5_ucs_table &Table> inline void table_codes(cur
     while (c.in_end - p >= 2 && static_cast<size_t>(c.out_end - o) >= Target::max_len) {
         const uint32_t lead = p[0] - Table.first_lead;
         if (lead >= Table.leads) break; // ASCII, or no lead byte
-        const uint32_t cp = codes[lead * 256 + p[1]];
-        if (cp == 0) break; // a bad trail, or no row
+        const uint32_t entry = codes[lead * 256 + p[1]];
+        if (entry == 0) break; // a bad trail, or no row
+        const uint32_t cp = big5_entry_code_point(Table, entry);
         Target::put(o, cp);
         o += Target::length(cp);
         p += 2;
@@ -95,8 +103,10 @@ template <class Target, const big5_ucs_table &Table> inline void last_code(curso
 {
     const uint32_t lead = c.in_left() < 2 ? Table.leads : c.in[0] - Table.first_lead;
     if (lead >= Table.leads) return;
-    const uint32_t cp = Table.codes[lead * 256 + c.in[1]];
-    if (cp == 0 || Target::length(cp) > c.out_left()) return;
+    const uint32_t entry = Table.codes[lead * 256 + c.in[1]];
+    if (entry == 0) return;
+    const uint32_t cp = big5_entry_code_point(Table, entry);
+    if (Target::length(cp) > c.out_left()) return;
     Target::put(c.out, cp);
     c.out += Target::length(cp);
     c.in += 2;
