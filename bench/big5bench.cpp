@@ -691,7 +691,12 @@ std::vector<target> collect_targets(const bench_run &b, const std::vector<pair_m
     for (const std::string &label : {std::string("chinese"), real})
         faster(label + " UTF-8>Big5", role::iconv, "iconv", 10);
     faster("ascii UTF-8>Big5", role::iconv, "iconv", 8);
-    for (const char *label : {"chinese Big5>UTF-8", "ascii Big5>UTF-8"}) faster(label, role::iconv, "iconv", 3);
+    // Reading Big5: Chinese 10x, the real text 8x into UTF-8 and 6x into
+    // UCS-4LE (where iconv(3) is quicker).
+    for (const char *to : {" Big5>UTF-8", " Big5>UCS-4LE"}) faster(std::string("chinese") + to, role::iconv, "iconv", 10);
+    faster(real + " Big5>UTF-8", role::iconv, "iconv", 8);
+    faster(real + " Big5>UCS-4LE", role::iconv, "iconv", 6);
+    faster("ascii Big5>UTF-8", role::iconv, "iconv", 3);
     faster("chinese", role::iconv, "iconv", 10);
     faster(real, role::iconv, "iconv", 8);
     faster("unmappable 1/50 \"?\"", role::iconv_translit, "iconv//TRANSLIT", 6);
@@ -1015,7 +1020,10 @@ void print_legend()
                 "divided by this row's (same input and calls; a floor against the module's one call).\n"
                 "iconv's \"one call\" starts again after each unmappable character (the caller's loop).\n"
                 "Floors: copy (memcpy of the input), pack (4 bytes read and 2 written per character, no table),\n"
-                "lookups (the input and one entry of a 64 Ki direct index loaded per character).\n"
+                "lookups (the input and one entry of a 64 Ki direct index loaded per character),\n"
+                "read lookups (Big5 read and one entry of a reading index loaded per two-byte code, the\n"
+                "fastest way found: where the CPU has AVX-512, 32 characters a step, 16 loads a gather),\n"
+                "stores (the output's bytes written, nothing read).\n"
                 "Toward Big5, iconv to WCHAR_T (the C library's first step alone), plug-in step (WCHAR_T to\n"
                 "BIG5-GI, ours alone) and iconv to UCS-2LE (that first step, then the library's plain step to\n"
                 "UCS-2LE) show what the plug-in's two-step chain allows.\n");

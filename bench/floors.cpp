@@ -1,6 +1,14 @@
+// GCC 12 takes the undefined vectors inside the AVX-512 intrinsics for
+// uninitialised values; before any include, so that it holds for them.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include "bench/floors.h"
 
 #include <cstring>
+
+#include "module/accel/big5_reading/avx512.h"
 #include <stdexcept>
 
 namespace bench {
@@ -53,7 +61,7 @@ uint32_t lookups(const unsigned char *in, size_t chars, const uint16_t *index)
 
 // Big5 character by character: the walk that finds where each starts and
 // the load of its entry, as a reading kernel must do at the least.
-uint32_t read_lookups(const unsigned char *in, size_t n, const uint16_t *index)
+uint32_t read_lookups_walk(const unsigned char *in, size_t n, const uint16_t *index)
 {
     uint32_t seen = 0;
     for (size_t i = 0; i < n;) {
@@ -66,6 +74,66 @@ uint32_t read_lookups(const unsigned char *in, size_t n, const uint16_t *index)
         i += 2;
     }
     return seen;
+}
+
+#if defined(__x86_64__)
+// The same with AVX-512, the fastest way found: in steps of 32 characters,
+// found as the AVX-512 reading kernels find them (module/accel/big5_reading/
+// avx512.h: where characters start in 64 bytes at once, their two bytes side
+// by side), each step found one ahead, 64 bytes of ASCII skipped; the
+// entries of its two-byte codes loaded sixteen a gather. Nothing is checked
+// or written.
+[[gnu::target(GI_AVX512_TARGET)]] void gather_entries(const __m512i bytes[2], const uint16_t *index, __m512i &seen)
+{
+    for (int half = 0; half < 2; ++half) {
+        const __m128i f = half == 0 ? _mm512_castsi512_si128(bytes[0]) : _mm512_extracti32x4_epi32(bytes[0], 1);
+        const __m128i t = half == 0 ? _mm512_castsi512_si128(bytes[1]) : _mm512_extracti32x4_epi32(bytes[1], 1);
+        const __m512i row = _mm512_sub_epi32(_mm512_cvtepu8_epi32(f), _mm512_set1_epi32(0x81));
+        const __mmask16 codes = _mm512_cmplt_epu32_mask(row, _mm512_set1_epi32(126));
+        const __m512i slot = _mm512_add_epi32(_mm512_slli_epi32(row, 8), _mm512_cvtepu8_epi32(t));
+        if (codes != 0) // a gather without lanes costs nearly a full one
+            seen = _mm512_xor_si512(seen, _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), codes, slot, index, 2));
+    }
+}
+
+[[gnu::target(GI_AVX512_TARGET)]] uint32_t read_lookups_avx512(const unsigned char *in, size_t n,
+                                                               const uint16_t *index)
+{
+    using steps = big5_reading::avx512_steps;
+    const unsigned char *p = in, *const end = in + n;
+    __m512i seen = _mm512_setzero_si512();
+    if (n >= 65) {
+        steps::step s = steps::step_at(p);
+        for (;;) {
+            const unsigned char *next = p + s.bytes;
+            // 64 bytes of ASCII need no lookup.
+            while (end - next >= 65 && _mm512_movepi8_mask(_mm512_loadu_si512(next)) == 0) next += 64;
+            const bool more = end - next >= 65;
+            steps::step following{};
+            if (more) following = steps::step_at(next);
+            const __m512i bytes[2] = {s.firsts, s.seconds};
+            gather_entries(bytes, index, seen);
+            p = next;
+            if (!more) break;
+            s = following;
+        }
+    }
+    asm volatile("" : : "v"(seen)); // the loads must happen
+    return read_lookups_walk(p, static_cast<size_t>(end - p), index);
+}
+#endif
+
+// The walk or, where the CPU has it, the AVX-512 copy: chosen once, at the
+// first call.
+uint32_t read_lookups(const unsigned char *in, size_t n, const uint16_t *index)
+{
+#if defined(__x86_64__)
+    static const bool avx512 = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+                               __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
+                               __builtin_cpu_supports("bmi2");
+    if (avx512) return read_lookups_avx512(in, n, index);
+#endif
+    return read_lookups_walk(in, n, index);
 }
 
 } // namespace

@@ -17,8 +17,9 @@ enum class floor_kind {
     copy,          // the input copied as it is (memcpy)
     pack,          // 4 bytes read, 2 written, no table: UCS-4LE to its low 16 bits
     lookups,       // 4 bytes read and one 16-bit entry of a 64 Ki direct index loaded, nothing written
-    read_lookups,  // Big5 read character by character, one entry of a reading index loaded for each
-                   // two-byte code, nothing written
+    read_lookups,  // Big5 read, one entry of a reading index loaded for each two-byte code, nothing
+                   // written: in steps of 32 characters with gathers where the CPU has AVX-512, else
+                   // character by character
     stores,        // the output's bytes written (memset), nothing read
 };
 const char *floor_name(floor_kind k);

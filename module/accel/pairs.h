@@ -18,8 +18,8 @@
 //   and windows of mixed text (avx2); blocks of 48 bytes of any mix
 //   (avx512);
 // - <table>_ucs4le and <table>_utf8, it to UCS-4LE and to UTF-8: runs of
-//   ASCII (scalar, sse2); blocks of eight two-byte codes (avx2); blocks of
-//   64 bytes of any mix (avx512).
+//   ASCII (scalar, sse2); blocks of eight two-byte codes (avx2); steps of
+//   32 characters of any mix (avx512).
 #define GI_BIG5_TABLE_PAIRS(table)                                                                                   \
     namespace ucs4le_##table {                                                                                       \
     extern const gi_accelerator scalar, sse2, avx2;                                                                  \

@@ -1,17 +1,18 @@
-// The block steps of the kernels that read Big5 with AVX-512: blocks of 64
-// bytes of any mix of ASCII and two-byte codes, converted without a branch
-// on the mix; runs of ASCII as the AVX2 steps take them. Compiled for
+// The block steps of the kernels that read Big5 with AVX-512: steps of 32
+// characters of any mix of ASCII and two-byte codes, converted without a
+// branch on the mix; runs of ASCII as the AVX2 steps take them. Compiled for
 // AVX-512 by target attributes on the functions, not by a flag for a file.
 //
-// Where characters start in a block is found for all its bytes at once: a
-// byte below 0x80 ends a character (it is ASCII or a trail), so the block's
-// high bytes fall into runs that each begin a character, in which leads and
+// Where characters start in 64 bytes is found for all of them at once: a
+// byte below 0x80 ends a character (it is ASCII or a trail), so the high
+// bytes fall into runs that each begin a character, in which leads and
 // trails alternate; a carrying add of each run's first bit (the odd-length
 // backslash runs of simdjson) tells the runs that begin at an even offset
-// from those that begin at an odd one, and so every lead. The first and
-// second bytes of the characters are squeezed side by side (compress), their
+// from those that begin at an odd one, and so every lead. The 64 bytes at a
+// character's start hold at least 32 characters: a step takes exactly 32.
+// Their first and second bytes are squeezed side by side (compress), their
 // code points loaded sixteen at a time (gather), and the characters written
-// by masked stores, exactly their bytes. A block stops in front of its first
+// by masked stores, exactly their bytes. A step stops in front of its first
 // character that is not ASCII or a code of the table (or NUL in string
 // mode), which is the scalar code's.
 #ifndef MODULE_ACCEL_BIG5_READING_AVX512_H
@@ -129,43 +130,81 @@ struct avx512_steps {
         }
     }
 
-    // Blocks of 64 bytes while input and room last, until one holds a
-    // character that is not ASCII or a code of the table.
+    // Where the characters of a step start (bit i: byte i), their first and
+    // second bytes side by side, and the bytes the step's 32 characters
+    // take.
+    struct step {
+        uint64_t starts;
+        __m512i firsts, seconds;
+        unsigned bytes;
+    };
+
+    // The step at p, which has 65 bytes of input at least.
+    __attribute__((target(GI_AVX512_TARGET))) static step step_at(const unsigned char *p)
+    {
+        const __m512i v = _mm512_loadu_si512(p);
+        unsigned span;
+        step s;
+        s.starts = character_starts(_mm512_movepi8_mask(v), span);
+        s.firsts = _mm512_maskz_compress_epi8(s.starts, v);
+        s.seconds = _mm512_maskz_compress_epi8(s.starts, _mm512_loadu_si512(p + 1));
+        // The 33rd character's start, or with exactly 32 the end of them.
+        const uint64_t next = _pdep_u64(uint64_t{1} << 32, s.starts);
+        s.bytes = next != 0 ? static_cast<unsigned>(std::countr_zero(next)) : span;
+        return s;
+    }
+
+    // Steps of 32 characters while input and room last, until one holds a
+    // character that is not ASCII or a code of the table. Each step's
+    // characters are found one step ahead: that work (load, starts,
+    // compress) is a chain of latencies that the lookups and stores of the
+    // step before hide; done in turn, the two left the core idle for most
+    // of a step.
     static constexpr bool has_code_blocks = true;
     template <class Target, const big5_ucs_table &Table>
     __attribute__((target(GI_AVX512_TARGET))) static void code_blocks(cursor &c, bool nul_is_text)
     {
-        // The most a block writes: 64 characters of four bytes, or for
-        // UTF-8 three bytes (four beyond the BMP) for every two read.
-        constexpr size_t most_out = std::is_same_v<Target, ucs4le_target> ? 256 : Table.beyond != nullptr ? 128 : 96;
-        while (c.in_left() >= 65 && c.out_left() >= most_out) {
-            const __m512i v = _mm512_loadu_si512(c.in);
-            unsigned span;
-            const uint64_t starts = character_starts(_mm512_movepi8_mask(v), span);
-            __m512i firsts = _mm512_maskz_compress_epi8(starts, v);
-            __m512i seconds = _mm512_maskz_compress_epi8(starts, _mm512_loadu_si512(c.in + 1));
-            const unsigned chars = static_cast<unsigned>(std::popcount(starts));
-            unsigned done = 0;
-            while (done < chars) {
-                __mmask16 bad, beyond;
-                const __m512i cp = code_points<Table>(_mm512_cvtepu8_epi32(_mm512_castsi512_si128(firsts)),
-                                                      _mm512_cvtepu8_epi32(_mm512_castsi512_si128(seconds)),
-                                                      nul_is_text, bad, beyond);
-                const unsigned n = std::min(chars - done, 16u);
-                const unsigned good = std::min(n, static_cast<unsigned>(std::countr_zero(static_cast<unsigned>(bad))));
-                if (good != 0) put<Target>(c, cp, good, beyond);
-                done += good;
-                if (good < n) break;
-                // The next sixteen characters to the front.
-                firsts = _mm512_alignr_epi32(_mm512_setzero_si512(), firsts, 4);
-                seconds = _mm512_alignr_epi32(_mm512_setzero_si512(), seconds, 4);
-            }
-            if (done < chars) {
-                c.in += std::countr_zero(_pdep_u64(uint64_t{1} << done, starts));
+        // The most a step writes: 32 characters of four bytes, or for UTF-8
+        // of three (four beyond the BMP).
+        constexpr size_t most_out =
+            32 * (std::is_same_v<Target, ucs4le_target> || Table.beyond != nullptr ? 4 : 3);
+        if (c.in_left() < 65) return;
+        const unsigned char *at = c.in;
+        step s = step_at(at);
+        while (c.out_left() >= most_out) {
+            const unsigned char *const next = at + s.bytes;
+            const bool more = c.in_end - next >= 65;
+            step following{};
+            if (more) following = step_at(next);
+
+            __mmask16 bad_low, bad_high, beyond_low, beyond_high;
+            const __m512i low = code_points<Table>(_mm512_cvtepu8_epi32(_mm512_castsi512_si128(s.firsts)),
+                                                   _mm512_cvtepu8_epi32(_mm512_castsi512_si128(s.seconds)),
+                                                   nul_is_text, bad_low, beyond_low);
+            const __m512i high = code_points<Table>(_mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(s.firsts, 1)),
+                                                    _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(s.seconds, 1)),
+                                                    nul_is_text, bad_high, beyond_high);
+            const uint32_t bad = bad_low | static_cast<uint32_t>(bad_high) << 16;
+            if (bad != 0) {
+                // The characters in front of the first bad one, then the
+                // scalar code's turn.
+                const unsigned good = static_cast<unsigned>(std::countr_zero(bad));
+                if (good > 16) {
+                    put<Target>(c, low, 16, beyond_low);
+                    put<Target>(c, high, good - 16, beyond_high);
+                } else if (good != 0) {
+                    put<Target>(c, low, good, beyond_low);
+                }
+                c.in = at + std::countr_zero(_pdep_u64(uint64_t{1} << good, s.starts));
                 return;
             }
-            c.in += span;
+            put<Target>(c, low, 16, beyond_low);
+            put<Target>(c, high, 16, beyond_high);
+            at = next;
+            if (!more) break;
+            s = following;
         }
+        c.in = at;
     }
 };
 

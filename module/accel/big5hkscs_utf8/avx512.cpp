@@ -1,4 +1,4 @@
-// The kernel of Big5-HKSCS to UTF-8 with AVX-512: blocks of 64 bytes of any mix of
+// The kernel of Big5-HKSCS to UTF-8 with AVX-512: steps of 32 characters of any mix of
 // ASCII and two-byte codes; runs of ASCII as the AVX2 kernel takes them;
 // everything else as the scalar kernel does it.
 
