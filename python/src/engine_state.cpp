@@ -24,7 +24,7 @@ engine_state *engine_state::open(direction d, code_set set)
     s->st.from_enc = d == direction::to_big5 ? &ucs4le_desc : big5;
     s->st.to_enc = d == direction::to_big5 ? big5 : &ucs4le_desc;
     if (set == code_set::hkscs && d == direction::to_big5) {
-        s->st.comp_mode = COMP_MODE_COMPOSE;
+        s->st.comp_mode = GI_COMP_MODE_COMPOSE;
         s->st.comp_table = hkscs_composition;
         s->st.comp_count = HKSCS_PAIRS;
     }
