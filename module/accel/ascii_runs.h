@@ -119,25 +119,58 @@ __attribute__((target("ssse3"))) inline void store_first_bytes(unsigned char *ou
     }
 }
 
-// Thirty-two bytes at a time; a shorter run of one-byte characters (ASCII
+// The 32 ASCII bytes at in, written at out as Width-byte characters.
+template <size_t Width>
+__attribute__((target("avx2"))) inline void put_ascii_avx2(const unsigned char *in, __m256i v, unsigned char *out)
+{
+    if constexpr (Width == 1) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), v);
+    } else {
+        for (int i = 0; i < 4; ++i) {
+            const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(in + 8 * i));
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + 32 * i), _mm256_cvtepu8_epi32(eight));
+        }
+    }
+}
+
+// Thirty-two bytes at a time, four such blocks an iteration while they are
+// all ASCII: the loop of a call with 4 KiB of room then ends after 32
+// iterations or fewer, which the branch predictor foresees, so that the
+// next call's setup overlaps its last blocks (after 128, a mispredicted
+// end left that setup to run alone: 30 ns of a 4 KiB call of ASCII that
+// takes 70 to convert). A shorter run of one-byte characters (ASCII
 // between other characters, the common case of mixed text) with one load
 // of sixteen bytes and the stores of the bytes it has.
 template <size_t Width> __attribute__((target("avx2"))) inline void ascii_run_avx2(cursor &c, bool nul_is_text)
 {
+    const __m256i zero = _mm256_setzero_si256();
+    while (c.in_left() >= 128 && c.out_left() >= 128 * Width) {
+        const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c.in));
+        const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c.in + 32));
+        const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c.in + 64));
+        const __m256i v3 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c.in + 96));
+        // A byte with its top bit set in any block, or (in string mode) a
+        // zero byte: the least of the four at that place is zero.
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(v0, v1), _mm256_or_si256(v2, v3));
+        unsigned stop = static_cast<unsigned>(_mm256_movemask_epi8(any));
+        if (!nul_is_text) {
+            const __m256i least = _mm256_min_epu8(_mm256_min_epu8(v0, v1), _mm256_min_epu8(v2, v3));
+            stop |= static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(least, zero)));
+        }
+        if (stop != 0) break;
+        put_ascii_avx2<Width>(c.in, v0, c.out);
+        put_ascii_avx2<Width>(c.in + 32, v1, c.out + 32 * Width);
+        put_ascii_avx2<Width>(c.in + 64, v2, c.out + 64 * Width);
+        put_ascii_avx2<Width>(c.in + 96, v3, c.out + 96 * Width);
+        c.in += 128;
+        c.out += 128 * Width;
+    }
     while (c.in_left() >= 32 && c.out_left() >= 32 * Width) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c.in));
         unsigned stop = static_cast<unsigned>(_mm256_movemask_epi8(v));
-        if (!nul_is_text)
-            stop |= static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_setzero_si256())));
+        if (!nul_is_text) stop |= static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, zero)));
         if (stop != 0) break;
-        if constexpr (Width == 1) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(c.out), v);
-        } else {
-            for (int i = 0; i < 4; ++i) {
-                const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(c.in + 8 * i));
-                _mm256_storeu_si256(reinterpret_cast<__m256i *>(c.out + 32 * i), _mm256_cvtepu8_epi32(eight));
-            }
-        }
+        put_ascii_avx2<Width>(c.in, v, c.out);
         c.in += 32;
         c.out += 32 * Width;
     }

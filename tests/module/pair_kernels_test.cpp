@@ -192,15 +192,15 @@ TEST_P(EachPairKernel, GivesWhatTheGeneralPathGivesOnMixedText)
 TEST_P(EachPairKernel, GivesWhatTheGeneralPathGivesAroundEveryBlockPosition)
 {
     // Long clean text with one special character at every lane of the widest
-    // block (0 to 63 characters in), and clean text after it for a few more
-    // blocks; the first call's room at and around the block widths and the
-    // text's need, in turn.
+    // block (0 to 127 characters in: runs of ASCII go 128 bytes at a time),
+    // and clean text after it for a few more blocks; the first call's room
+    // at and around the block widths and the text's need, in turn.
     std::mt19937 rng(7);
     size_t n = 0;
     for (clean_kind kind : clean_kinds) {
         for (const byte_string &special : *specials_) {
-            for (size_t at = 0; at < 64; ++at, ++n) {
-                const byte_string text = clean_.of(kind, rng, at) + special + clean_.of(kind, rng, 80);
+            for (size_t at = 0; at < 128; ++at, ++n) {
+                const byte_string text = clean_.of(kind, rng, at) + special + clean_.of(kind, rng, 160);
                 test::diff_run run;
                 run.flags = test::DIFF_FLAG_CHOICES[n % 8]; // those that keep the kernel
                 run.string_mode = n % 3 == 2;
