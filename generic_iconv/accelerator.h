@@ -100,6 +100,16 @@ __attribute__((visibility("hidden")))
 #endif
 const gi_accelerator *gi_module_accelerator(const encoding_desc *from_enc, const encoding_desc *to_enc);
 
+/* The accelerator that a call on st would take now: its pair's, where the
+ * text is plain (the conditions above) and applies() takes st; null
+ * otherwise. For an adapter that runs the kernel itself between calls of the
+ * engine, with a gi_accel_call made as the engine makes it. Hidden, as
+ * gi_module_accelerator is. */
+#if defined(__GNUC__)
+__attribute__((visibility("hidden")))
+#endif
+const gi_accelerator *gi_accelerator_of(const conv_state *st);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,11 +1,11 @@
 // The engine converts Big5 into UCS-4LE and stops in front of each illegal
 // sequence that errors= leaves to the codec; the codec measures the sequence
 // with the Big5 reader itself, deals with it, and lets the engine go on.
-// Where the str can only hold characters below U+10000 (every errors= but a
-// Python handler), the common characters are decoded straight into UCS-2
-// by the index run (decode_index_run.h), the others by the engine; where
-// the run stops at an illegal sequence that the codec deals with, the Big5
-// reader alone says so, without a call of the engine.
+// Where the str can only hold characters below U+10000 (big5-gi and
+// cp950-gi under every errors= but a Python handler), the pair's kernel is
+// run straight into UCS-2 (decode_kernel_run.h), the engine converts what
+// it leaves; where the kernel stops at an illegal sequence that the codec
+// deals with, the Big5 reader alone says so, without a call of the engine.
 // The engine keeps no state between Big5 characters, so a piece of a stream
 // needs nothing from the last but the bytes of an unfinished character,
 // which the caller hands in again (codecs.BufferedIncrementalDecoder).
@@ -21,7 +21,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "python/src/decode_index_run.h"
+#include "python/src/decode_kernel_run.h"
 #include "python/src/engine_state.h"
 #include "python/src/errors.h"
 #include "python/src/gil.h"
@@ -33,12 +33,12 @@ namespace {
 
 constexpr Py_UCS4 REPLACEMENT_CHARACTER = 0xFFFD;
 
-// Characters the engine converts from one that the index run leaves to it,
-// before the index takes over again (a few, so that it soon does; enough
+// Characters the engine converts from one that the kernel leaves to it,
+// before the kernel takes over again (a few, so that it soon does; enough
 // for the longest escape of an illegal sequence).
 constexpr size_t ENGINE_PIECE = 32;
 
-// The characters decoded so far: the engine and the index run write at cur,
+// The characters decoded so far: the engine and the kernel write at cur,
 // with room characters of space after it, and the output grows by half as
 // much again when asked for more (output: ucs4_output or ucs2_output).
 template <typename unit_type, class output> class text_output {
@@ -181,8 +181,10 @@ template <class output> class decoder {
     using unit = typename output::unit;
 
 public:
-    decoder(engine_state &es, const char *data, Py_ssize_t length, error_policy &policy, bool final)
-        : es_(es), data_(data), length_(length), policy_(policy), final_(final), error_(data, length, codec_name(es.set()))
+    decoder(engine_state &es, const char *data, Py_ssize_t length, error_policy &policy, bool final,
+            const gi_accelerator *kernel = nullptr)
+        : es_(es), data_(data), length_(length), policy_(policy), final_(final), kernel_(kernel),
+          error_(data, length, codec_name(es.set()))
     {
     }
 
@@ -206,6 +208,7 @@ private:
     const Py_ssize_t length_;
     error_policy &policy_;
     const bool final_;
+    const gi_accelerator *const kernel_;
     codec_error error_;
     output out_;
 };
@@ -272,8 +275,7 @@ template <class output> typename decoder<output>::stop decoder<output>::convert(
             if (!out_.reserve(out_.room + 16 + left)) return fail(ENOMEM);
         }
     } else {
-        // The index run writes the common characters, the engine the
-        // others, a piece at a time into a buffer of UCS-4 that is narrowed
+        // The kernel writes the common characters, the engine the others, a piece at a time into a buffer of UCS-4 that is narrowed
         // after it (Big5 has no character above U+FFFF).
         for (;;) {
             const auto left_bytes = static_cast<size_t>(length_ - pos);
@@ -285,7 +287,7 @@ template <class output> typename decoder<output>::stop decoder<output>::convert(
             unit *const run_start = out_.cur;
             const size_t stretch = std::min(left_bytes, static_cast<size_t>(GIL_FREE_MIN));
             const size_t decoded =
-                decode_index_run(reinterpret_cast<const unsigned char *>(data_) + pos, stretch, out_.cur);
+                decode_kernel_run(*kernel_, &es_.st, reinterpret_cast<const unsigned char *>(data_) + pos, stretch, out_.cur);
             pos += static_cast<Py_ssize_t>(decoded);
             out_.room -= static_cast<size_t>(out_.cur - run_start);
             if (pos == length_) return stop::done;
@@ -309,7 +311,7 @@ template <class output> typename decoder<output>::stop decoder<output>::convert(
             pos = length_ - static_cast<Py_ssize_t>(left);
             if (s != stop::failed) return s;
             if (e != E2BIG) return fail(e);
-            // The piece is full: back to the index run. It holds any one
+            // The piece is full: back to the kernel. It holds any one
             // character, so the engine always gets somewhere.
             if (pos == piece_start) return fail(E2BIG);
         }
@@ -425,8 +427,10 @@ PyObject *decode_bytes(const char *data, Py_ssize_t length, const char *errors, 
     state_lease lease(direction::from_big5, set);
     if (lease.get() == nullptr) return errno == ENOMEM ? PyErr_NoMemory() : PyErr_SetFromErrno(PyExc_OSError);
     error_policy policy(errors);
-    if (by_index && set == code_set::big5 && policy.mode() != on_error::handler)
-        return decoder<ucs2_output>(*lease.get(), data, length, policy, final).run(consumed);
+    // Big5-HKSCS has characters beyond U+FFFF, which UCS-2 cannot hold.
+    const gi_accelerator *kernel = gi_accelerator_of(&lease.get()->st);
+    if (by_index && kernel != nullptr && set != code_set::hkscs && policy.mode() != on_error::handler)
+        return decoder<ucs2_output>(*lease.get(), data, length, policy, final, kernel).run(consumed);
     return decoder<ucs4_output>(*lease.get(), data, length, policy, final).run(consumed);
 }
 

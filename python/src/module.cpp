@@ -121,7 +121,7 @@ template <code_set set> PyObject *codec_decode(PyObject *, PyObject *const *args
 PyDoc_STRVAR(decode_doc, "decode(data, errors=None, final=True, by_index=True) -> (str, bytes consumed)\n\n"
                          "The codec's decoder. Without final, an unfinished character at the end is\n"
                          "not consumed. by_index=False decodes every character through the engine, which\n"
-                         "otherwise leaves the common ones to the index (the same str: the tests compare them).");
+                         "otherwise runs the kernel into the str for the common ones (the same str: the tests compare them).");
 
 PyObject *decode(PyObject *, PyObject *args, PyObject *kwargs)
 {

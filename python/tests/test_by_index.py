@@ -4,7 +4,7 @@ into one of two bytes a character, exactly as the engine alone does it
 (by_index=False) for every errors= value. Each special character (and each
 special byte) is put at every position of a clean text, so that it falls on
 every place of the blocks of four, eight and sixteen, and mixed texts are
-drawn from a fixed seed."""
+drawn from a fixed seed. Decoding, big5-gi and cp950-gi both."""
 
 import codecs
 import random
@@ -37,12 +37,12 @@ def outcome(fn, *args, **kwargs):
         return (type(e).__name__, e.start, e.end, e.reason)
 
 
-def no_row_code():
+def no_row_code(cp950=False):
     """A two-byte code with a lead byte of the table and no character."""
     for lead in range(0xA1, 0xFF):
         for trail in list(range(0x40, 0x7F)) + list(range(0xA1, 0xFF)):
             code = bytes([lead, trail])
-            if isinstance(outcome(big5iconv.decode, code), tuple):
+            if isinstance(outcome(_big5iconv.decode, code, cp950=cp950), tuple):
                 return code
     raise AssertionError("every code has a character")
 
@@ -90,14 +90,16 @@ class EncodesAsTheEngine(unittest.TestCase):
 
 
 class DecodesAsTheEngine(unittest.TestCase):
+    cp950 = False
+
     @classmethod
     def setUpClass(cls):
         cls.clean = CLEAN.encode("big5-gi")
-        cls.specials = [b"\0", b"\xff", b"\x80", b"\xa0", b"\xa1", b"\xa4\x20", no_row_code()]
+        cls.specials = [b"\0", b"\xff", b"\x80", b"\xa0", b"\xa1", b"\xa4\x20", no_row_code(cls.cp950)]
 
     def check(self, data, errors, final=True):
-        by_index = outcome(_big5iconv.decode, data, errors, final, True)
-        engine = outcome(_big5iconv.decode, data, errors, final, False)
+        by_index = outcome(_big5iconv.decode, data, errors, final, True, cp950=self.cp950)
+        engine = outcome(_big5iconv.decode, data, errors, final, False, cp950=self.cp950)
         self.assertEqual(by_index, engine, f"{data!r}, errors={errors}, final={final}")
 
     def test_each_special_byte_at_each_position(self):
@@ -122,6 +124,17 @@ class DecodesAsTheEngine(unittest.TestCase):
             data = b"".join(r.choice(pool) for _ in range(r.randint(0, 80)))
             self.check(data, r.choice(DECODE_ERRORS), r.random() < 0.8)
 
+    def test_special_byte_where_the_kernels_buffer_fills(self):
+        # The kernel writes at most a few thousand characters a call: a text
+        # longer than that, with the special byte just before, at and past
+        # the edge, both after codes and after ASCII.
+        for filler in ("中".encode("big5-gi"), b"A"):
+            for chars in (4094, 4095, 4096, 4097):
+                head = filler * chars
+                for special in self.specials:
+                    self.check(head + special + self.clean, "replace")
+                    self.check(head + special, "strict")
+
     def test_kind_of_the_str(self):
         # The str is in its narrowest form, as Python makes every str: ASCII
         # and Latin-1 text one byte a character (equal to a str made so).
@@ -132,6 +145,10 @@ class DecodesAsTheEngine(unittest.TestCase):
                 self.assertEqual(decoded, text)
                 self.assertEqual(hash(decoded), hash(text))
                 self.assertEqual(decoded.isascii(), text.isascii())
+
+
+class Cp950DecodesAsTheEngine(DecodesAsTheEngine):
+    cp950 = True
 
 
 if __name__ == "__main__":
