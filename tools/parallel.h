@@ -55,8 +55,8 @@ struct file_span {
 std::optional<file_span> parallel_input(int fd);
 
 // The threads that convert size bytes for -j jobs: jobs itself, or for 0 as
-// many as the size keeps busy, at most as many as the processors' cores and
-// memory keep busy (automatic_threads). 1: convert on this thread.
+// many as the size keeps busy, at most one per core of the processors
+// (automatic_threads). 1: convert on this thread.
 unsigned threads_for(unsigned jobs, uint64_t size);
 
 using conversion_ptr = std::unique_ptr<gi_host_conv, void (*)(gi_host_conv *)>;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -24,24 +23,6 @@ int first_of_list(const std::string &path, int fallback)
     return std::atoi(list.c_str());
 }
 
-// The first processor sharing the cache of the highest level that cpu has.
-int last_level_cache(const std::string &cpu_dir)
-{
-    int best_level = -1;
-    int first = 0;
-    for (int index = 0;; ++index) {
-        const std::string dir = cpu_dir + "/cache/index" + std::to_string(index);
-        std::ifstream level_file(dir + "/level");
-        int level = 0;
-        if (!(level_file >> level)) break;
-        if (level > best_level) {
-            best_level = level;
-            first = first_of_list(dir + "/shared_cpu_list", 0);
-        }
-    }
-    return first;
-}
-
 } // namespace
 
 std::vector<processor> allowed_processors()
@@ -54,26 +35,21 @@ std::vector<processor> allowed_processors()
             const std::string dir = "/sys/devices/system/cpu/cpu" + std::to_string(n);
             int core = first_of_list(dir + "/topology/core_cpus_list", -1);
             if (core < 0) core = first_of_list(dir + "/topology/thread_siblings_list", n);
-            cpus.push_back({core, last_level_cache(dir)});
+            cpus.push_back({core});
         }
     }
     if (cpus.empty()) {
         const unsigned n = std::max(1u, std::thread::hardware_concurrency());
-        for (unsigned i = 0; i < n; ++i) cpus.push_back({static_cast<int>(i), 0});
+        for (unsigned i = 0; i < n; ++i) cpus.push_back({static_cast<int>(i)});
     }
     return cpus;
 }
 
 unsigned threads_worth_running(const std::vector<processor> &cpus)
 {
-    std::map<int, std::set<int>> cores_by_cache;
-    for (const processor &p : cpus) cores_by_cache[p.cache].insert(p.core);
-    unsigned threads = 0;
-    for (const auto &[cache, cores] : cores_by_cache) {
-        const auto n = static_cast<unsigned>(cores.size());
-        threads += std::max(std::min(n, 4u), (n + 1) / 2);
-    }
-    return std::max(1u, threads);
+    std::set<int> cores;
+    for (const processor &p : cpus) cores.insert(p.core);
+    return std::max(1u, static_cast<unsigned>(cores.size()));
 }
 
 unsigned automatic_threads(const std::vector<processor> &cpus, uint64_t size, uint64_t min_share)
