@@ -655,11 +655,16 @@ bool ours_code_set(const offer &ours, const std::string &canonical_name)
 std::unique_ptr<chained_output> open_output_side(const options &o, const offer &ours, const std::string &t)
 {
     const lacking what = o.unmappable == unmappable_action::drop ? lacking::drop : lacking::replace;
-    if (!ours.has("UCS-4LE", t))
+    if (!ours.has("UCS-4LE", t)) {
+        if (o.restore_hex != 0)
+            throw failure("--restore-hex restores escapes only where this converter writes the output, and " + o.to +
+                          " is written by the C library (restore them in a conversion into BIG5, CP950 or BIG5-HKSCS)");
         return std::make_unique<chained_output>(o.to, o.unmappable == unmappable_action::translit, what);
+    }
+    // Escapes are restored where the output is written: the bytes they name
+    // are bytes of the output, never characters of the UCS-4LE between.
     options only_unmappable = o;
     only_unmappable.illegal = illegal_action::fail;
-    only_unmappable.restore_hex = 0;
     // Escapes name the bytes of the input, which the converter knows: the
     // module drops the character, and the converter escapes it.
     if (o.unmappable == unmappable_action::hex) only_unmappable.unmappable = unmappable_action::fail;
@@ -675,12 +680,14 @@ std::unique_ptr<chained_output> open_output_side(const options &o, const offer &
 // chooses them: our module into UCS-4LE where one reads f, else the C
 // library's decoder alone (input null); our module or the C library from
 // UCS-4LE into t, unless t is UCS-4LE (output null).
-chain_halves open_halves(const options &o, const offer &ours, const std::string &f, const std::string &t)
+chain_halves open_halves(const options &o, const offer &ours, const std::string &f, const std::string &t,
+                         bool c_library_reads)
 {
     chain_halves h;
-    if (ours.has(f, "UCS-4LE")) {
+    if (!c_library_reads && ours.has(f, "UCS-4LE")) {
         options only_illegal = o;
         only_illegal.unmappable = unmappable_action::replace;
+        only_illegal.restore_hex = 0;
         h.input.reset(gi_host_open(f.c_str(), "UCS-4LE", module_flags(only_illegal)));
         if (!h.input) throw failure("cannot convert from " + o.from + " to UCS-4LE: " + gi_host_last_error());
     }
@@ -688,7 +695,9 @@ chain_halves open_halves(const options &o, const offer &ours, const std::string 
     return h;
 }
 
-run_conversion open_chain(const options &o)
+// c_library_reads: the C library decodes the input even where a module of
+// ours reads its code set (decoded_by_c_library).
+run_conversion open_chain(const options &o, bool c_library_reads = false)
 {
     const offer ours;
     const std::string f = canonical(o.from), t = canonical(o.to);
@@ -700,43 +709,34 @@ run_conversion open_chain(const options &o)
     }
     if (t != "UCS-4LE" && !ours.has("UCS-4LE", t) && !c_library_encodes(o.to)) throw cannot_convert(o);
     if (!ours.has(f, "UCS-4LE") && !c_library_decodes(o.from)) throw cannot_convert(o);
-    chain_halves h = open_halves(o, ours, f, t);
+    chain_halves h = open_halves(o, ours, f, t, c_library_reads);
     run_conversion c{std::move(h.input), "", "UCS-4LE", t, std::move(h.output), nullptr};
     // UCS-4LE is read as it is (and checked as our modules check it).
     if (c.cv)
         c.source = f;
     else if (f != "UCS-4LE")
         c.decoded = o.from;
-    c.open_chain = [o, ours, f, t] { return open_halves(o, ours, f, t); };
+    c.open_chain = [o, ours, f, t, c_library_reads] { return open_halves(o, ours, f, t, c_library_reads); };
     return c;
 }
 
-// Whether a module of the two code sets converts o itself, or (with
-// decoded) the C library decodes the input for a module from UCS-4LE.
-bool module_converts(const options &o, const std::string &decoded)
-{
-    const offer ours;
-    return !decoded.empty() || ours.has(canonical(o.from), canonical(o.to));
-}
-
 // Opens the conversion of o: the module of the two code sets reads the
-// input itself; for another input code set, the C library decodes it for
-// the module from UCS-4LE; any other pair with our code set on one side is
-// chained through UCS-4LE. A module that takes no flags converts with its
+// input itself; any other pair with our code set on one side is chained
+// through UCS-4LE (for some input code sets decoded by the C library,
+// decoded_by_c_library). A module that takes no flags converts with its
 // own defaults: the converter cannot see what it lacks, and so o no longer
 // stops there.
 run_conversion open_conversion(options &o)
 {
-    run_conversion c{conversion_ptr(nullptr, gi_host_close), decoded_by_c_library(o.from, o.to), "", canonical(o.to),
-                     nullptr, nullptr};
-    if (!module_converts(o, c.decoded) && gi_host_valid_name(o.from.c_str()) && gi_host_valid_name(o.to.c_str()))
+    const std::string decoded = decoded_by_c_library(o.from, o.to);
+    if (!decoded.empty()) return open_chain(o, true);
+    run_conversion c{conversion_ptr(nullptr, gi_host_close), "", canonical(o.from), canonical(o.to), nullptr, nullptr};
+    if (!offer().has(c.source, c.target) && gi_host_valid_name(o.from.c_str()) && gi_host_valid_name(o.to.c_str()))
         return open_chain(o);
-    c.source = c.decoded.empty() ? canonical(o.from) : "UCS-4LE";
-    const char *const from = c.decoded.empty() ? o.from.c_str() : c.source.c_str();
-    c.cv.reset(gi_host_open(from, o.to.c_str(), module_flags(o)));
+    c.cv.reset(gi_host_open(o.from.c_str(), o.to.c_str(), module_flags(o)));
     if (!c.cv && errno == ENOTSUP && module_flags(o) == static_cast<int>(NONID_DROP)) {
         o.unmappable = unmappable_action::replace;
-        c.cv.reset(gi_host_open(from, o.to.c_str(), 0));
+        c.cv.reset(gi_host_open(o.from.c_str(), o.to.c_str(), 0));
     }
     if (!c.cv && errno == EINVAL && gi_host_valid_name(o.from.c_str()) && gi_host_valid_name(o.to.c_str()))
         throw cannot_convert(o);

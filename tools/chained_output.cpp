@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "generic_iconv/iconv_common.h"
 #include "tools/failure.h"
 
 namespace big5conv {
@@ -101,7 +102,14 @@ size_t chained_output::encode(const char *ucs4, size_t len, output_buffer &out)
         const int err = errno;
         out.advance_to(o);
         if (r != failed) {
-            if (ours_ == nullptr) transliterated_ += r; else replaced_ += r / ucs4_unit;
+            if (ours_ == nullptr) {
+                transliterated_ += r;
+            } else {
+                replaced_ += r / ucs4_unit;
+                int n = 0;
+                if (gi_host_ctl(ours_, GI_CTL_TAKE_TRANSLITERATED, &n) == 0 && n > 0)
+                    transliterated_ += static_cast<uint64_t>(n);
+            }
             continue;
         }
         if (err == E2BIG) {

@@ -535,14 +535,14 @@ void text_converter::end_text()
 // The call of cv, or where there is none a copy of the whole UCS-4
 // characters that fit (the C library's decoder then is the first half, or
 // the input is UCS-4LE), up to one that is illegal in UCS-4LE as our
-// modules read it: a surrogate or a value above 0x7FFFFFFF.
+// modules read it: a surrogate, U+FFFE, U+FFFF or a value above 0x7FFFFFFF.
 size_t text_converter::module_call(const char **in, size_t *left, char **o, size_t *room)
 {
     if (cv_ != nullptr) return gi_host_iconv(cv_, in, left, o, room);
     size_t n = std::min(*left, *room) / 4 * 4;
     for (size_t i = 0; i < n; i += 4) {
         const uint32_t c = ucs4_value(*in + i);
-        if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x7FFFFFFF) {
+        if ((c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF || c > 0x7FFFFFFF) {
             n = i;
             break;
         }

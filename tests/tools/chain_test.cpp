@@ -98,6 +98,10 @@ TEST_P(Chain, ConvertsAcrossTheChainWithTheOptionsOfEitherSide)
         {"and escaped as our modules escape it", {"-f", "UCS-4LE", "-t", "ISO-8859-1", "--illegal=hex"},
          "\x00\xD8\0\0\0\0\0\x80"s, "IL--00IL--D8IL--00IL--00IL--00IL--00IL--00IL--80", 0, ""},
         {"utf-16le to utf-8", {"-f", "UTF-16LE", "-t", "UTF-8"}, "a\0\x00\x4E"s, "a\xE4\xB8\x80", 0, ""},
+        {"escapes are restored only where our module writes", {"-f", "BIG5", "-t", "UTF-16LE", "--restore-hex"},
+         "NI--A4", "", 1,
+         "big5conv: --restore-hex restores escapes only where this converter writes the output, and UTF-16LE is "
+         "written by the C library (restore them in a conversion into BIG5, CP950 or BIG5-HKSCS)\n"},
         // Neither side ours.
         {"a pair without our code set", {"-f", "UTF-16", "-t", "ISO-8859-1"}, "a", "", 1,
          "big5conv: cannot convert from UTF-16 to ISO-8859-1: this converter always has BIG5, CP950, BIG5-HKSCS, "
@@ -179,8 +183,8 @@ TEST(ChainInParts, WritesWhatOneThreadWrites)
 {
     const std::vector<std::pair<const char *, std::vector<const char *>>> pairs = {
         {"BIG5", {"UTF-16", "UTF-16LE", "UTF-32", "UTF-8", "BIG5", "CP950", "ISO-8859-1"}},
-        {"CP950", {"UTF-16BE"}},
-        {"BIG5-HKSCS", {"UTF-16"}},
+        {"CP950", {"UTF-16BE", "BIG5"}},
+        {"BIG5-HKSCS", {"UTF-16", "BIG5"}},
         {"UTF-8", {"UTF-16", "UTF-8", "UCS-4LE", "ISO-8859-1"}},
         {"UCS-4LE", {"UTF-16", "ISO-8859-1"}},
     };
@@ -256,4 +260,47 @@ TEST(ChainInParts, ShiftStatesOnOneThreadAndAMarkForEachFile)
     const std::string twice = run(GI_TEST_BIG5CONV_SMALL_PARTS, {"-j", "4", "-f", "BIG5", "-t", "UTF-16", file, file}).out;
     EXPECT_EQ(twice.substr(0, 2), "\xFF\xFE");
     EXPECT_EQ(twice.substr(twice.size() / 2, 2), "\xFF\xFE");
+}
+
+// Where the input is decoded into UCS-4LE and our module writes the output,
+// --unmappable=hex escapes the character's bytes in the input (not the
+// UCS-4LE between), on one thread and on several, and --restore-hex on the
+// way back gives the input back: a character that decodes into two (88 62
+// is U+00CA U+0304) and one of two UTF-16 code units.
+TEST(ChainEscapes, NameTheInputBytesAndRestoreThem)
+{
+    const struct {
+        const char *from;
+        std::string in;
+        std::string out;
+        bool back;  // --restore-hex into `from` gives the input back
+    } cases[] = {
+        {"CP950", "\xA4\x40\xA3\xE1", "\xA4\x40NI--A3NI--E1", true},
+        {"BIG5-HKSCS", "a\x88\x62" "b\x88\x40", "aNI--88NI--62bNI--88NI--40", true},
+        {"UTF-16LE", "a\0\xAC\x20\x3D\xD8\x00\xDE"s, "aNI--ACNI--20NI--3DNI--D8NI--00NI--DE", false},
+    };
+    temp_dir tmp;
+    const std::string file = (tmp / "text").string(), escaped = (tmp / "escaped").string();
+    const std::string lines = repeat("a line of text\n", 20);  // more than one part each side
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.from);
+        std::string pad = lines;
+        if (c.from == "UTF-16LE"s) {
+            pad.clear();
+            for (const char ch : lines) pad += std::string{ch, '\0'};
+        }
+        write_file(file, pad + c.in + pad);
+        for (const char *jobs : {"1", "4"}) {
+            SCOPED_TRACE(jobs);
+            const run_result r =
+                run(GI_TEST_BIG5CONV_SMALL_PARTS, {"-f", c.from, "-t", "BIG5", "--unmappable=hex", "-j", jobs, file});
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.out, lines + c.out + lines);
+            if (!c.back) continue;
+            write_file(escaped, r.out);
+            const run_result back = run(GI_TEST_BIG5CONV_SMALL_PARTS, {"-f", "BIG5", "-t", c.from, "--restore-hex", escaped});
+            EXPECT_EQ(back.status, 0) << back.err;
+            EXPECT_TRUE(back.out == pad + c.in + pad) << ::testing::PrintToString(back.out);
+        }
+    }
 }
