@@ -842,7 +842,7 @@ int run(options o)
     progress meter(!o.quiet && !o.silent && isatty(2) && !isatty(out_fd), input_size(o.inputs));
     text_converter converter(c.cv.get(), c.source, c.decoded, o.illegal, out, &meter, c.chained.get());
     if (o.unmappable == unmappable_action::fail) converter.stop_at_unmappable(c.target, o.restore_hex != 0);
-    if (!c.chained && writes_pairs(c.target)) converter.holds_characters();
+    if (!c.chained && writes_pairs(c.target)) converter.holds_pair_letters();
     if (o.dropping_fails) converter.drop_illegal_noted();
     if (o.unmappable == unmappable_action::hex) converter.escape_unmappable();
 

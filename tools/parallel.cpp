@@ -383,7 +383,7 @@ private:
     void gather(text_converter &converter, output_buffer &mem, const char *data, chunk &c, const std::string &name)
     {
         if (plan_.stop_unmappable) converter.stop_at_unmappable(plan_.to, false);
-        if (!plan_.chain && writes_pairs(plan_.to)) converter.holds_characters();
+        if (!plan_.chain && writes_pairs(plan_.to)) converter.holds_pair_letters();
         if (plan_.drop_illegal_noted) converter.drop_illegal_noted();
         try {
             converter.convert_block(data, c.len, name, c.offset);

@@ -220,6 +220,7 @@ size_t text_converter::feed(const char *data, size_t len, const origin &where, b
             left += consumed;
             continue;
         }
+        if (keeps_pairs_ && consumed > 0) note_held_letter(start, consumed);
         if (r != failed) {
             counts_.nonidentical_bytes += r;
             counts_.transliterated += transliterated;
@@ -288,8 +289,30 @@ void text_converter::take_back(char *mark)
         char *o = sink;
         size_t room = sizeof sink;
         gi_host_iconv(cv_, nullptr, nullptr, &o, &room);
+        // cv held a letter when the call began: it waits again for what
+        // follows (and writes nothing yet).
+        if (!held_letter_.empty()) {
+            const char *in = held_letter_.data();
+            size_t left = held_letter_.size();
+            o = sink;
+            room = sizeof sink;
+            gi_host_iconv(cv_, &in, &left, &o, &room);
+        }
     }
     out_.advance_to(mark);
+}
+
+// After a call kept, of the consumed bytes at start: the letter cv holds
+// now, if they end with one.
+void text_converter::note_held_letter(const char *start, size_t consumed)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(start);
+    if (!ends_with_pair_letter(source_, p, consumed)) {
+        held_letter_.clear();
+        return;
+    }
+    const size_t len = source_ == "UTF-8" ? 2 : 4;
+    held_letter_.assign(start + consumed - len, len);
 }
 
 namespace {
@@ -514,6 +537,7 @@ void text_converter::convert_block(const char *data, size_t len, const std::stri
 
 void text_converter::end_text()
 {
+    held_letter_.clear();
     for (;;) {
         char *o = out_.pos();
         size_t room = out_.room();

@@ -114,6 +114,15 @@ public:
     // taken back and its characters fed again alone. Hex restoration is
     // found from cv's flags.
     void holds_characters() { takes_back_ = false; }
+    // cv writes pairs (BIG5-HKSCS): it holds a letter that a mark may join
+    // at the end of a call until the next one shows what follows it; a call
+    // taken back to find a character the output lacks gives the letter
+    // back to cv, so that it is neither lost nor written twice.
+    void holds_pair_letters()
+    {
+        holds_characters();
+        keeps_pairs_ = true;
+    }
 
     // What was read and converted, the chained output side's counts too.
     counts totals() const;
@@ -126,6 +135,7 @@ private:
     size_t feed(const char *data, size_t len, const origin &where, bool last = true);
     size_t slice_at(const char *p, size_t left, size_t at_least, bool last) const;
     void take_back(char *mark);
+    void note_held_letter(const char *start, size_t consumed);
     bool searching() const { return always_search_ || search_end_ != nullptr; }
     failure unmappable_at(const origin &where, const char *data, const char *start, size_t len) const;
     bool drop_from_now_on();
@@ -168,6 +178,8 @@ private:
     bool drop_noted_ = false;
     bool escape_unmappable_ = false;
     bool takes_back_ = true;
+    bool keeps_pairs_ = false;
+    std::string held_letter_;  // keeps_pairs_: the letter cv holds from the last call kept, if any
 };
 
 } // namespace big5conv

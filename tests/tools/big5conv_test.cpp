@@ -279,6 +279,43 @@ TEST_P(Big5conv, InputLargerThanTheBuffersWithCharactersSplitAcrossReads)
     }
 }
 
+// Writing BIG5-HKSCS, the module holds U+00CA or U+00EA at the end of a
+// call until it sees whether a combining mark follows. A read (or slice)
+// that ends with such a letter, followed by a character BIG5-HKSCS lacks,
+// must still write the letter before it stops there (it was lost when the
+// search for the lacking character took the call back).
+TEST_P(Big5conv, ALetterHeldAtTheEndOfAReadIsWrittenBeforeAStop)
+{
+    const std::string e_circumflex = "\xC3\x8A", sharp_s = "\xE1\xBA\x9E"; // U+00CA, U+1E9E (not in HKSCS)
+    const std::string ucs4_e = "\xCA\0\0\0"s, ucs4_x = "x\0\0\0"s, ucs4_sharp_s = "\x9E\x1E\0\0"s;
+    struct held_case {
+        const char *what;
+        const char *from;
+        std::string input, expected; // expected: what is written before the stop
+    };
+    std::vector<held_case> cases;
+    for (const size_t n : {65532, 65533, 65534}) {
+        cases.push_back({"UTF-8, letter then lacking", "UTF-8", std::string(n, 'a') + e_circumflex + sharp_s,
+                         std::string(n, 'a') + "\x88\x66"});
+        cases.push_back({"UTF-8, letter, x, lacking", "UTF-8", std::string(n, 'a') + e_circumflex + "x" + sharp_s,
+                         std::string(n, 'a') + "\x88\x66x"});
+    }
+    std::string ucs4_a;
+    for (size_t i = 0; i < 16383; ++i) ucs4_a += "a\0\0\0"s;
+    cases.push_back({"UCS-4LE, letter then lacking", "UCS-4LE", ucs4_a + ucs4_e + ucs4_sharp_s,
+                     std::string(16383, 'a') + "\x88\x66"});
+    cases.push_back({"UCS-4LE, letter, x, lacking", "UCS-4LE", ucs4_a + ucs4_e + ucs4_x + ucs4_sharp_s,
+                     std::string(16383, 'a') + "\x88\x66x"});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(c.input.size()) + " bytes");
+        write_file(tmp / "held", c.input);
+        run_result r = convert({"-f", c.from, "-t", "BIG5-HKSCS", "--unmappable=fail", (tmp / "held").string()});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("U+1E9E"), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out == c.expected) << "output of " << r.out.size() << " bytes, expected " << c.expected.size();
+    }
+}
+
 TEST_P(Big5conv, EachFileIsATextOfItsOwn)
 {
     const std::string zhong = ucs4({0x4E2D});
