@@ -1,5 +1,6 @@
 #include "tools/chained_output.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -7,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "generic_iconv/generic_iconv.h"
 #include "generic_iconv/iconv_common.h"
 #include "tools/failure.h"
 
@@ -15,6 +17,9 @@ namespace {
 
 constexpr size_t failed = static_cast<size_t>(-1);
 constexpr size_t ucs4_unit = 4;
+// What one character becomes at most: GI_INC_LIST_CAPACITY characters of
+// up to 4 bytes.
+constexpr size_t max_output_per_char = GI_INC_LIST_CAPACITY * 4;
 // A single character's output larger than this is a broken encoder.
 constexpr size_t max_output_buffer = size_t(1) << 24;
 
@@ -51,6 +56,8 @@ std::optional<std::string> encode_alone(const std::string &name, std::u32string_
 chained_output::chained_output(gi_host_conv *ours, std::string target, lacking what)
     : ours_(ours), target_(std::move(target)), what_(what)
 {
+    int translit = 0;
+    if (gi_host_ctl(ours, CTL_GET_TRANSLIT, &translit) != 0 || translit != 0) per_char_ = max_output_per_char;
 }
 
 chained_output::chained_output(const std::string &target, bool translit, lacking what)
@@ -74,7 +81,18 @@ size_t chained_output::call(char **in, size_t *left, char **o, size_t *room)
 {
     if (ours_ == nullptr) return iconv(cd_, in, left, o, room);
     const char **const cin = const_cast<const char **>(in);
-    if (in == nullptr || what_ != lacking::stop) return gi_host_iconv(ours_, cin, left, o, room);
+    if (in == nullptr) return gi_host_iconv(ours_, cin, left, o, room);
+    if (what_ != lacking::stop) {
+        // A call that ends in E2BIG loses its count of what it dropped or
+        // replaced: each takes no more characters than its output fits,
+        // whatever they become, beside what the module held from before.
+        const size_t fit = *room > max_output_per_char ? (*room - max_output_per_char) / per_char_ : 0;
+        size_t slice = std::min(*left, std::max<size_t>(1, fit) * ucs4_unit);
+        const size_t rest = *left - slice;
+        const size_t r = gi_host_iconv(ours_, cin, &slice, o, room);
+        *left = slice + rest;
+        return r;
+    }
     while (*left > 0) {
         size_t one = ucs4_unit;
         char *const start = *in;
@@ -96,19 +114,22 @@ size_t chained_output::encode(const char *ucs4, size_t len, output_buffer &out)
     char *p = const_cast<char *>(ucs4);
     size_t left = len;
     while (left > 0) {
+        if (out.room() < out.capacity() / 2) out.flush();
         char *o = out.pos();
         size_t room = out.room();
         const size_t r = call(&p, &left, &o, &room);
         const int err = errno;
         out.advance_to(o);
+        // Our module's transliterations, taken after every call: those of
+        // a call that failed are done again by the next.
+        int n = 0;
+        if (ours_ != nullptr && (gi_host_ctl(ours_, GI_CTL_TAKE_TRANSLITERATED, &n) != 0 || n < 0)) n = 0;
         if (r != failed) {
             if (ours_ == nullptr) {
                 transliterated_ += r;
             } else {
                 replaced_ += r / ucs4_unit;
-                int n = 0;
-                if (gi_host_ctl(ours_, GI_CTL_TAKE_TRANSLITERATED, &n) == 0 && n > 0)
-                    transliterated_ += static_cast<uint64_t>(n);
+                transliterated_ += static_cast<uint64_t>(n);
             }
             continue;
         }

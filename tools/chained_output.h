@@ -61,6 +61,9 @@ private:
     std::string target_;
     bool translit_ = false;
     lacking what_;
+    // What our module writes at most for a character: a Big5 code, or
+    // where it transliterates GI_INC_LIST_CAPACITY characters.
+    size_t per_char_ = 4;
     uint64_t replaced_ = 0;
     uint64_t transliterated_ = 0;
 };

@@ -116,6 +116,32 @@ TEST_P(Chain, ConvertsAcrossTheChainWithTheOptionsOfEitherSide)
     }
 }
 
+// What our module writing the output dropped, replaced or transliterated
+// is counted to the last character, also across many full output buffers
+// (a call that stops with a full buffer would lose its count).
+TEST_P(Chain, CountsEveryCharacterTheOutputLacks)
+{
+    std::string in;
+    for (int i = 0; i < 20000; ++i) in += "\xAC\x20" "a\0"s;  // U+20AC, which BIG5 lacks, and "a"
+    const struct {
+        const char *option;
+        size_t out_size;
+        std::string note;
+    } cases[] = {
+        {"-c", 20000, ""},
+        {"--unmappable=replace", 40000, ""},
+        {"--unmappable=translit", 80000, " (20000 transliterated, 0 written as \"?\")"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.option);
+        const run_result r = run(GetParam(), {"-f", "UTF-16LE", "-t", "BIG5", c.option, "--verbose"}, in);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.size(), c.out_size);
+        EXPECT_EQ(r.err, "big5conv: 40000 characters read, " + std::to_string(c.out_size) +
+                             " bytes written, 20000 characters converted non-identically" + c.note + "\n");
+    }
+}
+
 // A whole text through the chain gives what the C library makes of the
 // same text in UTF-8, and our tables give the Big5 back unchanged, across
 // every read and output buffer boundary.
