@@ -504,10 +504,14 @@ struct offer {
 };
 
 // Whether the C library's table of a code set our modules read is one the
-// converter never uses in place of ours: BIG5's differs from ours in
-// valid text (A1 45, A1 FE ...). (CP950 and BIG5-HKSCS into another code
-// set than ours are still decoded by the C library.)
-bool another_table(const std::string &code_set) { return code_set == "BIG5"; }
+// converter never uses in place of ours: the name means our table wherever
+// it is given. BIG5's differs from ours in valid text (A1 45, A1 FE ...),
+// CP950's and BIG5-HKSCS's in codes such as F9FA-F9FD, the user-defined
+// areas, A27E and A2A1-A2A7.
+bool another_table(const std::string &code_set)
+{
+    return code_set == "BIG5" || code_set == "CP950" || code_set == "BIG5-HKSCS";
+}
 
 // The code set that the C library decodes into UCS-4LE first, or "" when
 // the module of the two code sets converts the input as it is: when the

@@ -591,6 +591,9 @@ size_t text_converter::module_call(const char **in, size_t *left, char **o, size
 void text_converter::pass_on(const origin &where, const char *data, const char *start, size_t consumed, char *mark)
 {
     const char *const end = out_.pos();
+    // A code that reads as two characters (BIG5-HKSCS's letters with a
+    // mark) is escaped once, where the first one the output lacks stands.
+    uint64_t escaped_at = UINT64_MAX;
     for (const char *ucs4 = mark;;) {
         const size_t index = chained_->encode(ucs4, static_cast<size_t>(end - ucs4), final_);
         if (index == chained_output::none) break;
@@ -606,7 +609,8 @@ void text_converter::pass_on(const origin &where, const char *data, const char *
         char name[16];
         std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(ch.cp));
         if (!escape_unmappable_) throw lacking_at(name, ch.offset);
-        write_escapes(ch);
+        if (data == nullptr || ch.offset != escaped_at) write_escapes(ch);
+        if (data != nullptr) escaped_at = ch.offset;
         ucs4 = mark + 4 * (at + 1);
     }
     out_.advance_to(mark);
