@@ -10,6 +10,12 @@ import re
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BIG5_TABLE = os.path.join(ROOT, "encodings", "big5", "unicode_big5_tab.inc")
+# The other Big5 variants the module writes, whose gaps the table also fills:
+# (name, their committed {code point, code} rows).
+TARGET_TABLES = [
+    ("CP950", os.path.join(ROOT, "encodings", "big5", "cp950_two_way.inc")),
+    ("BIG5-HKSCS", os.path.join(ROOT, "encodings", "big5", "ucs_hkscs_tab.inc")),
+]
 
 PYTHON_CODECS = ["cp950", "big5hkscs"]
 LIBC_CODESETS = ["BIG5", "CP950", "BIG5-HKSCS"]
@@ -51,12 +57,25 @@ def read_big5_table(path=BIG5_TABLE):
 class Big5:
     """What this module's Big5 side converts: ASCII, and every row."""
 
-    def __init__(self, rows):
+    def __init__(self, rows, name="BIG5"):
         self.rows = dict(rows)
+        self.name = name
         self.ucs_of = {code: ucs for ucs, code in self.rows.items()}
 
     def converts(self, cp):
         return cp < 0x80 or cp in self.rows
+
+
+def read_targets(tables=None):
+    """Returns ([Big5 of each other variant], problems): what CP950 and
+    BIG5-HKSCS write as two bytes (their user-defined areas and composed
+    pairs apart, which no substitute needs)."""
+    targets, problems = [], []
+    for name, path in TARGET_TABLES if tables is None else tables:
+        rows, table_problems = read_big5_table(path)
+        problems += table_problems
+        targets.append(Big5(rows, name))
+    return targets, problems
 
 
 # --- Other Big5 mappings -----------------------------------------------------

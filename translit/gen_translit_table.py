@@ -3,9 +3,16 @@
 
 Every row maps a code point that this module's Big5 table cannot convert to a
 short substitute that it can: ASCII, or a code point with a row in
-encodings/big5/unicode_big5_tab.inc. The rows come from standard data on the machine
-(translit_data.py reads it; big5_mappings.py reads the Big5 mappings), in
-this order of precedence, the first kind that gives a substitute winning:
+encodings/big5/unicode_big5_tab.inc. The table serves the module's other
+Big5 variants too (CP950 and BIG5-HKSCS, their committed tables in
+encodings/big5/): a code point that Big5 has and such a variant lacks has a
+row whose values that variant has (see same-code below); and the engine
+replaces a value of a substitute that its target lacks by that value's own
+substitute, once, so that a Big5 substitute reaches CP950 too (U+2023 to
+U+2022, which CP950 writes as U+2027). The rows come from standard data on
+the machine (translit_data.py reads it; big5_mappings.py reads the Big5
+mappings), in this order of precedence, the first kind that gives a
+substitute winning:
 
   variant        Other Big5 mappings decode some Big5 codes to code points
                  other than ours: Python's cp950 and big5hkscs codecs and the
@@ -17,6 +24,13 @@ this order of precedence, the first kind that gives a substitute winning:
                  gives one of our codes a code point that our table has under
                  another code) lays that row out differently; its codes in
                  that row are not variants of ours and are skipped.
+  same-code      For a code point our Big5 has and a variant lacks (CP950
+                 lacks U+00A2, U+2022 ...): the variant's code point for the
+                 same Big5 code (U+FFE0 for A246, U+2027 for A145), so that
+                 it is written as the same bytes (Python's cp950 encoder
+                 writes these bytes for them too). Such a code point
+                 without one is derived as below, with "converts" meaning
+                 that every variant lacking it has the values.
   symbol         A hand-written list (SYMBOLS): a Big5 character that looks
                  and reads the same where one fits (U+22EF midline ellipsis to
                  the ellipsis at A14B, full-width forms Big5 lacks to Big5's
@@ -100,7 +114,7 @@ sys.path.insert(0, HERE)
 import big5_mappings  # noqa: E402
 import translit_data  # noqa: E402
 from big5_mappings import (BIG5_TABLE, Big5, cross_check_charmaps,  # noqa: E402,F401
-                           default_sources, read_big5_table, variant_pairs)
+                           default_sources, read_big5_table, read_targets, variant_pairs)
 
 ROOT = os.path.dirname(HERE)
 DEFAULT_OUTPUT = os.path.join(HERE, "translit_table.inc")
@@ -108,7 +122,7 @@ DEFAULT_OUTPUT = os.path.join(HERE, "translit_table.inc")
 MAX_VALUES = 8
 UNIHAN_ORDER = [("compatibility", "kCompatibilityVariant"), ("z-variant", "kZVariant"),
                 ("traditional", "kTraditionalVariant"), ("semantic", "kSemanticVariant")]
-KINDS = (["variant", "symbol", "format"] + [kind for kind, _ in UNIHAN_ORDER]
+KINDS = (["variant", "same-code", "symbol", "format"] + [kind for kind, _ in UNIHAN_ORDER]
          + ["decomposition", "latin-ascii", "negation", "control-picture", "letter", "case",
             "box", "radical", "mark"])
 
@@ -280,9 +294,10 @@ class Builder:
     note says, for a choice among several variants, which rule chose and
     among what; otherwise it is empty."""
 
-    def __init__(self, big5, variants, data):
+    def __init__(self, big5, variants, data, variant_kind="variant"):
         self.big5 = big5
         self.variants = variants
+        self.variant_kind = variant_kind
         self.ucd, self.unihan, self.cldr = data.ucd, data.unihan, data.cldr
         self.memo = {}
         self.light_box = {}
@@ -320,7 +335,7 @@ class Builder:
     # Fixed substitutes
     def direct(self, cp):
         if cp in self.variants:
-            return "variant", [self.variants[cp][0]], ""
+            return self.variant_kind, [self.variants[cp][0]], ""
         if cp in SYMBOLS:
             return "symbol", list(SYMBOLS[cp]), ""
         if cp in FORMAT_CHARS:
@@ -490,8 +505,49 @@ def build(big5, variants, data):
     return entries, problems
 
 
-def verify(entries, big5, data):
-    """Every rule of the table; returns the broken ones as texts."""
+def lacking(targets, cp):
+    """The targets that cannot convert cp."""
+    return [t for t in targets if not t.converts(cp)]
+
+
+def same_code_pairs(big5, lack, cps):
+    """{code point: (the variants' code point for its Big5 code, code, names)}
+    for the code points of cps, where every variant of lack has one code
+    point for that code."""
+    pairs = {}
+    for cp in cps:
+        code = big5.rows[cp]
+        theirs = {t.ucs_of.get(code) for t in lack}
+        if len(theirs) == 1 and None not in theirs:
+            pairs[cp] = (theirs.pop(), code, [t.name for t in lack])
+    return pairs
+
+
+def build_for_targets(big5, targets, data):
+    """Rows for the code points our Big5 has and other variants lack, each
+    found against what every variant lacking it converts."""
+    groups = {}
+    for cp in sorted(big5.rows):
+        lack = lacking(targets, cp)
+        if lack:
+            groups.setdefault(tuple(t.name for t in lack), (lack, []))[1].append(cp)
+    entries = []
+    for lack, cps in groups.values():
+        first = lack[0]
+        view = Big5({v: code for v, code in first.rows.items() if not lacking(lack, v)},
+                    "+".join(t.name for t in lack))
+        builder = Builder(view, same_code_pairs(big5, lack, cps), data, variant_kind="same-code")
+        for cp in cps:
+            got = builder.resolve(cp)
+            if got is not None:
+                entries.append((cp,) + got)
+    return entries
+
+
+def verify(entries, big5, data, targets=()):
+    """Every rule of the table; returns the broken ones as texts. A key our
+    Big5 converts must be one that a variant of targets lacks, and its values
+    must convert in every variant that lacks it."""
     problems = []
     prev = -1
     for cp, kind, values, _ in entries:
@@ -501,8 +557,11 @@ def verify(entries, big5, data):
         prev = cp
         if kind not in KINDS:
             problems.append("U+%04X: unknown kind %r" % (cp, kind))
-        if big5.converts(cp):
+        lack = lacking(targets, cp) if big5.converts(cp) else [big5]
+        if not lack:
             problems.append("key U+%04X converts without a substitute" % cp)
+        if kind == "same-code" and lack == [big5]:
+            problems.append("U+%04X: a same-code row for a code point Big5 lacks" % cp)
         if not 0x80 <= cp <= 0x10FFFF or 0xD800 <= cp <= 0xDFFF:
             problems.append("key U+%04X is not a non-ASCII code point" % cp)
         if len(values) > MAX_VALUES:
@@ -516,17 +575,18 @@ def verify(entries, big5, data):
         if kind == "mark" and category not in ("Mn", "Me"):
             problems.append("U+%04X is written as nothing but is not a combining mark" % cp)
         for v in values:
-            if v == 0 or not big5.converts(v):
-                problems.append("U+%04X: value U+%04X does not convert" % (cp, v))
+            for t in lack:
+                if v == 0 or not t.converts(v):
+                    problems.append("U+%04X: value U+%04X does not convert in %s" % (cp, v, t.name))
     return problems
 
 
 def data_versions(data):
     return ("Unicode %s (UnicodeData, CaseFolding, NameAliases, EquivalentUnifiedIdeograph, "
             "Unihan %s), CLDR %s (Simplified-Traditional, Latin-ASCII), Big5 mappings of "
-            "%s iconv(3) and Python's cp950 and big5hkscs codecs"
+            "%s iconv(3) and Python's cp950 and big5hkscs codecs, the committed %s tables"
             % (data.ucd.version, data.unihan.version, data.cldr.version,
-               big5_mappings.libc_version()))
+               big5_mappings.libc_version(), " and ".join(n for n, _ in big5_mappings.TARGET_TABLES)))
 
 
 def render(entries, versions):
@@ -535,8 +595,9 @@ def render(entries, versions):
         counts[kind] += 1
     lines = [
         "// Generated by translit/gen_translit_table.py; do not edit.",
-        "// Substitutes for code points the Big5 table lacks: {code point, count, {values}},",
-        "// sorted by code point; every value is ASCII or has a Big5 row.",
+        "// Substitutes for code points the Big5 table lacks, and for those it has that",
+        "// CP950 or BIG5-HKSCS lacks: {code point, count, {values}}, sorted by code point;",
+        "// every value is ASCII or has a row in each table that lacks the code point.",
         "// Data: %s." % versions,
         "// Rows: %d (%s)." % (len(entries), ", ".join("%s %d" % (k, counts[k]) for k in KINDS)),
     ]
@@ -547,10 +608,12 @@ def render(entries, versions):
     return "\n".join(lines) + "\n"
 
 
-def generate(big5_path=BIG5_TABLE, sources=None, data=None):
+def generate(big5_path=BIG5_TABLE, sources=None, data=None, target_tables=None):
     """Returns (text, entries, report, problems); text is None when refused."""
     rows, problems = read_big5_table(big5_path)
     big5 = Big5(rows)
+    targets, target_problems = read_targets(target_tables)
+    problems += target_problems
     if data is None:
         try:
             data = Data.load()
@@ -563,8 +626,9 @@ def generate(big5_path=BIG5_TABLE, sources=None, data=None):
     variants, skipped, variant_problems = variant_pairs(big5, sources)
     problems += variant_problems
     entries, build_problems = build(big5, variants, data)
+    entries = sorted(entries + build_for_targets(big5, targets, data))
     problems += build_problems
-    problems += verify(entries, big5, data)
+    problems += verify(entries, big5, data, targets)
     versions = data_versions(data)
     report = {"variants": variants, "skipped_rows": skipped, "entries": entries,
               "sources": [name for name, _ in sources], "versions": versions}

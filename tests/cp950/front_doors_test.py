@@ -137,14 +137,37 @@ class AgainstIcu(unittest.TestCase):
 
 
 class Transliteration(unittest.TestCase):
-    """//TRANSLIT writes only substitutes CP950 has: é is e, € CP950's own,
-    and ‣, whose substitute • (BIG5's A1 45) CP950 lacks, is "?"."""
+    """//TRANSLIT writes only substitutes CP950 has. The nine characters our
+    BIG5 has and CP950 lacks become CP950's character at the same Big5 code,
+    so that they are written as the bytes BIG5 writes (as Python's cp950
+    encoder writes them); a substitute of BIG5's that CP950 lacks (‣ to •)
+    becomes that character's own substitute; what has none is "?"."""
 
-    def test_only_substitutes_cp950_has(self):
-        text, expected = "é€‣".encode(), b"e\xa3\xe1?"
+    CASES = [
+        ("¢", b"\xa2\x46"),   # U+FFE0 in CP950
+        ("£", b"\xa2\x47"),   # U+FFE1
+        ("¥", b"\xa2\x44"),   # U+FFE5
+        ("•", b"\xa1\x45"),   # U+2027
+        ("‾", b"\xa1\xc2"),   # U+00AF
+        ("∼", b"\xa1\xe3"),   # U+FF5E
+        ("☉", b"\xa1\xf3"),   # U+2299
+        ("♁", b"\xa1\xf2"),   # U+2295
+        ("､", b"\xa1\x4e"),   # U+FE51
+        ("‣", b"\xa1\x45"),   # BIG5's substitute •, and its row
+        ("・", b"\xa1\x45"),
+        ("〜", b"\xa1\xe3"),   # wave dash: ∼, and its row
+        ("①", b"1"),           # CP950's C7E9 is user-defined
+        ("é", b"e"),
+        ("€", b"\xa3\xe1"),   # CP950's own
+        ("あ", b"?"),           # no substitute CP950 has
+    ]
+
+    def test_each_character_through_every_front_door(self):
+        text = "".join(c for c, _ in self.CASES).encode()
+        expected = b"".join(w for _, w in self.CASES)
         doors = []
         if "big5conv" in DOORS:
-            doors.append(("big5conv", lambda d: big5conv(["-f", "UTF-8", "-t", "CP950//TRANSLIT"], d)))
+            doors.append(("big5conv", lambda d: big5conv(["-s", "-f", "UTF-8", "-t", "CP950//TRANSLIT"], d)))
         if "gconv" in DOORS:
             doors.append(("iconv", lambda d: iconv(["-f", "UTF-8", "-t", "CP950-GI//TRANSLIT"], d)))
         if "python" in DOORS:
@@ -153,7 +176,12 @@ class Transliteration(unittest.TestCase):
                 "sys.stdout.buffer.write(enc.encode(sys.stdin.buffer.read().decode(), final=True))", d)))
         for name, write in doors:
             with self.subTest(name):
-                self.assertEqual(write(text)[1], expected)
+                got = write(text)[1]
+                if got != expected:
+                    # One character at a time, so that the failure names it.
+                    for c, want in self.CASES:
+                        self.assertEqual((c, write(c.encode())[1]), (c, want))
+                self.assertEqual(got, expected)
 
 
 class LeadBeforeAscii(unittest.TestCase):

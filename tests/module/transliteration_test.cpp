@@ -49,6 +49,7 @@ struct substitute_case {
     size_t len;
     std::vector<uint32_t> values;
     std::string out;
+    int calls = 1; // a value the target lacks is asked for once more
 };
 
 TEST_F(Transliteration, WritesTheSubstituteOrFallsBackToTheReplacement)
@@ -61,7 +62,8 @@ TEST_F(Transliteration, WritesTheSubstituteOrFallsBackToTheReplacement)
         {"eight_values", 1, 32, {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'}, "abcdefgh"},
         {"empty_substitute_writes_nothing", 1, 0, {}, ""},
         {"no_substitute", 0, 4, {'e'}, "?"},
-        {"a_value_without_big5", 1, 8, {'a', E_ACUTE}, "?"},
+        {"a_value_without_big5", 1, 8, {'a', E_ACUTE}, "?", 2},
+        {"a_value_whose_own_substitute_lacks_big5_is_not_asked_again", 1, 4, {E_ACUTE}, "?", 2},
         {"length_not_whole_values", 1, 5, {'a', 'b'}, "?"},
         {"length_of_three_bytes", 1, 3, {'a'}, "?"},
         {"length_beyond_eight_values", 1, 36, {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'}, "?"},
@@ -74,7 +76,7 @@ TEST_F(Transliteration, WritesTheSubstituteOrFallsBackToTheReplacement)
         EXPECT_EQ(r.out, c.out) << c.name;
         EXPECT_EQ(r.result, 4u) << c.name << ": counted as non-identical";
         EXPECT_EQ(r.consumed, 4u) << c.name;
-        EXPECT_EQ(calls(), 1) << c.name;
+        EXPECT_EQ(calls(), c.calls) << c.name;
         EXPECT_EQ(last_input(), E_ACUTE) << c.name;
     }
 }

@@ -262,6 +262,49 @@ class Verify(unittest.TestCase):
                 self.assertTrue(any(expected in p for p in problems), problems)
 
 
+class OtherVariants(unittest.TestCase):
+    """Rows for code points our Big5 has and another variant lacks: that
+    variant's character at the same code, else a substitute it has."""
+
+    # A variant with a character of its own at A145 and none at C6A1-C6A3.
+    OTHER = gen.Big5({0x2027: 0xA145, 0x223C: 0xA1E3}, "OTHER")
+
+    def test_cases(self):
+        entries = {cp: (kind, values) for cp, kind, values, _ in
+                   gen.build_for_targets(SMALL, [self.OTHER], DATA)}
+        cases = [
+            ("the character at the same code", 0x2022, ("same-code", [0x2027])),
+            ("the variant has it", 0x223C, None),
+            ("no character at the code: the decomposition", 0x2460, ("decomposition", [0x31])),
+            ("no character and no substitute", 0x30FE, None),
+        ]
+        for what, cp, expected in cases:
+            with self.subTest(what):
+                self.assertEqual(entries.get(cp), expected)
+
+    def test_refusals(self):
+        cases = [
+            ("every variant has the key", [(0x223C, "symbol", [0x7E], "")], "converts without a substitute"),
+            ("a value the lacking variant lacks", [(0x2022, "same-code", [0x2022], "")],
+             "value U+2022 does not convert in OTHER"),
+            ("same-code for a key Big5 lacks", [(0x2027, "same-code", [0x2022], "")], "a same-code row"),
+        ]
+        for what, entries, expected in cases:
+            with self.subTest(what):
+                problems = gen.verify(entries, SMALL, DATA, [self.OTHER])
+                self.assertTrue(any(expected in p for p in problems), problems)
+
+    def test_the_committed_table_gives_cp950_its_nine(self):
+        rows, _ = gen.read_big5_table()
+        targets, problems = gen.read_targets()
+        self.assertEqual(problems, [])
+        same = {cp: values[0] for cp, kind, values, _ in
+                gen.build_for_targets(gen.Big5(rows), targets, DATA) if kind == "same-code"}
+        self.assertEqual(same, {0x00A2: 0xFFE0, 0x00A3: 0xFFE1, 0x00A5: 0xFFE5, 0x2022: 0x2027,
+                                0x203E: 0x00AF, 0x223C: 0xFF5E, 0x2609: 0x2299, 0x2641: 0x2295,
+                                0xFF64: 0xFE51})
+
+
 class Generate(unittest.TestCase):
     def test_refuses_when_the_big5_table_cannot_be_read(self):
         text_, _, _, problems = gen.generate(big5_path=os.path.join(ROOT, "no-such-table.inc"),

@@ -20,6 +20,8 @@ using translit_test::convert;
 
 std::u32string cps_of(const std::string &ascii) { return {ascii.begin(), ascii.end()}; }
 
+bool big5_has(uint32_t cp) { return convert({static_cast<char32_t>(cp)}, 0).result == 0; }
+
 // Code points that Python's cp950 codec and the C library's BIG5 and CP950
 // give a Big5 code of this table, where the table has another code point.
 struct variant {
@@ -112,13 +114,15 @@ TEST(TranslitEndToEnd, WritesTheReplacementWithoutTheFlagOrWithoutASubstitute)
     EXPECT_EQ(convert({0xAC00}, NONID_TRANSLIT).out, test::ascii("?")) << "Hangul has no substitute";
 }
 
-// Every row through the engine: the key, transliterated, gives the bytes its
-// substitute gives when converted as it is, and the substitute converts
-// without a single replacement.
+// Every row of a key Big5 lacks through the engine: the key, transliterated,
+// gives the bytes its substitute gives when converted as it is, and the
+// substitute converts without a single replacement. (The rows of keys Big5
+// has serve CP950, whose front doors test them.)
 TEST(TranslitEndToEnd, EveryRowConvertsToTheBytesOfItsSubstituteWithoutAReplacement)
 {
     std::u32string keys, substitutes;
     for (const auto &row : translit_test::rows) {
+        if (big5_has(row.from)) continue;
         keys.push_back(row.from);
         substitutes.append(std::begin(row.to), std::begin(row.to) + row.count);
     }
@@ -132,6 +136,7 @@ TEST(TranslitEndToEnd, EveryRowConvertsToTheBytesOfItsSubstituteWithoutAReplacem
     // Row by row, so that a failure names the row.
     if (o.out != plain.out) {
         for (const auto &row : translit_test::rows) {
+            if (big5_has(row.from)) continue;
             const std::u32string sub(std::begin(row.to), std::begin(row.to) + row.count);
             ASSERT_EQ(convert({static_cast<char32_t>(row.from)}, NONID_TRANSLIT).out, big5_of(sub))
                 << "U+" << std::hex << row.from;

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "encodings/BIG5.h"
+#include "encodings/BIG5-HKSCS.h"
+#include "encodings/CP950.h"
 #include "tests/translit/translit_module.h"
 
 namespace {
@@ -40,10 +42,10 @@ call_result call(translit_test::translit_fn fn, const uint32_t *in, size_t in_le
 
 call_result call(translit_test::translit_fn fn, uint32_t cp) { return call(fn, &cp, sizeof cp); }
 
-bool converts(uint32_t cp)
+bool converts(uint32_t cp, const encoding_desc &to = big5_desc)
 {
     inc c = 0;
-    return big5_desc.ucs4_to_inc(&c, &cp, sizeof cp) == 4;
+    return to.ucs4_to_inc(&c, &cp, sizeof cp) == 4;
 }
 
 using translit_test::is_key;
@@ -71,16 +73,30 @@ TEST_F(TranslitModule, GivesEveryRowItsSubstituteAndWritesNothingBeyondIt)
     }
 }
 
-// Each key is a character the Big5 side cannot convert, and each value of its
-// substitute one that it can, so the engine writes the substitute whole.
-TEST_F(TranslitModule, EveryKeyLacksBig5AndEveryValueHasIt)
+// Each key is a character that Big5, or another variant the table serves,
+// cannot convert, and each value of its substitute one that every variant
+// asking for it can (Big5 for a key it lacks, else each variant that lacks
+// the key), so the engine writes the substitute whole.
+TEST_F(TranslitModule, EveryKeyLacksAVariantAndEveryValueHasIt)
 {
+    struct variant {
+        const char *name;
+        const encoding_desc &desc;
+    };
+    const variant big5{"BIG5", big5_desc};
+    const variant others[] = {{"CP950", cp950_desc}, {"BIG5-HKSCS", big5hkscs_desc}};
     for (const auto &row : rows) {
         EXPECT_GE(row.from, 0x80u);
-        EXPECT_FALSE(converts(row.from)) << "U+" << std::hex << row.from << " needs no substitute";
-        for (size_t i = 0; i < row.count; ++i)
-            EXPECT_TRUE(converts(row.to[i]))
-                << "U+" << std::hex << row.from << ": value U+" << row.to[i] << " has no Big5 code";
+        std::vector<const variant *> asking;
+        if (!converts(row.from)) asking.push_back(&big5);
+        else
+            for (const variant &v : others)
+                if (!converts(row.from, v.desc)) asking.push_back(&v);
+        EXPECT_FALSE(asking.empty()) << "U+" << std::hex << row.from << " needs no substitute";
+        for (const variant *v : asking)
+            for (size_t i = 0; i < row.count; ++i)
+                EXPECT_TRUE(converts(row.to[i], v->desc))
+                    << "U+" << std::hex << row.from << ": value U+" << row.to[i] << " has no " << v->name << " code";
     }
 }
 
@@ -119,7 +135,7 @@ TEST_F(TranslitModule, HasNoSubstituteForWhatItDoesNotList)
     const no_entry cases[] = {
         {0x41, "ASCII converts as itself"},
         {0x4E00, "Big5 has it"},
-        {0x2022, "Big5 has it (the bullet at A145)"},
+        {0x00B7, "Big5, CP950 and BIG5-HKSCS have it (the middle dot at A150)"},
         {0xAC00, "a Hangul syllable has nothing in Big5"},
         {0x2209, "not an element of: Big5 has no element-of sign to negate"},
         {0x5088, "an ideograph with no variant that Big5 has"},
