@@ -180,17 +180,27 @@ endfunction()
 # gi_accel_of_modules(<var> <module>...): in <var>, the object library of
 # the kernels of the modules' pairs, for a link that converts each of those
 # pairs (empty when none of them has kernels): the dispatcher
-# (module/accel/dispatch.cpp) over the pairs' lists (<module>::kernels) and
-# the modules' ACCEL sources, each once where pairs share it; made once for
-# each list of modules.
+# (module/accel/dispatch.cpp) over the pairs' lists, one line a pair in the
+# file it includes, and the modules' ACCEL sources, each once where pairs
+# share it; made once for each list of modules.
 function(gi_accel_of_modules var)
   set(modules)
   set(sources)
+  set(pairs)
   foreach(module IN LISTS ARGN)
     get_target_property(accel ${module}_data GI_ACCEL_SOURCES)
     if(accel)
       list(APPEND modules ${module})
       list(APPEND sources ${accel})
+      get_target_property(descriptors ${module}_data GI_DESCRIPTORS)
+      get_target_property(vectors ${module}_data GI_VECTOR_KERNELS)
+      if(NOT vectors)
+        set(vectors)
+      endif()
+      list(JOIN descriptors ", " descriptors)
+      list(TRANSFORM vectors REPLACE "(.+)" "GI_VECTOR(\\1)")
+      list(JOIN vectors " " vectors)
+      string(APPEND pairs "GI_PAIR(${module}, ${descriptors}, ${vectors})\n")
     endif()
   endforeach()
   if(NOT modules)
@@ -200,10 +210,6 @@ function(gi_accel_of_modules var)
   list(JOIN modules "_and_" combined)
   set(combined gi_accel_${combined})
   if(NOT TARGET ${combined})
-    set(pairs)
-    foreach(module IN LISTS modules)
-      string(APPEND pairs "GI_PAIR(${module})\n")
-    endforeach()
     list(REMOVE_DUPLICATES sources)
     set(list_file "${CMAKE_BINARY_DIR}/accel/${combined}_pairs.inc")
     file(CONFIGURE OUTPUT "${list_file}" CONTENT "${pairs}")
@@ -274,23 +280,31 @@ endfunction()
 set(GI_BUILD_MODULE_DIR "${CMAKE_BINARY_DIR}/modules")
 
 # gi_add_module(<target> NAME <FROM%TO> SOURCES <file>... ENCODINGS <encoding>...
-#               [ACCEL <file>...] [DIRECTORY <dir>] [TRANSLIT_PATH <path>]):
+#               [ACCEL <file>... DESCRIPTORS <from> <to> [VECTOR_KERNELS <isa>...]]
+#               [DIRECTORY <dir>] [TRANSLIT_PATH <path>]):
 # the module that converts FROM to TO, as shipped: <dir>/<FROM%TO>.so
 # (default: the build tree's module directory), whose engine loads its
 # transliteration module from <path> (default: GI_TRANSLIT_PATH). SOURCES
-# hold its _icv_open, ENCODINGS the encodings it pairs, ACCEL the kernels of
-# its pair (module/accel/<pair>/, its list <target>::kernels in one of them);
-# without ACCEL the module has none. It exports the entry points, the
-# engine's and those of its encodings, and with kernels their test-only
-# entry points, nothing else. The sources are compiled once for the module
-# and every copy of it (gi_add_module_copy).
+# hold its _icv_open, ENCODINGS the encodings it pairs, ACCEL the sources of
+# its pair's kernels; without ACCEL the module has none. The pair's list of
+# kernels, which the dispatcher chooses from: those named <target>::<isa>
+# for the VECTOR_KERNELS, best first, then <target>::scalar, for the
+# descriptors <from> to <to>. It exports the entry points, the engine's and
+# those of its encodings, and with kernels their test-only entry points,
+# nothing else. The sources are compiled once for the module and every copy
+# of it (gi_add_module_copy).
 function(gi_add_module target)
-  cmake_parse_arguments(ARG "" "NAME;DIRECTORY;TRANSLIT_PATH" "SOURCES;ENCODINGS;ACCEL" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;DIRECTORY;TRANSLIT_PATH" "SOURCES;ENCODINGS;ACCEL;DESCRIPTORS;VECTOR_KERNELS"
+                        ${ARGN})
   if(NOT ARG_NAME MATCHES "^[^%/]+%[^%/]+$")
     message(FATAL_ERROR "gi_add_module(${target}): NAME must be FROM%TO, not \"${ARG_NAME}\"")
   endif()
   if(NOT ARG_SOURCES OR NOT ARG_ENCODINGS)
     message(FATAL_ERROR "gi_add_module(${target}): SOURCES and ENCODINGS are required")
+  endif()
+  list(LENGTH ARG_DESCRIPTORS descriptors)
+  if(ARG_ACCEL AND NOT descriptors EQUAL 2)
+    message(FATAL_ERROR "gi_add_module(${target}): ACCEL goes with DESCRIPTORS <from> <to>")
   endif()
   gi_sources(sources ${ARG_SOURCES})
   add_library(${target}_objects OBJECT ${sources})
@@ -302,7 +316,8 @@ function(gi_add_module target)
   endif()
   add_custom_target(${target}_data)
   set_target_properties(${target}_data PROPERTIES
-    GI_NAME "${ARG_NAME}" GI_ENCODINGS "${ARG_ENCODINGS}" GI_ACCEL_SOURCES "${accel_sources}")
+    GI_NAME "${ARG_NAME}" GI_ENCODINGS "${ARG_ENCODINGS}" GI_ACCEL_SOURCES "${accel_sources}"
+    GI_DESCRIPTORS "${ARG_DESCRIPTORS}" GI_VECTOR_KERNELS "${ARG_VECTOR_KERNELS}")
   if(NOT DEFINED ARG_DIRECTORY)
     set(ARG_DIRECTORY "${GI_BUILD_MODULE_DIR}")
   endif()

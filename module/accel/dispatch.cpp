@@ -5,27 +5,62 @@
 // tests run each kernel in one process.
 //
 // The build lists the link's pairs in the file that GI_ACCEL_PAIRS_FILE
-// names, one GI_PAIR(<pair>) a line, <pair>::kernels each pair's list
-// (gi_add_core with KERNELS_OF, gi_add_module; cmake/components.cmake).
+// names (gi_add_core with KERNELS_OF, gi_add_module; cmake/components.cmake),
+// one a line: GI_PAIR(<pair>, <from descriptor>, <to descriptor>, its vector
+// kernels <pair>::<isa>, GI_VECTOR(<isa>) each, best first). Every pair has
+// its kernel <pair>::scalar too, last.
 
 #include <atomic>
 #include <cstring>
 #include <iterator>
 
+#include "encodings/BIG5-HKSCS.h"
+#include "encodings/BIG5.h"
+#include "encodings/CP950.h"
+#include "encodings/UCS-4.h"
+#include "encodings/UTF-8.h"
 #include "generic_iconv/accelerator.h"
 #include "module/accel/kernel.h"
+#include "module/accel/pairs.h"
 #include "module/accel/test_kernels.h"
 
 #ifndef GI_ACCEL_PAIRS_FILE
 #error "GI_ACCEL_PAIRS_FILE names the file that lists the link's pairs"
 #endif
 
-#define GI_PAIR(pair)                                                                                                \
+namespace accel {
+
+// A kernel and what it needs.
+struct candidate {
+    const gi_accelerator *kernel;
+    isa needs;
+};
+
+// The kernels of one pair (from_enc to to_enc), best first: the dispatcher
+// takes the first that the CPU runs; tests and benchmarks run each.
+struct pair_kernels {
+    const encoding_desc *from_enc;
+    const encoding_desc *to_enc;
+    const candidate *best_first;
+    size_t count;
+};
+
+} // namespace accel
+
+// Each pair's kernels (pairs.h), best first; the vector kernels only where
+// the build is for x86.
+#if GI_ACCEL_X86
+#define GI_VECTOR(k) {&k, accel::isa::k},
+#else
+#define GI_VECTOR(k)
+#endif
+#define GI_PAIR(pair, from, to, vectors)                                                                             \
     namespace pair {                                                                                                 \
-    extern const accel::pair_kernels kernels;                                                                        \
+    constexpr accel::candidate best_first[] = {vectors{&scalar, accel::isa::portable}};                              \
     }
 #include GI_ACCEL_PAIRS_FILE
 #undef GI_PAIR
+#undef GI_VECTOR
 
 namespace accel {
 
@@ -53,8 +88,8 @@ bool cpu_runs(isa i)
 
 namespace {
 
-constexpr const accel::pair_kernels *pairs[] = {
-#define GI_PAIR(pair) &pair::kernels,
+constexpr accel::pair_kernels pairs[] = {
+#define GI_PAIR(pair, from, to, vectors) {&from, &to, pair::best_first, std::size(pair::best_first)},
 #include GI_ACCEL_PAIRS_FILE
 #undef GI_PAIR
 };
@@ -66,8 +101,8 @@ struct choices {
     choices()
     {
         for (size_t p = 0; p < PAIRS; ++p)
-            for (size_t k = pairs[p]->count; k-- > 0;)
-                if (accel::cpu_runs(pairs[p]->best_first[k].needs)) of[p] = pairs[p]->best_first[k].kernel;
+            for (size_t k = pairs[p].count; k-- > 0;)
+                if (accel::cpu_runs(pairs[p].best_first[k].needs)) of[p] = pairs[p].best_first[k].kernel;
     }
 };
 
@@ -88,7 +123,7 @@ const gi_accelerator *kernel_of(size_t p)
     if (testing.load(std::memory_order_relaxed)) {
         const int k = in_use[p].load(std::memory_order_relaxed);
         if (k == GENERAL) return nullptr;
-        if (k != CHOICE) return pairs[p]->best_first[k - 1].kernel;
+        if (k != CHOICE) return pairs[p].best_first[k - 1].kernel;
     }
     return chosen().of[p];
 }
@@ -96,8 +131,8 @@ const gi_accelerator *kernel_of(size_t p)
 // The position of the kernel name in pair p's list, or -1.
 int position(size_t p, const char *name)
 {
-    for (size_t k = 0; k < pairs[p]->count; ++k)
-        if (std::strcmp(pairs[p]->best_first[k].kernel->name, name) == 0) return static_cast<int>(k);
+    for (size_t k = 0; k < pairs[p].count; ++k)
+        if (std::strcmp(pairs[p].best_first[k].kernel->name, name) == 0) return static_cast<int>(k);
     return -1;
 }
 
@@ -106,15 +141,15 @@ int position(size_t p, const char *name)
 extern "C" const gi_accelerator *gi_module_accelerator(const encoding_desc *from_enc, const encoding_desc *to_enc)
 {
     for (size_t p = 0; p < PAIRS; ++p)
-        if (pairs[p]->from_enc == from_enc && pairs[p]->to_enc == to_enc) return kernel_of(p);
+        if (pairs[p].from_enc == from_enc && pairs[p].to_enc == to_enc) return kernel_of(p);
     return nullptr;
 }
 
 extern "C" const char *gi_test_kernel(size_t i, int *runs_here)
 {
     for (size_t p = 0; p < PAIRS; ++p) {
-        for (size_t k = 0; k < pairs[p]->count; ++k) {
-            const accel::candidate &c = pairs[p]->best_first[k];
+        for (size_t k = 0; k < pairs[p].count; ++k) {
+            const accel::candidate &c = pairs[p].best_first[k];
             bool earlier = false; // a name of an earlier pair, listed there
             for (size_t q = 0; q < p; ++q) earlier = earlier || position(q, c.kernel->name) >= 0;
             if (earlier || i-- != 0) continue;
@@ -137,7 +172,7 @@ extern "C" int gi_test_use_kernel(const char *name)
     for (size_t p = 0; p < PAIRS; ++p) {
         const int k = name == nullptr ? -1 : position(p, name);
         set[p] = name == nullptr ? CHOICE : std::strcmp(name, "general") == 0 ? GENERAL : k >= 0 ? k + 1 : NONE;
-        if (k >= 0 && !accel::cpu_runs(pairs[p]->best_first[k].needs)) return -1;
+        if (k >= 0 && !accel::cpu_runs(pairs[p].best_first[k].needs)) return -1;
         any = any || set[p] != NONE;
     }
     if (!any && name != nullptr && std::strcmp(name, "general") != 0) return -1;

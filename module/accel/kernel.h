@@ -1,13 +1,12 @@
 // What every kernel of every pair shares: the call record it works on (a
-// cursor over the input and the room), the instruction sets it may be
-// written for with their one compile-time guard and run-time check, and the
-// record by which a pair lists its kernels, best first, to its dispatcher
-// (dispatch.cpp) and to tests.
+// cursor over the input and the room), and the instruction sets it may be
+// written for with their one compile-time guard and run-time check.
 //
 // A pair's kernels live in module/accel/<pair>/: kernel.h, the algorithm
 // written once over the block steps of an instruction set and the table it
 // reads; <isa>.cpp, one per instruction set, its steps and its kernel
-// <pair>::<isa>; kernels.cpp, the list.
+// <pair>::<isa>. The pair's line in module/CMakeLists.txt lists them, best
+// first, to its dispatcher (dispatch.cpp) and to tests.
 #ifndef MODULE_ACCEL_KERNEL_H
 #define MODULE_ACCEL_KERNEL_H
 
@@ -81,21 +80,6 @@ enum class isa { portable, sse2, avx2, avx512 };
 // that every AVX2 kernel may use; AVX-512 F, BW, VL, VBMI and VBMI2 with
 // AVX2 and BMI2.
 bool cpu_runs(isa i);
-
-// A kernel and what it needs.
-struct candidate {
-    const gi_accelerator *kernel;
-    isa needs;
-};
-
-// The kernels of one pair (from_enc to to_enc), best first: the dispatcher
-// takes the first that the CPU runs; tests and benchmarks run each.
-struct pair_kernels {
-    const encoding_desc *from_enc;
-    const encoding_desc *to_enc;
-    const candidate *best_first;
-    size_t count;
-};
 
 } // namespace accel
 

@@ -1,8 +1,7 @@
 // The kernels of every pair, <pair>::<isa>, one per instruction set (each
-// defined in module/accel/<pair>/<isa>.cpp), and each pair's list of them,
-// best first (<pair>::kernels, in <pair>/kernels.cpp), which the dispatcher
-// chooses from once and tests run one by one. A link holds the kernels of
-// its own pairs only.
+// defined in module/accel/<pair>/<isa>.cpp), which the dispatcher chooses
+// from once and tests run one by one, from the pair's list in
+// module/CMakeLists.txt. A link holds the kernels of its own pairs only.
 #ifndef MODULE_ACCEL_PAIRS_H
 #define MODULE_ACCEL_PAIRS_H
 
@@ -23,19 +22,15 @@
 #define GI_BIG5_TABLE_PAIRS(table)                                                                                   \
     namespace ucs4le_##table {                                                                                       \
     extern const gi_accelerator scalar, sse2, avx2;                                                                  \
-    extern const accel::pair_kernels kernels;                                                                        \
     }                                                                                                                \
     namespace utf8_##table {                                                                                         \
     extern const gi_accelerator scalar, sse2, avx2, avx512;                                                          \
-    extern const accel::pair_kernels kernels;                                                                        \
     }                                                                                                                \
     namespace table##_ucs4le {                                                                                       \
     extern const gi_accelerator scalar, sse2, avx2, avx512;                                                          \
-    extern const accel::pair_kernels kernels;                                                                        \
     }                                                                                                                \
     namespace table##_utf8 {                                                                                         \
     extern const gi_accelerator scalar, sse2, avx2, avx512;                                                          \
-    extern const accel::pair_kernels kernels;                                                                        \
     }
 
 GI_BIG5_TABLE_PAIRS(big5)
