@@ -21,6 +21,9 @@
 #if defined(__x86_64__) || defined(__i386__)
 #define GI_ACCEL_X86 1
 #include <immintrin.h>
+// The target of every AVX-512 kernel's functions: the features that
+// accel::cpu_runs(isa::avx512) checks.
+#define GI_AVX512_TARGET "avx2,avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt"
 #else
 #define GI_ACCEL_X86 0
 #endif
@@ -78,7 +81,7 @@ enum class isa { portable, sse2, avx2, avx512 };
 
 // Whether this CPU runs code for i: SSE2; AVX2 with the BMI1 and POPCNT
 // that every AVX2 kernel may use; AVX-512 F, BW, VL, VBMI and VBMI2 with
-// AVX2 and BMI2.
+// AVX2 and BMI2 (GI_AVX512_TARGET).
 bool cpu_runs(isa i);
 
 } // namespace accel

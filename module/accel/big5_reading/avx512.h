@@ -26,8 +26,6 @@
 
 #if GI_ACCEL_X86
 
-#define GI_AVX512_TARGET "avx2,avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt"
-
 namespace big5_reading {
 
 namespace {

@@ -34,8 +34,6 @@
 
 #if GI_ACCEL_X86
 
-#define UTF8_BIG5_AVX512_TARGET "avx2,avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt"
-
 namespace utf8_big5 {
 
 namespace {
@@ -70,7 +68,7 @@ static_assert(lead_and_second[0] == 1 && lead_and_second[1] == 0 && lead_and_sec
 // in seqs (lanes past them: the entry of U+0000, 0), by their code points,
 // (b0 & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F). Four chains of four
 // inserts, so that the loads of one wait for little.
-__attribute__((target(UTF8_BIG5_AVX512_TARGET))) inline __m256i entries_of(const uint16_t *index, __m512i seqs)
+__attribute__((target(GI_AVX512_TARGET))) inline __m256i entries_of(const uint16_t *index, __m512i seqs)
 {
     const __m512i first_two = _mm512_permutexvar_epi8(_mm512_load_si512(lead_and_second.data()), seqs);
     const __m512i last = _mm512_permutexvar_epi8(_mm512_load_si512(third.data()), seqs);
@@ -121,8 +119,8 @@ alignas(64) constexpr form_row hanzi_bound = make_hanzi_form(false);
 // The entry of the three-byte character at q, whose code point,
 // (b0 & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F), is one bit extract
 // from its bytes in a word; four bytes there.
-__attribute__((target(UTF8_BIG5_AVX512_TARGET), always_inline)) inline uint16_t entry_at(const uint16_t *index,
-                                                                                       const unsigned char *q)
+__attribute__((target(GI_AVX512_TARGET), always_inline)) inline uint16_t entry_at(const uint16_t *index,
+                                                                                const unsigned char *q)
 {
     uint32_t w;
     std::memcpy(&w, q, 4);
@@ -130,8 +128,8 @@ __attribute__((target(UTF8_BIG5_AVX512_TARGET), always_inline)) inline uint16_t 
 }
 
 // The entries of the sixteen three-byte characters at q (52 bytes there).
-__attribute__((target(UTF8_BIG5_AVX512_TARGET))) inline __m256i hanzi_entries(const uint16_t *index,
-                                                                             const unsigned char *q)
+__attribute__((target(GI_AVX512_TARGET))) inline __m256i hanzi_entries(const uint16_t *index,
+                                                                      const unsigned char *q)
 {
     __m128i q0 = _mm_cvtsi32_si128(entry_at(index, q)), q1 = _mm_cvtsi32_si128(entry_at(index, q + 12));
     __m128i q2 = _mm_cvtsi32_si128(entry_at(index, q + 24)), q3 = _mm_cvtsi32_si128(entry_at(index, q + 36));
@@ -153,7 +151,7 @@ __attribute__((target(UTF8_BIG5_AVX512_TARGET))) inline __m256i hanzi_entries(co
 // Where a block stops that cannot take all of its characters, from its bad
 // bytes (not 0): in front of the character of the first, which starts there
 // or at a lead one or two bytes before it.
-__attribute__((target(UTF8_BIG5_AVX512_TARGET))) inline size_t stop_of(uint64_t bad, uint64_t lead)
+__attribute__((target(GI_AVX512_TARGET))) inline size_t stop_of(uint64_t bad, uint64_t lead)
 {
     const unsigned f = static_cast<unsigned>(std::countr_zero(bad));
     const uint64_t below = _bzhi_u64(~uint64_t{0}, f);
@@ -162,7 +160,7 @@ __attribute__((target(UTF8_BIG5_AVX512_TARGET))) inline size_t stop_of(uint64_t 
 }
 
 // Writes the first len bytes of v at o, and nothing past them.
-__attribute__((target(UTF8_BIG5_AVX512_TARGET))) inline void put_first(unsigned char *o, __m512i v, size_t len)
+__attribute__((target(GI_AVX512_TARGET))) inline void put_first(unsigned char *o, __m512i v, size_t len)
 {
     _mm512_mask_storeu_epi8(o, _bzhi_u64(~uint64_t{0}, static_cast<unsigned>(len)), v);
 }
@@ -170,7 +168,7 @@ __attribute__((target(UTF8_BIG5_AVX512_TARGET))) inline void put_first(unsigned 
 // How many input bytes a block takes whose bytes in bad (at least one) are
 // not of the forms or whose first character the table lacks is at missing
 // (0: none; bit k: the k-th lead's entry is not a two-byte code).
-__attribute__((target(UTF8_BIG5_AVX512_TARGET))) inline size_t taken_of(uint64_t bad, uint64_t lead, unsigned missing)
+__attribute__((target(GI_AVX512_TARGET))) inline size_t taken_of(uint64_t bad, uint64_t lead, unsigned missing)
 {
     const size_t n = bad != 0 ? stop_of(bad, lead) : BLOCK;
     if (missing == 0) return n;
@@ -183,7 +181,7 @@ struct block_constants {
     __m512i e1, below_c0, hanzi_base, hanzi_bound;
     __m256i two;
 
-    __attribute__((target(UTF8_BIG5_AVX512_TARGET))) block_constants()
+    __attribute__((target(GI_AVX512_TARGET))) block_constants()
         : e1(_mm512_set1_epi8(static_cast<char>(0xE1))), below_c0(_mm512_set1_epi8(static_cast<char>(0xC0))),
           hanzi_base(_mm512_load_si512(utf8_big5::hanzi_base.data())),
           hanzi_bound(_mm512_load_si512(utf8_big5::hanzi_bound.data())), two(_mm256_set1_epi16(BIG5_ENTRY_TWO_BYTES))
@@ -197,9 +195,9 @@ struct block_constants {
 // extract (a third faster than the decode of the vector, whose code points
 // would have to leave it one by one), the entries stored at once. The
 // caller has checked that the block and room for it are there.
-__attribute__((target(UTF8_BIG5_AVX512_TARGET))) inline bool hanzi_block(const uint16_t *index,
-                                                                        const block_constants &k, __m512i v,
-                                                                        const unsigned char *p, unsigned char *o)
+__attribute__((target(GI_AVX512_TARGET))) inline bool hanzi_block(const uint16_t *index,
+                                                                 const block_constants &k, __m512i v,
+                                                                 const unsigned char *p, unsigned char *o)
 {
     if (_mm512_mask_cmplt_epu8_mask(OWN_BYTES, _mm512_sub_epi8(v, k.hanzi_base), k.hanzi_bound) != OWN_BYTES)
         return false;
@@ -218,7 +216,7 @@ struct block_done {
 
 // The bytes E1-EF in the stride of the block v: the leads of its
 // three-byte characters, if it is of the forms.
-__attribute__((target(UTF8_BIG5_AVX512_TARGET))) inline __mmask64 leads_of(const block_constants &k, __m512i v)
+__attribute__((target(GI_AVX512_TARGET))) inline __mmask64 leads_of(const block_constants &k, __m512i v)
 {
     return _mm512_mask_cmplt_epu8_mask(OWN_BYTES, _mm512_sub_epi8(v, k.e1), _mm512_set1_epi8(15));
 }
@@ -226,10 +224,10 @@ __attribute__((target(UTF8_BIG5_AVX512_TARGET))) inline __mmask64 leads_of(const
 // Converts the block v (of which avail bytes are input there and room; lead:
 // leads_of) to o: the characters that start in its stride, or those in
 // front of the first that it cannot take.
-__attribute__((target(UTF8_BIG5_AVX512_TARGET))) inline block_done mixed_block(const uint16_t *index,
-                                                                              const block_constants &k, __m512i v,
-                                                                              __mmask64 lead, size_t avail,
-                                                                              bool nul_is_text, unsigned char *o)
+__attribute__((target(GI_AVX512_TARGET))) inline block_done mixed_block(const uint16_t *index,
+                                                                       const block_constants &k, __m512i v,
+                                                                       __mmask64 lead, size_t avail,
+                                                                       bool nul_is_text, unsigned char *o)
 {
     const __mmask64 ascii = _mm512_mask_cmpgt_epi8_mask(OWN_BYTES, v, _mm512_set1_epi8(-1));
     const __mmask64 expected = _kor_mask64(_kshiftli_mask64(lead, 1), _kshiftli_mask64(lead, 2));
@@ -271,7 +269,7 @@ struct avx512_steps {
     // without a lead, a run of ASCII that the caller's runs take faster.
     static constexpr bool has_table_blocks = true;
     template <class Table>
-    __attribute__((target(UTF8_BIG5_AVX512_TARGET))) static void table_blocks(cursor &c, bool nul_is_text)
+    __attribute__((target(GI_AVX512_TARGET))) static void table_blocks(cursor &c, bool nul_is_text)
     {
         const uint16_t *const index = Table::index();
         const block_constants k;

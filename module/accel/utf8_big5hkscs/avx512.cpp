@@ -16,7 +16,7 @@ namespace utf8_big5hkscs {
 
 namespace {
 
-__attribute__((target(UTF8_BIG5_AVX512_TARGET))) void run(const gi_accel_call *call)
+__attribute__((target(GI_AVX512_TARGET))) void run(const gi_accel_call *call)
 {
     utf8_big5::convert<utf8_big5::avx512_steps, accel::hkscs_writing_table>(call);
 }
