@@ -1,5 +1,7 @@
 #include "tools/output.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,12 +11,35 @@
 
 namespace big5conv {
 
+namespace {
+
+// Where fd is a pipe that holds less than 1 MiB, it is asked to hold 1 MiB;
+// one that cannot be widened stays as it is.
+void widen_pipe(int fd)
+{
+    constexpr int wide = 1 << 20;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) return;
+    const int now = fcntl(fd, F_GETPIPE_SZ);
+    if (now >= 0 && now < wide) fcntl(fd, F_SETPIPE_SZ, wide);
+}
+
+} // namespace
+
 output_buffer::output_buffer(int fd, std::string name, size_t capacity)
-    : fd_(fd), name_(std::move(name)), buf_(capacity)
+    : fd_(fd), name_(std::move(name)), buf_(new char[capacity]), capacity_(capacity)
 {
 }
 
-output_buffer::output_buffer(size_t capacity) : fd_(-1), buf_(capacity) {}
+output_buffer::output_buffer(size_t capacity) : fd_(-1), buf_(new char[capacity]), capacity_(capacity) {}
+
+void output_buffer::grow()
+{
+    std::unique_ptr<char[]> bigger(new char[2 * capacity_]);
+    std::memcpy(bigger.get(), buf_.get(), used_);
+    buf_ = std::move(bigger);
+    capacity_ *= 2;
+}
 
 void output_buffer::write_all(const char *data, size_t len)
 {
@@ -22,6 +47,12 @@ void output_buffer::write_all(const char *data, size_t len)
         memory_.append(data, len);
         written_ += len;
         return;
+    }
+    // A text of half a buffer or more: worth a wider pipe, which a small
+    // one would only hold in the user's pipe limit for nothing.
+    if (!widened_ && len >= capacity_ / 2) {
+        widen_pipe(fd_);
+        widened_ = true;
     }
     while (len > 0) {
         ssize_t n = write(fd_, data, len);
@@ -35,7 +66,7 @@ void output_buffer::write_all(const char *data, size_t len)
 
 void output_buffer::flush()
 {
-    write_all(buf_.data(), used_);
+    write_all(buf_.get(), used_);
     used_ = 0;
 }
 

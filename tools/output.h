@@ -1,12 +1,14 @@
 // Where the converted text goes: a fixed-size buffer written out to a file
-// descriptor, or gathered in memory.
+// descriptor, or gathered in memory. A pipe that a large text is written to
+// is asked to hold 1 MiB first, so that the writer does not wait for the
+// reader at every 64 KiB (a pipe that a user's limit keeps narrow stays so).
 #ifndef TOOLS_OUTPUT_H
 #define TOOLS_OUTPUT_H
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 namespace big5conv {
 
@@ -17,12 +19,12 @@ public:
     // take_memory().
     explicit output_buffer(size_t capacity);
 
-    char *pos() { return buf_.data() + used_; }
-    size_t room() const { return buf_.size() - used_; }
+    char *pos() { return buf_.get() + used_; }
+    size_t room() const { return capacity_ - used_; }
     size_t used() const { return used_; }
-    size_t capacity() const { return buf_.size(); }
+    size_t capacity() const { return capacity_; }
     // The conversion wrote up to p.
-    void advance_to(const char *p) { used_ = static_cast<size_t>(p - buf_.data()); }
+    void advance_to(const char *p) { used_ = static_cast<size_t>(p - buf_.get()); }
     // Writes out what the buffer holds; throws a failure on a write error.
     void flush();
     // Writes out what the buffer holds, then len bytes from data.
@@ -35,7 +37,7 @@ public:
     void use_memory(std::string m);
     // Doubles the buffer, for a single character whose output does not fit
     // into an empty buffer.
-    void grow() { buf_.resize(buf_.size() * 2); }
+    void grow();
     uint64_t bytes_written() const { return written_; }
     const std::string &name() const { return name_; }
 
@@ -44,8 +46,11 @@ private:
 
     int fd_;  // -1: the buffer is flushed to memory_
     std::string name_;
-    std::vector<char> buf_;
+    // Not cleared: a page of it is first touched when the text reaches it.
+    std::unique_ptr<char[]> buf_;
+    size_t capacity_;
     size_t used_ = 0;
+    bool widened_ = false;  // widen_pipe has been tried on fd_
     uint64_t written_ = 0;
     std::string memory_;
 };

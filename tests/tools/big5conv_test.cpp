@@ -477,3 +477,69 @@ TEST(Big5conv, WriteErrorIsReported)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "big5conv: standard output: write error: No space left on device\n");
 }
+
+// A run whose standard output is a pipe, read to the end as a pipeline's
+// next command reads it: the exit status, the text, and how much the pipe
+// held before and after.
+struct piped_run {
+    int status = -1;
+    std::string out;
+    int size_before = 0;
+    int size_after = 0;
+};
+
+piped_run run_into_pipe(const std::vector<std::string> &args, const std::string &stdin_data)
+{
+    temp_dir io;
+    write_file(io / "stdin", stdin_data);
+    int p[2];
+    if (pipe(p) != 0) throw std::runtime_error("pipe failed");
+    piped_run r;
+    r.size_before = fcntl(p[0], F_GETPIPE_SZ);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int in = open((io / "stdin").c_str(), O_RDONLY);
+        if (in < 0 || dup2(in, 0) < 0 || dup2(p[1], 1) < 0) _exit(127);
+        close(p[0]);
+        close(p[1]);
+        std::vector<char *> argv{const_cast<char *>(GI_TEST_BIG5CONV)};
+        for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(GI_TEST_BIG5CONV, argv.data());
+        _exit(127);
+    }
+    close(p[1]);
+    char buf[65536];
+    for (ssize_t n; (n = read(p[0], buf, sizeof buf)) > 0;) r.out.append(buf, static_cast<size_t>(n));
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.size_after = fcntl(p[0], F_GETPIPE_SZ);
+    close(p[0]);
+    return r;
+}
+
+// A large text widens the pipe it is written to, so that the converter does
+// not wait for the reader at every 64 KiB; a small one leaves the pipe as it
+// was, not holding the user's pipe allowance for nothing. The text is the
+// same as into a file either way.
+TEST(Big5conv, LargeTextWidensItsPipe)
+{
+    const std::string line = ucs4({U'\u4E2D', U'\u6587', U'\n'});
+    const struct {
+        const char *what;
+        size_t lines;
+        bool widened;
+    } cases[] = {
+        {"500 bytes", 100, false},
+        {"1.25 MiB", 1 << 18, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = repeat(line, c.lines);
+        const piped_run r = run_into_pipe({"-f", "UCS-4LE"}, text);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, big5conv({"-f", "UCS-4LE"}, text).out);
+        EXPECT_EQ(r.size_after, c.widened ? std::max(r.size_before, 1 << 20) : r.size_before);
+    }
+}
