@@ -61,16 +61,17 @@ uint32_t lookups(const unsigned char *in, size_t chars, const uint16_t *index)
 
 // Big5 character by character: the walk that finds where each starts and
 // the load of its entry, as a reading kernel must do at the least.
-uint32_t read_lookups_walk(const unsigned char *in, size_t n, const uint16_t *index)
+uint32_t read_lookups_walk(const unsigned char *in, size_t n, const reading_index_of &t)
 {
     uint32_t seen = 0;
     for (size_t i = 0; i < n;) {
         const unsigned b = in[i];
-        if (b < 0x81 || i + 1 == n) {
+        if (b < 0x80 || i + 1 == n) {
             ++i;
             continue;
         }
-        seen ^= index[(b - 0x81) * 256 + in[i + 1]];
+        const uint32_t row = b - t.first_lead;
+        if (row < t.leads) seen ^= t.codes[row * 256 + in[i + 1]];
         i += 2;
     }
     return seen;
@@ -83,21 +84,21 @@ uint32_t read_lookups_walk(const unsigned char *in, size_t n, const uint16_t *in
 // by side), each step found one ahead, 64 bytes of ASCII skipped; the
 // entries of its two-byte codes loaded sixteen a gather. Nothing is checked
 // or written.
-[[gnu::target(GI_AVX512_TARGET)]] void gather_entries(const __m512i bytes[2], const uint16_t *index, __m512i &seen)
+[[gnu::target(GI_AVX512_TARGET)]] void gather_entries(const __m512i bytes[2], const reading_index_of &t, __m512i &seen)
 {
     for (int half = 0; half < 2; ++half) {
         const __m128i f = half == 0 ? _mm512_castsi512_si128(bytes[0]) : _mm512_extracti32x4_epi32(bytes[0], 1);
-        const __m128i t = half == 0 ? _mm512_castsi512_si128(bytes[1]) : _mm512_extracti32x4_epi32(bytes[1], 1);
-        const __m512i row = _mm512_sub_epi32(_mm512_cvtepu8_epi32(f), _mm512_set1_epi32(0x81));
-        const __mmask16 codes = _mm512_cmplt_epu32_mask(row, _mm512_set1_epi32(126));
-        const __m512i slot = _mm512_add_epi32(_mm512_slli_epi32(row, 8), _mm512_cvtepu8_epi32(t));
+        const __m128i s = half == 0 ? _mm512_castsi512_si128(bytes[1]) : _mm512_extracti32x4_epi32(bytes[1], 1);
+        const __m512i row = _mm512_sub_epi32(_mm512_cvtepu8_epi32(f), _mm512_set1_epi32(static_cast<int>(t.first_lead)));
+        const __mmask16 codes = _mm512_cmplt_epu32_mask(row, _mm512_set1_epi32(static_cast<int>(t.leads)));
+        const __m512i slot = _mm512_add_epi32(_mm512_slli_epi32(row, 8), _mm512_cvtepu8_epi32(s));
         if (codes != 0) // a gather without lanes costs nearly a full one
-            seen = _mm512_xor_si512(seen, _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), codes, slot, index, 2));
+            seen = _mm512_xor_si512(seen, _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), codes, slot, t.codes, 2));
     }
 }
 
 [[gnu::target(GI_AVX512_TARGET)]] uint32_t read_lookups_avx512(const unsigned char *in, size_t n,
-                                                               const uint16_t *index)
+                                                               const reading_index_of &t)
 {
     using steps = big5_reading::avx512_steps;
     const unsigned char *p = in, *const end = in + n;
@@ -112,33 +113,38 @@ uint32_t read_lookups_walk(const unsigned char *in, size_t n, const uint16_t *in
             steps::step following{};
             if (more) following = steps::step_at(next);
             const __m512i bytes[2] = {s.firsts, s.seconds};
-            gather_entries(bytes, index, seen);
+            gather_entries(bytes, t, seen);
             p = next;
             if (!more) break;
             s = following;
         }
     }
     asm volatile("" : : "v"(seen)); // the loads must happen
-    return read_lookups_walk(p, static_cast<size_t>(end - p), index);
+    return read_lookups_walk(p, static_cast<size_t>(end - p), t);
 }
 #endif
 
 // The walk or, where the CPU has it, the AVX-512 copy: chosen once, at the
 // first call.
-uint32_t read_lookups(const unsigned char *in, size_t n, const uint16_t *index)
+uint32_t read_lookups(const unsigned char *in, size_t n, const reading_index_of &t)
 {
 #if defined(__x86_64__)
     static const bool avx512 = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
                                __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
                                __builtin_cpu_supports("bmi2");
-    if (avx512) return read_lookups_avx512(in, n, index);
+    if (avx512) return read_lookups_avx512(in, n, t);
 #endif
-    return read_lookups_walk(in, n, index);
+    return read_lookups_walk(in, n, t);
 }
 
 } // namespace
 
 void pack_floor(const unsigned char *in, size_t chars, unsigned char *out) { pack(in, chars, out); }
+
+uint32_t read_lookups_floor(std::span<const unsigned char> in, const reading_index_of &t)
+{
+    return read_lookups(in.data(), in.size(), t);
+}
 
 const char *floor_name(floor_kind k)
 {
@@ -192,7 +198,7 @@ size_t run_floor(floor_kind k, std::span<const unsigned char> in, std::span<unsi
         return 0;
     }
     case floor_kind::read_lookups: {
-        uint32_t seen = read_lookups(in.data(), in.size(), tables.reading.data());
+        uint32_t seen = read_lookups(in.data(), in.size(), {tables.reading.data(), 0x81, 126});
         asm volatile("" : : "r"(seen));
         return 0;
     }

@@ -41,6 +41,18 @@ struct floor_tables {
 // The pack floor over chars characters of in, into out (2 bytes each).
 void pack_floor(const unsigned char *in, size_t chars, unsigned char *out);
 
+// A reading index of leads lead bytes from first_lead: the entry of the code
+// lead, trail at codes[(lead - first_lead) * 256 + trail].
+struct reading_index_of {
+    const uint16_t *codes;
+    uint32_t first_lead, leads;
+};
+
+// The read_lookups floor over the Big5 input in, with the index t: one load
+// of its entry for each two-byte code; returns what it saw (for nothing
+// written to be left out).
+uint32_t read_lookups_floor(std::span<const unsigned char> in, const reading_index_of &t);
+
 // Runs the floor over in (UCS-4LE, a whole number of characters, for pack
 // and lookups; Big5 for read_lookups) into out (room for a copy of in and
 // for out_bytes), with the tables for the lookups; returns the bytes it

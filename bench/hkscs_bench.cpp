@@ -5,9 +5,14 @@
 // the text). For each pair, ns/char of the
 // module (its chosen kernel and its general path), iconv(3) and ICU, each
 // the median of timed runs of one call over the text, and the target: at
-// least 5x the C library.
+// least 5x the C library. For the pairs that read Big5-HKSCS, the floors
+// too: what the machine allows (bench/floors.h) on the same text, a copy of
+// it, one load of HKSCS's index a two-byte code, and the output's stores,
+// with the ratio to iconv(3) that the lookups alone would give.
 //
-// Usage: hkscs_bench [--chars N] [--runs N] [--modules DIR]
+// Usage: hkscs_bench [--chars N] [--runs N] [--modules DIR] [--pool N]
+// (--pool: only the N most frequent hanzi, to see what the index's use of
+// the cache costs)
 
 #include <algorithm>
 #include <chrono>
@@ -18,7 +23,9 @@
 #include <vector>
 
 #include "bench/converters.h"
+#include "bench/floors.h"
 #include "bench/texts.h"
+#include "encodings/big5/hkscs_ucs_index.h"
 #include "tests/support/module_loader.h"
 
 namespace {
@@ -65,6 +72,19 @@ private:
     std::string name_;
 };
 
+// The median of runs timed calls of run, in ns per character of chars.
+template <class Run> double median_ns(Run run, size_t chars, int runs)
+{
+    std::vector<double> ns;
+    for (int r = 0; r < runs; ++r) {
+        const auto t0 = std::chrono::steady_clock::now();
+        run();
+        ns.push_back(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() / chars);
+    }
+    std::sort(ns.begin(), ns.end());
+    return ns[ns.size() / 2];
+}
+
 double ns_per_char(converter &c, const std::vector<unsigned char> &in, const std::vector<unsigned char> &want,
                    size_t chars, int runs)
 {
@@ -72,27 +92,54 @@ double ns_per_char(converter &c, const std::vector<unsigned char> &in, const std
     const size_t n = c.convert(in, unmappable::question, calls::one, out);
     if (n != want.size() || !std::equal(want.begin(), want.end(), out.begin()))
         throw std::runtime_error(std::string(c.name()) + " writes other bytes");
-    std::vector<double> ns;
-    for (int r = 0; r < runs; ++r) {
-        const auto t0 = std::chrono::steady_clock::now();
-        c.convert(in, unmappable::question, calls::one, out);
-        ns.push_back(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() / chars);
-    }
-    std::sort(ns.begin(), ns.end());
-    return ns[ns.size() / 2];
+    return median_ns([&] { c.convert(in, unmappable::question, calls::one, out); }, chars, runs);
+}
+
+// The floors of a pair that reads Big5-HKSCS (in) into want's bytes: a copy
+// of in, the read lookups in HKSCS's index, the stores of want's bytes.
+struct reading_floors {
+    double copy, lookups, stores;
+};
+
+reading_floors floors_of(const std::vector<unsigned char> &in, const std::vector<unsigned char> &want, size_t chars,
+                         int runs)
+{
+    std::vector<unsigned char> out(std::max(in.size(), want.size()));
+    const bench::reading_index_of index{hkscs_ucs_index.data(), HKSCS_FIRST_LEAD, HKSCS_LEADS};
+    reading_floors f{};
+    f.copy = median_ns(
+        [&] {
+            std::memcpy(out.data(), in.data(), in.size());
+            asm volatile("" : : "r"(out.data()) : "memory"); // the copy must happen
+        },
+        chars, runs);
+    f.lookups = median_ns(
+        [&] {
+            const uint32_t seen = bench::read_lookups_floor(in, index);
+            asm volatile("" : : "r"(seen)); // the loads must happen
+        },
+        chars, runs);
+    f.stores = median_ns(
+        [&] {
+            std::memset(out.data(), 'x', want.size());
+            asm volatile("" : : "r"(out.data()) : "memory");
+        },
+        chars, runs);
+    return f;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    size_t chars = 1 << 20;
+    size_t chars = 1 << 20, pool = 0;
     int runs = 15;
     std::string dir = HKSCS_BENCH_MODULE_DIR;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--chars") == 0) chars = std::strtoul(argv[i + 1], nullptr, 10);
         if (std::strcmp(argv[i], "--runs") == 0) runs = std::atoi(argv[i + 1]);
         if (std::strcmp(argv[i], "--modules") == 0) dir = argv[i + 1];
+        if (std::strcmp(argv[i], "--pool") == 0) pool = std::strtoul(argv[i + 1], nullptr, 10);
     }
     try {
         // The pools: what our writer, the C library and ICU write alike.
@@ -127,6 +174,7 @@ int main(int argc, char **argv)
                 pools.hanzi.push_back(c);
         pools.hanzi.insert(pools.hanzi.begin() + static_cast<long>(std::min(BEYOND_BMP_RANK, pools.hanzi.size())),
                            beyond_bmp.begin(), beyond_bmp.end());
+        if (pool != 0 && pool < pools.hanzi.size()) pools.hanzi.resize(pool);
         for (uint32_t c : bench::punctuation_candidates()) pools.punctuation.push_back(c);
         bench::text t = bench::chinese_text(pools, chars, 27);
         size_t beyond = 0;
@@ -148,6 +196,12 @@ int main(int argc, char **argv)
             {"BIG5-HKSCS%UTF-8", "BIG5-HKSCS", "UTF-8", "ibm-1375", "UTF-8", hkscs, utf8},
             {"BIG5-HKSCS%UCS-4LE", "BIG5-HKSCS", "UCS-4LE", "ibm-1375", "UTF-32LE", hkscs, ucs4},
         };
+        struct reading_row {
+            const char *module;
+            double ours, iconv;
+            reading_floors floors;
+        };
+        std::vector<reading_row> reading;
         std::printf("| pair | ours | ours, general path | iconv BIG5-HKSCS | ICU ibm-1375 | iconv / ours | >= 5x |\n");
         std::printf("|---|---|---|---|---|---|---|\n");
         for (const pair &p : pairs) {
@@ -160,7 +214,16 @@ int main(int argc, char **argv)
             const double i = ns_per_char(*icu, p.in, p.want, t.chars(), runs);
             std::printf("| %s | %.2f | %.2f | %.2f | %.2f | %.1fx | %s |\n", p.module, ours, gen, lib, i, lib / ours,
                         lib / ours >= 5 ? "yes" : "no");
+            if (&p.in == &hkscs) reading.push_back({p.module, ours, lib, floors_of(p.in, p.want, t.chars(), runs)});
         }
+        std::printf("\nReading: the floors on the same text (ns/char; read lookups: %s)\n\n",
+                    "one entry of HKSCS's index loaded a two-byte code, as fast as found, nothing written");
+        std::printf("| pair | ours | floor copy | floor read lookups | floor stores | ours / read lookups | "
+                    "iconv / read lookups |\n");
+        std::printf("|---|---|---|---|---|---|---|\n");
+        for (const reading_row &r : reading)
+            std::printf("| %s | %.2f | %.2f | %.2f | %.2f | %.2f | %.1fx |\n", r.module, r.ours, r.floors.copy,
+                        r.floors.lookups, r.floors.stores, r.ours / r.floors.lookups, r.iconv / r.floors.lookups);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "hkscs_bench: %s\n", e.what());
         return 1;
