@@ -154,6 +154,22 @@ size_t chained_output::encode(const char *ucs4, size_t len, output_buffer &out)
     return none;
 }
 
+bool chained_output::writes_whole(const char *ucs4, size_t len)
+{
+    if (ours_ != nullptr) return true;
+    std::string key(ucs4, len);
+    const auto known = writes_whole_.find(key);
+    if (known != writes_whole_.end()) return known->second;
+    std::u32string text;
+    for (size_t i = 0; i + ucs4_unit <= len; i += ucs4_unit) {
+        const auto *b = reinterpret_cast<const unsigned char *>(ucs4 + i);
+        text += static_cast<char32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24);
+    }
+    const bool whole = encode_alone(c_library_name(), text).has_value();
+    writes_whole_.emplace(std::move(key), whole);
+    return whole;
+}
+
 // What the encoder writes for "A" at the start of a text is its preamble
 // and then the code of "A" (encodes_in_parts makes sure): both go.
 void chained_output::skip_preamble()

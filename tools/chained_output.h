@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "host/gi_host.h"
@@ -36,6 +37,11 @@ public:
     // Returns the index of the first character the target lacks where that
     // stops (what came before it is written), else `none`.
     size_t encode(const char *ucs4, size_t len, output_buffer &out);
+    // Whether the output code set has every one of the len bytes of UCS-4LE
+    // characters at ucs4 (a code read as several), asked of a fresh encoder
+    // of the C library (each once); our modules' Big5 variants
+    // lack such a code's first character where they lack any.
+    bool writes_whole(const char *ucs4, size_t len);
     // Ends the text: the shift state back to the initial one.
     void end(output_buffer &out);
     void stop_at_lacking() { what_ = lacking::stop; }
@@ -64,6 +70,7 @@ private:
     // What our module writes at most for a character: a Big5 code, or
     // where it transliterates GI_INC_LIST_CAPACITY characters.
     size_t per_char_ = 4;
+    std::map<std::string, bool> writes_whole_;  // the answers of writes_whole
     uint64_t replaced_ = 0;
     uint64_t transliterated_ = 0;
 };

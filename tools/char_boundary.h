@@ -168,6 +168,19 @@ inline bool ends_with_pair_letter(const std::string &code_set, const unsigned ch
 // mark after it in one part.
 inline bool writes_pairs(const std::string &to) { return to == "BIG5-HKSCS"; }
 
+// Whether code set `from` reads a code as such a letter and a mark after it
+// (BIG5-HKSCS 88 62 is U+00CA U+0304): a letter and one of its marks in
+// what it read are then one code of the input.
+inline bool reads_pairs(const std::string &from) { return from == "BIG5-HKSCS"; }
+
+// Whether the UCS-4LE characters at p (8 bytes) are a letter and a mark that
+// BIG5-HKSCS has as one code (U+00CA or U+00EA, then U+0304 or U+030C).
+inline bool is_pair(const unsigned char *p)
+{
+    return (p[0] == 0xCA || p[0] == 0xEA) && p[1] == 0 && p[2] == 0 && p[3] == 0 && (p[4] == 0x04 || p[4] == 0x0C) &&
+           p[5] == 0x03 && p[6] == 0 && p[7] == 0;
+}
+
 } // namespace big5conv
 
 #endif

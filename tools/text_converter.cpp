@@ -592,11 +592,19 @@ void text_converter::pass_on(const origin &where, const char *data, const char *
 {
     const char *const end = out_.pos();
     // A code that reads as two characters (BIG5-HKSCS's letters with a
-    // mark) is escaped once, where the first one the output lacks stands.
+    // mark) is escaped once, where the first one the output lacks stands;
+    // escaped, nothing of it is written, though the output has the letter.
     uint64_t escaped_at = UINT64_MAX;
+    const bool whole_pairs = data != nullptr && escape_unmappable_ && reads_pairs(source_);
     for (const char *ucs4 = mark;;) {
-        const size_t index = chained_->encode(ucs4, static_cast<size_t>(end - ucs4), final_);
-        if (index == chained_output::none) break;
+        const char *const pair = whole_pairs ? unwritable_pair(ucs4, end) : end;
+        size_t index = chained_->encode(ucs4, static_cast<size_t>(pair - ucs4), final_);
+        size_t chars = 1;
+        if (index == chained_output::none) {
+            if (pair == end) break;
+            index = static_cast<size_t>(pair - ucs4) / 4;
+            chars = 2;
+        }
         const size_t at = static_cast<size_t>(ucs4 - mark) / 4 + index;
         located ch;
         if (data != nullptr) {
@@ -611,9 +619,18 @@ void text_converter::pass_on(const origin &where, const char *data, const char *
         if (!escape_unmappable_) throw lacking_at(name, ch.offset);
         if (data == nullptr || ch.offset != escaped_at) write_escapes(ch);
         if (data != nullptr) escaped_at = ch.offset;
-        ucs4 = mark + 4 * (at + 1);
+        ucs4 = mark + 4 * (at + chars);
     }
     out_.advance_to(mark);
+}
+
+// The first letter and mark of one code in the UCS-4LE from p to end that
+// the output cannot write whole, else end.
+const char *text_converter::unwritable_pair(const char *p, const char *end)
+{
+    for (; end - p >= 8; p += 4)
+        if (is_pair(reinterpret_cast<const unsigned char *>(p)) && !chained_->writes_whole(p, 8)) return p;
+    return end;
 }
 
 // The "NI--" escapes of a character's input bytes, encoded into the output.

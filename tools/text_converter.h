@@ -159,6 +159,7 @@ private:
     };
     located locate(const origin &where, const char *data, const char *start, size_t consumed, size_t index);
     void write_escapes(const located &ch);
+    const char *unwritable_pair(const char *p, const char *end);
     failure lacking_at(const std::string &what, uint64_t offset) const;
 
     gi_host_conv *cv_;

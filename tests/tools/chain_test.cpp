@@ -64,6 +64,13 @@ TEST_P(Chain, ConvertsAcrossTheChainWithTheOptionsOfEitherSide)
          "\xE9NI--E4NI--B8NI--80", 0, ""},
         {"--unmappable=hex of ucs-4le", {"-f", "UCS-4LE", "-t", "ISO-8859-1", "--unmappable=hex"},
          "a\0\0\0\x00\x4E\0\0"s, "aNI--00NI--4ENI--00NI--00", 0, ""},
+        // A code read as a letter and its mark is one character: escaped
+        // whole, nothing of it written, where the output has the letter but
+        // not the mark; written where the output has both.
+        {"--unmappable=hex of a letter and its mark", {"-f", "BIG5-HKSCS", "-t", "ISO-8859-1", "--unmappable=hex"},
+         "a\x88\x62" "b\x88\x66\x88\xA5", "aNI--88NI--62b\xCANI--88NI--A5", 0, ""},
+        {"a letter and its mark the output has", {"-f", "BIG5-HKSCS", "-t", "UTF-16LE", "--unmappable=hex"},
+         "\x88\x62", "\xCA\0\x04\x03"s, 0, ""},
         {"--unmappable=hex written in ucs-2le", {"-f", "UTF-8", "-t", "UCS-2LE", "--unmappable=hex"},
          "\xF0\x9F\x98\x80", "N\0I\0-\0-\0F\0" "0\0N\0I\0-\0-\0" "9\0F\0N\0I\0-\0-\0" "9\0" "8\0N\0I\0-\0-\0" "8\0" "0\0"s,
          0, ""},
