@@ -24,9 +24,9 @@ include(CMakePackageConfigHelpers)
 
 set(GI_MODULE_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/big5iconv/modules")
 
-foreach(module ucs4le_big5 big5_ucs4le big5_utf8 utf8_big5
-               ucs4le_big5hkscs utf8_big5hkscs big5hkscs_ucs4le big5hkscs_utf8
-               ucs4le_cp950 cp950_ucs4le cp950_utf8 utf8_cp950)
+# Every module of a pair, as module/CMakeLists.txt adds them (gi_add_pair).
+get_property(pair_modules GLOBAL PROPERTY GI_PAIR_MODULES)
+foreach(module IN LISTS pair_modules)
   gi_install_module(${module} DESTINATION "${GI_MODULE_INSTALL_DIR}")
 endforeach()
 

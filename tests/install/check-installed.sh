@@ -45,6 +45,9 @@ build_and_install() {
     [ -f "${DESTDIR:-}$file" ] || fail "$file is not in ${DESTDIR:-}$prefix"
   done <"$work/build/install_manifest.txt"
   echo "ok: installed for $libdir into ${DESTDIR:-}$prefix ($(wc -l <"$work/build/install_manifest.txt") files, none outside)"
+  # Every module the build makes, and no other.
+  expect "the installed modules are the build's" "$(cd "$work/build/modules" && ls -- *%*.so)" \
+    "$(cd "${DESTDIR:-}$prefix/$libdir/big5iconv/modules" && ls)"
 }
 
 # check_tree PREFIX LIBDIR WORK: what the installed tree alone does.
