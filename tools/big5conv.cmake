@@ -1,9 +1,7 @@
 # gi_add_big5conv(<target> [BUFFER_SIZE <bytes>] [CHUNK_SIZE <bytes>] [NAMED_TEMPORARY] [INPUT_FAULTS]):
-# the command-line converter, reading BUFFER_SIZE bytes at a time through an
-# output buffer four times as large (without it: 64 KiB reads and a 1 MiB
-# output buffer). Tests build
-# a copy with tiny buffers, so that every character crosses a buffer
-# boundary somewhere, one that makes its temporary files as
+# the command-line converter, reading BUFFER_SIZE bytes at a time (default
+# 65536). Tests build a copy with tiny buffers, so that every character
+# crosses a buffer boundary somewhere, one that makes its temporary files as
 # on a file system without unnamed files (NAMED_TEMPORARY), and one that
 # cuts its input short or raises SIGBUS while -j converts it, as the
 # environment variable BIG5CONV_TEST_INPUT_FAULT asks (INPUT_FAULTS), and
@@ -41,9 +39,7 @@ function(gi_add_big5conv target)
     target_compile_definitions(${target} PRIVATE BIG5CONV_CHUNK_SIZE=${ARG_CHUNK_SIZE})
   endif()
   if(ARG_BUFFER_SIZE)
-    math(EXPR output_size "4 * ${ARG_BUFFER_SIZE}")
-    target_compile_definitions(${target} PRIVATE BIG5CONV_BUFFER_SIZE=${ARG_BUFFER_SIZE}
-                                                 BIG5CONV_OUTPUT_SIZE=${output_size})
+    target_compile_definitions(${target} PRIVATE BIG5CONV_BUFFER_SIZE=${ARG_BUFFER_SIZE})
   endif()
   # The build tree's module directory is the converter's default: build the
   # modules with it.

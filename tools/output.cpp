@@ -13,18 +13,25 @@ namespace big5conv {
 
 namespace {
 
+bool is_pipe(int fd)
+{
+    struct stat st;
+    return fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
 // Where fd is a pipe that holds less than 1 MiB, it is asked to hold 1 MiB;
 // one that cannot be widened stays as it is.
 void widen_pipe(int fd)
 {
     constexpr int wide = 1 << 20;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) return;
+    if (!is_pipe(fd)) return;
     const int now = fcntl(fd, F_GETPIPE_SZ);
     if (now >= 0 && now < wide) fcntl(fd, F_SETPIPE_SZ, wide);
 }
 
 } // namespace
+
+size_t output_capacity(int fd, size_t read_size) { return (is_pipe(fd) ? 16 : 4) * read_size; }
 
 output_buffer::output_buffer(int fd, std::string name, size_t capacity)
     : fd_(fd), name_(std::move(name)), buf_(new char[capacity]), capacity_(capacity)

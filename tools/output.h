@@ -12,6 +12,13 @@
 
 namespace big5conv {
 
+// The bytes of the output buffer for fd, where each read asks for
+// read_size: 16 times that for a pipe, whose reader is then woken less
+// often, else 4 times (larger writes into a file were slower where measured:
+// its page cache takes larger blocks of memory for them, which a virtual
+// machine may first have to get back from its host).
+size_t output_capacity(int fd, size_t read_size);
+
 class output_buffer {
 public:
     output_buffer(int fd, std::string name, size_t capacity);

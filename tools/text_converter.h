@@ -20,14 +20,9 @@
 #include "tools/output.h"
 #include "tools/progress.h"
 
-// Bytes asked of each read, and of the output buffer, which is written out
-// when half full: a read stays in the core's cache, and a write is large
-// enough that its system call costs little next to its bytes.
+// Bytes asked of each read; the output buffer holds four times as much.
 #ifndef BIG5CONV_BUFFER_SIZE
 #define BIG5CONV_BUFFER_SIZE 65536
-#endif
-#ifndef BIG5CONV_OUTPUT_SIZE
-#define BIG5CONV_OUTPUT_SIZE (1 << 20)
 #endif
 
 namespace big5conv {
