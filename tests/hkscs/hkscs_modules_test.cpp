@@ -100,7 +100,9 @@ TEST(HkscsModules, ALetterWithoutItsMarkIsWrittenAlone)
 }
 
 // Transliterated, a character HKSCS lacks becomes a substitute it has; one
-// it has is written as itself (Big5 transliterates U+00E9 and U+53D1).
+// it has is written as itself (Big5 transliterates U+00E9 and U+53D1). The
+// characters CP950 writes and HKSCS lacks become the code CP950 writes
+// them as, or an ASCII look-alike; U+2593 (CP950's F9FE) has no substitute.
 TEST(HkscsModules, TransliterationWritesSubstitutesHkscsHas)
 {
     struct translit_case {
@@ -110,6 +112,11 @@ TEST(HkscsModules, TransliterationWritesSubstitutesHkscsHas)
     const translit_case cases[] = {
         {0x20AC, {'E', 'U', 'R'}}, {0xFF5E, {0xA1, 0xE3}}, {0x00E9, {0x88, 0x6D}}, {0x53D1, {0x89, 0x59}},
         {0x1EC4, {'E'}},
+        // What CP950 has and HKSCS lacks.
+        {0x00AF, {0xA1, 0xC2}}, {0x02CD, {'_'}}, {0x2027, {0xA1, 0x45}}, {0x2215, {0xA2, 0x41}},
+        {0x2295, {0xA1, 0xF2}}, {0x2299, {0xA1, 0xF3}}, {0x2574, {0xA2, 0x77}}, {0xFE51, {0xA1, 0x4E}},
+        {0xFE68, {0xA2, 0x42}}, {0xFFE0, {0xA2, 0x46}}, {0xFFE1, {0xA2, 0x47}}, {0xFFE3, {0xA1, 0xC2}},
+        {0xFFE5, {0xA2, 0x44}}, {0x2593, {'?'}},
     };
     for (const ucs_side &side : UCS_SIDES)
         for (const translit_case &c : cases) {
