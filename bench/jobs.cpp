@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sched.h>
-#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,8 +16,7 @@
 #include <thread>
 
 #include "bench/floors.h"
-
-extern char **environ;
+#include "bench/processes.h"
 
 namespace bench {
 
@@ -32,42 +30,6 @@ unsigned processors()
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
     return std::max(1u, std::thread::hardware_concurrency());
-}
-
-// A file of the temporary directory, removed with the object.
-class temp_file {
-public:
-    temp_file()
-    {
-        const char *dir = std::getenv("TMPDIR");
-        path_ = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/big5bench-XXXXXX";
-        fd_ = mkstemp(path_.data());
-        if (fd_ < 0) fail_errno("cannot create a file in the temporary directory");
-    }
-    temp_file(const temp_file &) = delete;
-    temp_file &operator=(const temp_file &) = delete;
-    ~temp_file()
-    {
-        unlink(path_.c_str());
-        close(fd_);
-    }
-    int fd() const { return fd_; }
-    const std::string &path() const { return path_; }
-
-private:
-    std::string path_;
-    int fd_ = -1;
-};
-
-void write_all(int fd, const unsigned char *p, size_t n)
-{
-    while (n > 0) {
-        const ssize_t w = write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w < 0) fail_errno("cannot write the benchmark's file");
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
 }
 
 // A read-only view of a file or a buffer of fresh memory, unmapped with the
@@ -90,48 +52,6 @@ private:
     unsigned char *p_ = nullptr;
     size_t len_;
 };
-
-// Runs argv with standard output to out_fd and standard error to err_fd;
-// returns the child's pid.
-pid_t start(const std::vector<std::string> &argv, int out_fd, int err_fd)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
-    posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
-    std::vector<char *> args;
-    for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    const int err = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (err != 0) fail(argv[0] + ": cannot run: " + std::strerror(err));
-    return pid;
-}
-
-void expect_success(pid_t pid, const std::vector<std::string> &argv, const std::string &err)
-{
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) fail_errno("waitpid");
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::string cmd;
-        for (const std::string &a : argv) cmd += (cmd.empty() ? "" : " ") + a;
-        fail(cmd + " failed (status " + std::to_string(status) + "): " + err);
-    }
-}
-
-std::string read_all(int fd)
-{
-    std::string s;
-    char buf[4096];
-    for (;;) {
-        const ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return s;
-        s.append(buf, static_cast<size_t>(n));
-    }
-}
 
 std::vector<std::string> command(const jobs_plan &plan, unsigned jobs, const std::string &file, bool check)
 {

@@ -16,6 +16,7 @@ foreach(want "commit: " "UCS-4LE%BIG5 +kernel chosen: [a-z0-9]+( path)? +static 
              "ascii Big5>UTF-8 +cache +iconv +4 KiB calls" "chinese Big5>UCS-4LE +memory +kernel chosen +one call"
              "catalogues Big5>UTF-8 +cache +floor read lookups +floor" "chinese Big5>UCS-4LE +cache +floor stores +floor"
              "-j +threads +GB/s" "floor pack, all cores"
+             "UTF-8 > BIG5//TRANSLIT +[0-9.]+ +[0-9.]+ +[0-9.]+" "BIG5 > UTF-8, whole process: iconv\\(1\\) time"
              "target +bound +measured +met" "the modules against the C library's iconv" "4 KiB calls against one call" "memory of each module"
              "UCS-4LE%BIG5: static data of the module, KiB")
   if(NOT out MATCHES "${want}")
