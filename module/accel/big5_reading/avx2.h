@@ -61,10 +61,12 @@ struct avx2_steps {
     // codes in front of it are converted one by one, without the loads of
     // the lanes that are not codes; a short run of ASCII after them (Latin
     // text inside Chinese) is copied here too, and the blocks go on after
-    // it: the way out of this loop and back costs more than the run.
+    // it: the way out of this loop and back costs more than the run. True
+    // when it stopped in front of a code that the table lacks, which the
+    // scalar code leaves too.
     static constexpr bool has_code_blocks = true;
     template <class Target, const big5_ucs_table &Table>
-    __attribute__((target("avx2"))) static void code_blocks(cursor &c, bool nul_is_text)
+    __attribute__((target("avx2"))) static bool code_blocks(cursor &c, bool nul_is_text)
     {
         const __m128i first_lead = _mm_set1_epi16(static_cast<short>(Table.first_lead)), byte = _mm_set1_epi16(0xFF);
         const __m128i last_lead = _mm_set1_epi16(static_cast<short>(Table.leads - 1)), below = _mm_setzero_si128();
@@ -84,7 +86,7 @@ struct avx2_steps {
                 const unsigned k = static_cast<unsigned>(std::countr_one(leads));
                 for (unsigned i = 0; i < k; ++i) {
                     const uint32_t entry = index[slots[i]];
-                    if (entry == 0) return;
+                    if (entry == 0) return true;
                     const uint32_t cp = big5_entry_code_point(Table, entry);
                     Target::put(c.out, cp);
                     c.out += Target::length(cp);
@@ -153,6 +155,7 @@ struct avx2_steps {
             c.in += 2 * k;
             if (k < 8) break;
         }
+        return false;
     }
 };
 

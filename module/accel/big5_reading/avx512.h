@@ -153,20 +153,21 @@ struct avx512_steps {
     }
 
     // Steps of 32 characters while input and room last, until one holds a
-    // character that is not ASCII or a code of the table. Each step's
-    // characters are found one step ahead: that work (load, starts,
-    // compress) is a chain of latencies that the lookups and stores of the
-    // step before hide; done in turn, the two left the core idle for most
-    // of a step.
+    // character that is not ASCII or a code of the table; true when it
+    // stopped in front of such a character, which is then the scalar
+    // code's to leave too. Each step's characters are found one step
+    // ahead: that work (load, starts, compress) is a chain of latencies
+    // that the lookups and stores of the step before hide; done in turn,
+    // the two left the core idle for most of a step.
     static constexpr bool has_code_blocks = true;
     template <class Target, const big5_ucs_table &Table>
-    __attribute__((target(GI_AVX512_TARGET))) static void code_blocks(cursor &c, bool nul_is_text)
+    __attribute__((target(GI_AVX512_TARGET))) static bool code_blocks(cursor &c, bool nul_is_text)
     {
         // The most a step writes: 32 characters of four bytes, or for UTF-8
         // of three (four beyond the BMP).
         constexpr size_t most_out =
             32 * (std::is_same_v<Target, ucs4le_target> || Table.beyond != nullptr ? 4 : 3);
-        if (c.in_left() < 65) return;
+        if (c.in_left() < 65) return false;
         const unsigned char *at = c.in;
         step s = step_at(at);
         while (c.out_left() >= most_out) {
@@ -184,8 +185,8 @@ struct avx512_steps {
                                                     nul_is_text, bad_high, beyond_high);
             const uint32_t bad = bad_low | static_cast<uint32_t>(bad_high) << 16;
             if (bad != 0) {
-                // The characters in front of the first bad one, then the
-                // scalar code's turn.
+                // The characters in front of the first bad one, where the
+                // call ends.
                 const unsigned good = static_cast<unsigned>(std::countr_zero(bad));
                 if (good > 16) {
                     put<Target>(c, low, 16, beyond_low);
@@ -194,7 +195,7 @@ struct avx512_steps {
                     put<Target>(c, low, good, beyond_low);
                 }
                 c.in = at + std::countr_zero(_pdep_u64(uint64_t{1} << good, s.starts));
-                return;
+                return true;
             }
             put<Target>(c, low, 16, beyond_low);
             put<Target>(c, high, 16, beyond_high);
@@ -203,6 +204,7 @@ struct avx512_steps {
             s = following;
         }
         c.in = at;
+        return false;
     }
 };
 

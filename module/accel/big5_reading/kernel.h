@@ -116,7 +116,9 @@ template <class Target, const big5_ucs_table &Table> inline void last_code(curso
 // converts a run of ASCII bytes (at least the first, which the caller has
 // checked), Isa::code_blocks<Target, Table> (where Isa::has_code_blocks) blocks of
 // two-byte codes of the table, stopping in front of the first block that
-// holds any other character, which table_codes then takes code by code.
+// holds any other character, which table_codes then takes code by code, or
+// (answering true) in front of a character that neither takes, which ends
+// the call at once.
 // Inlined into each kernel's run, so that it is compiled for the kernel's
 // instruction set.
 template <class Target, class Isa, const big5_ucs_table &Table> [[gnu::always_inline]] inline void convert(const gi_accel_call *call)
@@ -137,7 +139,8 @@ template <class Target, class Isa, const big5_ucs_table &Table> [[gnu::always_in
             continue;
         }
         const unsigned char *const before = c.in;
-        if constexpr (Isa::has_code_blocks) Isa::template code_blocks<Target, Table>(c, nul_is_text);
+        if constexpr (Isa::has_code_blocks)
+            if (Isa::template code_blocks<Target, Table>(c, nul_is_text)) break;
         table_codes<Target, Table>(c);
         if (c.in == before) last_code<Target, Table>(c);
         if (c.in == before) break;

@@ -14,7 +14,7 @@ namespace {
 struct sse2_steps {
     template <size_t Width> static void ascii_run(cursor &c, bool nul_is_text) { ascii_run_sse2<Width>(c, nul_is_text); }
     static constexpr bool has_code_blocks = false;
-    template <class Target, const big5_ucs_table &Table> static void code_blocks(cursor &, bool) {}
+    template <class Target, const big5_ucs_table &Table> static bool code_blocks(cursor &, bool) { return false; }
 };
 
 } // namespace
