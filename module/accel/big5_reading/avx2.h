@@ -159,6 +159,14 @@ struct avx2_steps {
     }
 };
 
+// The run of a kernel with these steps: the conversion to Target of the
+// Big5 variant that Table reads, compiled for AVX2.
+template <class Target, const big5_ucs_table &Table>
+__attribute__((target("avx2"))) void avx2_run(const gi_accel_call *call)
+{
+    convert<Target, avx2_steps, Table>(call);
+}
+
 } // namespace
 
 } // namespace big5_reading

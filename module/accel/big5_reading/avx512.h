@@ -208,6 +208,14 @@ struct avx512_steps {
     }
 };
 
+// The run of a kernel with these steps: the conversion to Target of the
+// Big5 variant that Table reads, compiled for AVX-512.
+template <class Target, const big5_ucs_table &Table>
+__attribute__((target(GI_AVX512_TARGET))) void avx512_run(const gi_accel_call *call)
+{
+    convert<Target, avx512_steps, Table>(call);
+}
+
 } // namespace
 
 } // namespace big5_reading

@@ -15,6 +15,14 @@ struct scalar_steps {
     template <class Target, const big5_ucs_table &Table> static bool code_blocks(cursor &, bool) { return false; }
 };
 
+// The run of a kernel with these steps: the conversion to Target of the
+// Big5 variant that Table reads, compiled in plain C++.
+template <class Target, const big5_ucs_table &Table>
+void scalar_run(const gi_accel_call *call)
+{
+    convert<Target, scalar_steps, Table>(call);
+}
+
 } // namespace
 
 } // namespace big5_reading

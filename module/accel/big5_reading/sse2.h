@@ -17,6 +17,14 @@ struct sse2_steps {
     template <class Target, const big5_ucs_table &Table> static bool code_blocks(cursor &, bool) { return false; }
 };
 
+// The run of a kernel with these steps: the conversion to Target of the
+// Big5 variant that Table reads, compiled for SSE2.
+template <class Target, const big5_ucs_table &Table>
+__attribute__((target("sse2"))) void sse2_run(const gi_accel_call *call)
+{
+    convert<Target, sse2_steps, Table>(call);
+}
+
 } // namespace
 
 } // namespace big5_reading

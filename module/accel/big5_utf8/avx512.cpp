@@ -16,16 +16,7 @@
 
 namespace big5_utf8 {
 
-namespace {
-
-__attribute__((target(GI_AVX512_TARGET))) void run(const gi_accel_call *call)
-{
-    big5_reading::convert<target, big5_reading::avx512_steps, big5_ucs>(call);
-}
-
-} // namespace
-
-const gi_accelerator avx512 = {"avx512", nullptr, run};
+const gi_accelerator avx512 = {"avx512", nullptr, big5_reading::avx512_run<target, big5_ucs>};
 
 } // namespace big5_utf8
 

@@ -5,18 +5,8 @@
 #include "module/accel/pairs.h"
 #include "module/accel/big5_reading/scalar.h"
 
-
 namespace big5hkscs_ucs4le {
 
-namespace {
-
-void run(const gi_accel_call *call)
-{
-    big5_reading::convert<target, big5_reading::scalar_steps, hkscs_ucs>(call);
-}
-
-} // namespace
-
-const gi_accelerator scalar = {"scalar", nullptr, run};
+const gi_accelerator scalar = {"scalar", nullptr, big5_reading::scalar_run<target, hkscs_ucs>};
 
 } // namespace big5hkscs_ucs4le

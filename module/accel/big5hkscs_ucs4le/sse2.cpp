@@ -9,16 +9,7 @@
 
 namespace big5hkscs_ucs4le {
 
-namespace {
-
-__attribute__((target("sse2"))) void run(const gi_accel_call *call)
-{
-    big5_reading::convert<target, big5_reading::sse2_steps, hkscs_ucs>(call);
-}
-
-} // namespace
-
-const gi_accelerator sse2 = {"sse2", nullptr, run};
+const gi_accelerator sse2 = {"sse2", nullptr, big5_reading::sse2_run<target, hkscs_ucs>};
 
 } // namespace big5hkscs_ucs4le
 

@@ -10,16 +10,7 @@
 
 namespace big5hkscs_utf8 {
 
-namespace {
-
-__attribute__((target("avx2"))) void run(const gi_accel_call *call)
-{
-    big5_reading::convert<target, big5_reading::avx2_steps, hkscs_ucs>(call);
-}
-
-} // namespace
-
-const gi_accelerator avx2 = {"avx2", nullptr, run};
+const gi_accelerator avx2 = {"avx2", nullptr, big5_reading::avx2_run<target, hkscs_ucs>};
 
 } // namespace big5hkscs_utf8
 

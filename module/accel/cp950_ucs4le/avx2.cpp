@@ -9,16 +9,7 @@
 
 namespace cp950_ucs4le {
 
-namespace {
-
-__attribute__((target("avx2"))) void run(const gi_accel_call *call)
-{
-    big5_reading::convert<big5_reading::ucs4le_target, big5_reading::avx2_steps, cp950_ucs>(call);
-}
-
-} // namespace
-
-const gi_accelerator avx2 = {"avx2", nullptr, run};
+const gi_accelerator avx2 = {"avx2", nullptr, big5_reading::avx2_run<big5_reading::ucs4le_target, cp950_ucs>};
 
 } // namespace cp950_ucs4le
 

@@ -7,15 +7,6 @@
 
 namespace cp950_ucs4le {
 
-namespace {
-
-void run(const gi_accel_call *call)
-{
-    big5_reading::convert<big5_reading::ucs4le_target, big5_reading::scalar_steps, cp950_ucs>(call);
-}
-
-} // namespace
-
-const gi_accelerator scalar = {"scalar", nullptr, run};
+const gi_accelerator scalar = {"scalar", nullptr, big5_reading::scalar_run<big5_reading::ucs4le_target, cp950_ucs>};
 
 } // namespace cp950_ucs4le

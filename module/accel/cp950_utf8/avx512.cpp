@@ -15,16 +15,7 @@
 
 namespace cp950_utf8 {
 
-namespace {
-
-__attribute__((target(GI_AVX512_TARGET))) void run(const gi_accel_call *call)
-{
-    big5_reading::convert<big5_reading::utf8_target, big5_reading::avx512_steps, cp950_ucs>(call);
-}
-
-} // namespace
-
-const gi_accelerator avx512 = {"avx512", nullptr, run};
+const gi_accelerator avx512 = {"avx512", nullptr, big5_reading::avx512_run<big5_reading::utf8_target, cp950_ucs>};
 
 } // namespace cp950_utf8
 

@@ -9,16 +9,7 @@
 
 namespace cp950_utf8 {
 
-namespace {
-
-__attribute__((target("sse2"))) void run(const gi_accel_call *call)
-{
-    big5_reading::convert<big5_reading::utf8_target, big5_reading::sse2_steps, cp950_ucs>(call);
-}
-
-} // namespace
-
-const gi_accelerator sse2 = {"sse2", nullptr, run};
+const gi_accelerator sse2 = {"sse2", nullptr, big5_reading::sse2_run<big5_reading::utf8_target, cp950_ucs>};
 
 } // namespace cp950_utf8
 
