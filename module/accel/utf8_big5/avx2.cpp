@@ -7,16 +7,7 @@
 
 namespace utf8_big5 {
 
-namespace {
-
-__attribute__((target("avx2,bmi,popcnt"))) void run(const gi_accel_call *call)
-{
-    convert<avx2_steps, accel::big5_writing_table>(call);
-}
-
-} // namespace
-
-const gi_accelerator avx2 = {"avx2", nullptr, run};
+const gi_accelerator avx2 = {"avx2", nullptr, avx2_run<accel::big5_writing_table>};
 
 } // namespace utf8_big5
 

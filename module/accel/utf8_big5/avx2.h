@@ -323,6 +323,14 @@ struct avx2_steps {
     }
 };
 
+// The run of a kernel with these steps: the conversion to the Big5
+// variant whose writing table is Table, compiled for AVX2.
+template <class Table>
+__attribute__((target("avx2,bmi,popcnt"))) void avx2_run(const gi_accel_call *call)
+{
+    convert<avx2_steps, Table>(call);
+}
+
 } // namespace
 
 } // namespace utf8_big5

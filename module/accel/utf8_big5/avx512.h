@@ -298,6 +298,14 @@ struct avx512_steps {
     }
 };
 
+// The run of a kernel with these steps: the conversion to the Big5
+// variant whose writing table is Table, compiled for AVX-512.
+template <class Table>
+__attribute__((target(GI_AVX512_TARGET))) void avx512_run(const gi_accel_call *call)
+{
+    convert<avx512_steps, Table>(call);
+}
+
 } // namespace
 
 } // namespace utf8_big5

@@ -5,12 +5,6 @@
 
 namespace utf8_big5 {
 
-namespace {
-
-void run(const gi_accel_call *call) { convert<scalar_steps, accel::big5_writing_table>(call); }
-
-} // namespace
-
-const gi_accelerator scalar = {"scalar", nullptr, run};
+const gi_accelerator scalar = {"scalar", nullptr, scalar_run<accel::big5_writing_table>};
 
 } // namespace utf8_big5

@@ -19,6 +19,14 @@ struct scalar_steps {
     static void ascii_run(cursor &c, bool nul_is_text) { ascii_run_scalar<1>(c, nul_is_text); }
 };
 
+// The run of a kernel with these steps: the conversion to the Big5
+// variant whose writing table is Table, compiled in plain C++.
+template <class Table>
+void scalar_run(const gi_accel_call *call)
+{
+    convert<scalar_steps, Table>(call);
+}
+
 } // namespace
 
 } // namespace utf8_big5

@@ -7,16 +7,7 @@
 
 namespace utf8_big5 {
 
-namespace {
-
-__attribute__((target("sse2"))) void run(const gi_accel_call *call)
-{
-    convert<sse2_steps, accel::big5_writing_table>(call);
-}
-
-} // namespace
-
-const gi_accelerator sse2 = {"sse2", nullptr, run};
+const gi_accelerator sse2 = {"sse2", nullptr, sse2_run<accel::big5_writing_table>};
 
 } // namespace utf8_big5
 

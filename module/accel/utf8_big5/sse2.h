@@ -21,6 +21,14 @@ struct sse2_steps {
     static void ascii_run(cursor &c, bool nul_is_text) { ascii_run_sse2<1>(c, nul_is_text); }
 };
 
+// The run of a kernel with these steps: the conversion to the Big5
+// variant whose writing table is Table, compiled for SSE2.
+template <class Table>
+__attribute__((target("sse2"))) void sse2_run(const gi_accel_call *call)
+{
+    convert<sse2_steps, Table>(call);
+}
+
 } // namespace
 
 } // namespace utf8_big5

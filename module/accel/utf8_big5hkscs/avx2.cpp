@@ -7,16 +7,7 @@
 
 namespace utf8_big5hkscs {
 
-namespace {
-
-__attribute__((target("avx2,bmi,popcnt"))) void run(const gi_accel_call *call)
-{
-    utf8_big5::convert<utf8_big5::avx2_steps, accel::hkscs_writing_table>(call);
-}
-
-} // namespace
-
-const gi_accelerator avx2 = {"avx2", accel::takes_hkscs_composition, run};
+const gi_accelerator avx2 = {"avx2", accel::takes_hkscs_composition, utf8_big5::avx2_run<accel::hkscs_writing_table>};
 
 } // namespace utf8_big5hkscs
 

@@ -14,16 +14,7 @@
 
 namespace utf8_big5hkscs {
 
-namespace {
-
-__attribute__((target(GI_AVX512_TARGET))) void run(const gi_accel_call *call)
-{
-    utf8_big5::convert<utf8_big5::avx512_steps, accel::hkscs_writing_table>(call);
-}
-
-} // namespace
-
-const gi_accelerator avx512 = {"avx512", accel::takes_hkscs_composition, run};
+const gi_accelerator avx512 = {"avx512", accel::takes_hkscs_composition, utf8_big5::avx512_run<accel::hkscs_writing_table>};
 
 } // namespace utf8_big5hkscs
 

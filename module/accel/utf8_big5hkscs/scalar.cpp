@@ -5,12 +5,6 @@
 
 namespace utf8_big5hkscs {
 
-namespace {
-
-void run(const gi_accel_call *call) { utf8_big5::convert<utf8_big5::scalar_steps, accel::hkscs_writing_table>(call); }
-
-} // namespace
-
-const gi_accelerator scalar = {"scalar", accel::takes_hkscs_composition, run};
+const gi_accelerator scalar = {"scalar", accel::takes_hkscs_composition, utf8_big5::scalar_run<accel::hkscs_writing_table>};
 
 } // namespace utf8_big5hkscs

@@ -7,16 +7,7 @@
 
 namespace utf8_big5hkscs {
 
-namespace {
-
-__attribute__((target("sse2"))) void run(const gi_accel_call *call)
-{
-    utf8_big5::convert<utf8_big5::sse2_steps, accel::hkscs_writing_table>(call);
-}
-
-} // namespace
-
-const gi_accelerator sse2 = {"sse2", accel::takes_hkscs_composition, run};
+const gi_accelerator sse2 = {"sse2", accel::takes_hkscs_composition, utf8_big5::sse2_run<accel::hkscs_writing_table>};
 
 } // namespace utf8_big5hkscs
 

@@ -8,16 +8,7 @@
 
 namespace utf8_cp950 {
 
-namespace {
-
-__attribute__((target("avx2,bmi,popcnt"))) void run(const gi_accel_call *call)
-{
-    utf8_big5::convert<utf8_big5::avx2_steps, accel::cp950_writing_table>(call);
-}
-
-} // namespace
-
-const gi_accelerator avx2 = {"avx2", nullptr, run};
+const gi_accelerator avx2 = {"avx2", nullptr, utf8_big5::avx2_run<accel::cp950_writing_table>};
 
 } // namespace utf8_cp950
 

@@ -15,16 +15,7 @@
 
 namespace utf8_cp950 {
 
-namespace {
-
-__attribute__((target(GI_AVX512_TARGET))) void run(const gi_accel_call *call)
-{
-    utf8_big5::convert<utf8_big5::avx512_steps, accel::cp950_writing_table>(call);
-}
-
-} // namespace
-
-const gi_accelerator avx512 = {"avx512", nullptr, run};
+const gi_accelerator avx512 = {"avx512", nullptr, utf8_big5::avx512_run<accel::cp950_writing_table>};
 
 } // namespace utf8_cp950
 

@@ -6,15 +6,6 @@
 
 namespace utf8_cp950 {
 
-namespace {
-
-void run(const gi_accel_call *call)
-{
-    utf8_big5::convert<utf8_big5::scalar_steps, accel::cp950_writing_table>(call);
-}
-
-} // namespace
-
-const gi_accelerator scalar = {"scalar", nullptr, run};
+const gi_accelerator scalar = {"scalar", nullptr, utf8_big5::scalar_run<accel::cp950_writing_table>};
 
 } // namespace utf8_cp950

@@ -8,16 +8,7 @@
 
 namespace utf8_cp950 {
 
-namespace {
-
-__attribute__((target("sse2"))) void run(const gi_accel_call *call)
-{
-    utf8_big5::convert<utf8_big5::sse2_steps, accel::cp950_writing_table>(call);
-}
-
-} // namespace
-
-const gi_accelerator sse2 = {"sse2", nullptr, run};
+const gi_accelerator sse2 = {"sse2", nullptr, utf8_big5::sse2_run<accel::cp950_writing_table>};
 
 } // namespace utf8_cp950
 
