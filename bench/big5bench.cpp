@@ -1104,8 +1104,8 @@ std::vector<process_row> run_processes(const options &o, const cpu_set_t &all_cp
     const std::vector<process_row> rows = measure_whole_processes(cases, o.runs, all_cpus);
     std::printf("\nbig5conv and iconv(1) as whole processes on %zu %s of %s (%.1f MB of UTF-8, %.1f MB of Big5 "
                 "written by the module), each writing into a pipe:\n",
-                copies, copies == 1 ? "copy" : "copies", real.whole.name.c_str(), static_cast<double>(utf8.size()) / 1e6,
-                static_cast<double>(big5.size()) / 1e6);
+                copies, copies == 1 ? "copy" : "copies", real.whole.name.c_str(),
+                static_cast<double>(utf8.size()) / 1e6, static_cast<double>(big5.size()) / 1e6);
     std::printf("  %-24s %12s %12s %12s %12s\n", "conversion", "big5conv ms", "best", "iconv ms", "iconv/ours");
     for (const process_row &r : rows)
         std::printf("  %-24s %12.2f %12.2f %12.2f %12.2f\n", r.what.c_str(), median(r.ours_ns) / 1e6,

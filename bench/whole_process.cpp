@@ -69,7 +69,8 @@ double run_once(std::vector<std::string> argv, const std::string &file, const st
         lseek(errors.fd(), 0, SEEK_SET);
         throw std::runtime_error(failure + "\n" + read_all(errors.fd()));
     }
-    if (!d.same) throw std::runtime_error(argv[0] + " wrote other bytes than the module (" + std::to_string(d.bytes) + ")");
+    if (!d.same)
+        throw std::runtime_error(argv[0] + " wrote other bytes than the module (" + std::to_string(d.bytes) + ")");
     return std::chrono::duration<double, std::nano>(t1 - t0).count();
 }
 

@@ -518,12 +518,11 @@ bool another_table(const std::string &code_set)
 // module directory has none for the two code sets, does not read the
 // input's with a table of its own (BIG5 means ours, never the C
 // library's), and has one from UCS-4LE to the output's, which the C
-// library can feed.
-std::string decoded_by_c_library(const std::string &from, const std::string &to)
+// library can feed. ours: the module directory's conversions.
+std::string decoded_by_c_library(const offer &ours, const std::string &from, const std::string &to)
 {
     const std::string f = canonical(from), t = canonical(to);
     if (f == "UCS-4LE") return "";
-    const offer ours;
     return !ours.has(f, t) && !(ours.reads(f) && another_table(f)) && ours.has("UCS-4LE", t) && c_library_decodes(from)
                ? from
                : "";
@@ -701,9 +700,8 @@ chain_halves open_halves(const options &o, const offer &ours, const std::string 
 
 // c_library_reads: the C library decodes the input even where a module of
 // ours reads its code set (decoded_by_c_library).
-run_conversion open_chain(const options &o, bool c_library_reads = false)
+run_conversion open_chain(const options &o, const offer &ours, bool c_library_reads = false)
 {
-    const offer ours;
     const std::string f = canonical(o.from), t = canonical(o.to);
     if (!ours_code_set(ours, f) && !ours_code_set(ours, t)) {
         if (!c_library_decodes(o.from) || !c_library_encodes(o.to)) throw cannot_convert(o);
@@ -732,11 +730,12 @@ run_conversion open_chain(const options &o, bool c_library_reads = false)
 // stops there.
 run_conversion open_conversion(options &o)
 {
-    const std::string decoded = decoded_by_c_library(o.from, o.to);
-    if (!decoded.empty()) return open_chain(o, true);
+    const offer ours;  // read once: each reading lists the module directory
+    const std::string decoded = decoded_by_c_library(ours, o.from, o.to);
+    if (!decoded.empty()) return open_chain(o, ours, true);
     run_conversion c{conversion_ptr(nullptr, gi_host_close), "", canonical(o.from), canonical(o.to), nullptr, nullptr};
-    if (!offer().has(c.source, c.target) && gi_host_valid_name(o.from.c_str()) && gi_host_valid_name(o.to.c_str()))
-        return open_chain(o);
+    if (!ours.has(c.source, c.target) && gi_host_valid_name(o.from.c_str()) && gi_host_valid_name(o.to.c_str()))
+        return open_chain(o, ours);
     c.cv.reset(gi_host_open(o.from.c_str(), o.to.c_str(), module_flags(o)));
     if (!c.cv && errno == ENOTSUP && module_flags(o) == static_cast<int>(NONID_DROP)) {
         o.unmappable = unmappable_action::replace;
@@ -841,7 +840,8 @@ int run(options o)
     std::unique_ptr<output_file> file;
     if (o.output) file = std::make_unique<output_file>(*o.output);
     const int out_fd = file ? file->fd() : 1;
-    output_buffer out(out_fd, o.output.value_or("standard output"), std::max<size_t>(output_capacity(out_fd, BIG5CONV_BUFFER_SIZE), 32));
+    output_buffer out(out_fd, o.output.value_or("standard output"),
+                      std::max<size_t>(output_capacity(out_fd, BIG5CONV_BUFFER_SIZE), 32));
     // Progress would only garble text written to the same terminal.
     progress meter(!o.quiet && !o.silent && isatty(2) && !isatty(out_fd), input_size(o.inputs));
     text_converter converter(c.cv.get(), c.source, c.decoded, o.illegal, out, &meter, c.chained.get());
