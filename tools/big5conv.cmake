@@ -42,6 +42,7 @@ function(gi_add_big5conv target)
     target_compile_definitions(${target} PRIVATE BIG5CONV_BUFFER_SIZE=${ARG_BUFFER_SIZE})
   endif()
   # The build tree's module directory is the converter's default: build the
-  # modules with it.
-  add_dependencies(${target} ucs4le_big5 big5_ucs4le big5_utf8 utf8_big5)
+  # modules with it, every pair's (it reads and writes CP950 and Big5-HKSCS too).
+  get_property(pair_modules GLOBAL PROPERTY GI_PAIR_MODULES)
+  add_dependencies(${target} ${pair_modules})
 endfunction()
