@@ -14,7 +14,7 @@
 //   (scalar); runs of ASCII (sse2); blocks of any characters that need no
 //   step (avx2);
 // - utf8_<table>, UTF-8 to it: runs of ASCII (scalar, sse2); runs of hanzi
-//   and windows of mixed text (avx2); blocks of 48 bytes of any mix
+//   and windows of mixed text (avx2); blocks at a stride of 48 bytes, of any mix
 //   (avx512);
 // - <table>_ucs4le and <table>_utf8, it to UCS-4LE and to UTF-8: runs of
 //   ASCII (scalar, sse2); blocks of eight two-byte codes (avx2); steps of

@@ -4,22 +4,26 @@
 // else as the scalar kernel does it. Compiled for AVX-512 by target
 // attributes on its functions, not by a flag for the file.
 //
-// A block reads 64 bytes and takes the characters that start in its first
-// 48, sixteen three-byte characters at most; the next block starts where
-// its last character ends. The masks of its bytes (ASCII, continuation,
-// lead E1-EF) say where its characters are: their three bytes are squeezed
-// side by side (compress), decoded by two byte permutes into sixteen code
-// points, whose index entries are loaded one by one (each inserted from
-// memory: a gather was slower). The output is the block's bytes less the
-// third byte of each character (compress), with each entry expanded over
-// its lead and the byte after it, written by a masked store: exactly the
-// bytes written, none past them. The entries are loaded before the block
-// is known to be all of the forms, so that only the next block's place
-// waits for the masks; a block that is not stops in front of its first
-// character that breaks them, or that the table lacks, or that the input
-// or the room cuts (its load is masked at the end of the input). A block
-// that is sixteen characters from its first byte, as most of Chinese text
-// is, takes a shorter way (hanzi_block).
+// A block reads 64 bytes and takes the characters whose lead is in its
+// first 48 (its stride), sixteen three-byte characters at most. The masks of
+// its bytes (ASCII, continuation, lead E1-EF) say where its characters are:
+// their three bytes are squeezed side by side (compress), decoded by two
+// byte permutes into sixteen code points, whose index entries are loaded one
+// by one (each inserted from memory: a gather was slower). The output is the
+// block's bytes less the third byte of each character (compress), with each
+// entry expanded over its lead and the byte after it, written by a masked
+// store: exactly the bytes written, none past them.
+//
+// Where the input and room allow, the blocks are at a fixed stride
+// (stride_blocks): the last character of one may reach two bytes into the
+// next, which skips them, so that no block's place waits for the one
+// before, and the code points are found three blocks ahead of their
+// entries. Near the ends, and from the first character that breaks the
+// forms, the blocks start where the last one's characters end; a block
+// that is not all of the forms stops in front of its first character that
+// breaks them, or that the table lacks, or that the input or the room cuts
+// (its load is masked at the end of the input). A block there that is
+// sixteen characters from its first byte takes a shorter way (hanzi_block).
 //
 // Steps over any table (Table, module/accel/big5_tables.h): avx512.cpp
 // instantiates them for Big5's, a variant of Big5 for its own.
@@ -64,11 +68,35 @@ alignas(64) constexpr permute_row lead_and_second = make_permute(true);
 alignas(64) constexpr permute_row third = make_permute(false);
 static_assert(lead_and_second[0] == 1 && lead_and_second[1] == 0 && lead_and_second[31] == 45 && third[30] == 47);
 
-// The index entries of the sixteen characters whose bytes are side by side
-// in seqs (lanes past them: the entry of U+0000, 0), by their code points,
-// (b0 & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F). Four chains of four
-// inserts, so that the loads of one wait for little.
-__attribute__((target(GI_AVX512_TARGET))) inline __m256i entries_of(const uint16_t *index, __m512i seqs)
+// The sixteen entries entry(0) .. entry(15), each loaded into its lane
+// from memory: four chains of four inserts, so that the loads of one wait
+// for little (a gather was slower).
+template <class Entry>
+__attribute__((target(GI_AVX512_TARGET), always_inline)) inline __m256i sixteen_entries(Entry entry)
+{
+    __m128i q0 = _mm_cvtsi32_si128(entry(0)), q1 = _mm_cvtsi32_si128(entry(4));
+    __m128i q2 = _mm_cvtsi32_si128(entry(8)), q3 = _mm_cvtsi32_si128(entry(12));
+    q0 = _mm_insert_epi16(q0, entry(1), 1);
+    q1 = _mm_insert_epi16(q1, entry(5), 1);
+    q2 = _mm_insert_epi16(q2, entry(9), 1);
+    q3 = _mm_insert_epi16(q3, entry(13), 1);
+    q0 = _mm_insert_epi16(q0, entry(2), 2);
+    q1 = _mm_insert_epi16(q1, entry(6), 2);
+    q2 = _mm_insert_epi16(q2, entry(10), 2);
+    q3 = _mm_insert_epi16(q3, entry(14), 2);
+    q0 = _mm_insert_epi16(q0, entry(3), 3);
+    q1 = _mm_insert_epi16(q1, entry(7), 3);
+    q2 = _mm_insert_epi16(q2, entry(11), 3);
+    q3 = _mm_insert_epi16(q3, entry(15), 3);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(q0, q1)), _mm_unpacklo_epi64(q2, q3), 1);
+}
+
+// The code points of the sixteen three-byte characters whose bytes are
+// side by side in seqs (lanes past them: U+0000), (b0 & 0x0F) << 12 |
+// (b1 & 0x3F) << 6 | (b2 & 0x3F), stored at cps by two stores of sixteen
+// bytes, from which loads of two bytes can be forwarded (a store of 32
+// bytes, and extracts, were slower).
+__attribute__((target(GI_AVX512_TARGET))) inline void store_code_points(uint16_t *cps, __m512i seqs)
 {
     const __m512i first_two = _mm512_permutexvar_epi8(_mm512_load_si512(lead_and_second.data()), seqs);
     const __m512i last = _mm512_permutexvar_epi8(_mm512_load_si512(third.data()), seqs);
@@ -78,28 +106,26 @@ __attribute__((target(GI_AVX512_TARGET))) inline __m256i entries_of(const uint16
         _mm256_and_si256(_mm256_slli_epi16(x, 4), _mm256_set1_epi16(static_cast<short>(0xF000))),
         _mm256_and_si256(_mm256_slli_epi16(x, 6), _mm256_set1_epi16(0x0FC0)),
         _mm256_and_si256(y, _mm256_set1_epi16(0x3F)), 0xFE);
-    // Two stores of sixteen bytes, from which the loads of two bytes are
-    // forwarded (kept in memory by the empty asm, which the compiler would
-    // turn into extracts): a store of 32 bytes, and extracts, were slower.
-    alignas(32) uint16_t cps[BLOCK_LEADS];
     _mm_store_si128(reinterpret_cast<__m128i *>(cps), _mm256_castsi256_si128(cp));
     _mm_store_si128(reinterpret_cast<__m128i *>(cps + 8), _mm256_extracti128_si256(cp, 1));
+}
+
+// The index entries of the sixteen code points at cps.
+__attribute__((target(GI_AVX512_TARGET))) inline __m256i entries_at(const uint16_t *index, const uint16_t *cps)
+{
+    return sixteen_entries([&](size_t i) { return index[cps[i]]; });
+}
+
+// The index entries of the sixteen characters whose bytes are side by side
+// in seqs (lanes past them: the entry of U+0000, 0). The code points go
+// through memory, kept there by the empty asm (the compiler would turn the
+// loads into extracts).
+__attribute__((target(GI_AVX512_TARGET))) inline __m256i entries_of(const uint16_t *index, __m512i seqs)
+{
+    alignas(32) uint16_t cps[BLOCK_LEADS];
+    store_code_points(cps, seqs);
     __asm__("" : "+m"(cps));
-    __m128i q0 = _mm_cvtsi32_si128(index[cps[0]]), q1 = _mm_cvtsi32_si128(index[cps[4]]);
-    __m128i q2 = _mm_cvtsi32_si128(index[cps[8]]), q3 = _mm_cvtsi32_si128(index[cps[12]]);
-    q0 = _mm_insert_epi16(q0, index[cps[1]], 1);
-    q1 = _mm_insert_epi16(q1, index[cps[5]], 1);
-    q2 = _mm_insert_epi16(q2, index[cps[9]], 1);
-    q3 = _mm_insert_epi16(q3, index[cps[13]], 1);
-    q0 = _mm_insert_epi16(q0, index[cps[2]], 2);
-    q1 = _mm_insert_epi16(q1, index[cps[6]], 2);
-    q2 = _mm_insert_epi16(q2, index[cps[10]], 2);
-    q3 = _mm_insert_epi16(q3, index[cps[14]], 2);
-    q0 = _mm_insert_epi16(q0, index[cps[3]], 3);
-    q1 = _mm_insert_epi16(q1, index[cps[7]], 3);
-    q2 = _mm_insert_epi16(q2, index[cps[11]], 3);
-    q3 = _mm_insert_epi16(q3, index[cps[15]], 3);
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(q0, q1)), _mm_unpacklo_epi64(q2, q3), 1);
+    return entries_at(index, cps);
 }
 
 // Per byte of a block of sixteen three-byte characters: what to take from it
@@ -131,21 +157,9 @@ __attribute__((target(GI_AVX512_TARGET), always_inline)) inline uint16_t entry_a
 __attribute__((target(GI_AVX512_TARGET))) inline __m256i hanzi_entries(const uint16_t *index,
                                                                       const unsigned char *q)
 {
-    __m128i q0 = _mm_cvtsi32_si128(entry_at(index, q)), q1 = _mm_cvtsi32_si128(entry_at(index, q + 12));
-    __m128i q2 = _mm_cvtsi32_si128(entry_at(index, q + 24)), q3 = _mm_cvtsi32_si128(entry_at(index, q + 36));
-    q0 = _mm_insert_epi16(q0, entry_at(index, q + 3), 1);
-    q1 = _mm_insert_epi16(q1, entry_at(index, q + 15), 1);
-    q2 = _mm_insert_epi16(q2, entry_at(index, q + 27), 1);
-    q3 = _mm_insert_epi16(q3, entry_at(index, q + 39), 1);
-    q0 = _mm_insert_epi16(q0, entry_at(index, q + 6), 2);
-    q1 = _mm_insert_epi16(q1, entry_at(index, q + 18), 2);
-    q2 = _mm_insert_epi16(q2, entry_at(index, q + 30), 2);
-    q3 = _mm_insert_epi16(q3, entry_at(index, q + 42), 2);
-    q0 = _mm_insert_epi16(q0, entry_at(index, q + 9), 3);
-    q1 = _mm_insert_epi16(q1, entry_at(index, q + 21), 3);
-    q2 = _mm_insert_epi16(q2, entry_at(index, q + 33), 3);
-    q3 = _mm_insert_epi16(q3, entry_at(index, q + 45), 3);
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(q0, q1)), _mm_unpacklo_epi64(q2, q3), 1);
+    return sixteen_entries([&](size_t i) __attribute__((target(GI_AVX512_TARGET), always_inline)) {
+        return entry_at(index, q + 3 * i);
+    });
 }
 
 // Where a block stops that cannot take all of its characters, from its bad
@@ -255,6 +269,74 @@ __attribute__((target(GI_AVX512_TARGET))) inline block_done mixed_block(const ui
     return {STRIDE + static_cast<size_t>(std::popcount(expected & REACH_BYTES)), len, true};
 }
 
+// Stores at cps the code points of the characters whose leads are in the
+// stride of the block at q (64 bytes there).
+__attribute__((target(GI_AVX512_TARGET))) inline void code_points_ahead(const block_constants &k,
+                                                                       const unsigned char *q, uint16_t *cps)
+{
+    const __m512i v = _mm512_loadu_si512(q);
+    const uint64_t leads = _cvtmask64_u64(leads_of(k, v));
+    store_code_points(cps, _mm512_maskz_compress_epi8(leads | leads << 1 | leads << 2, v));
+}
+
+// Blocks at a fixed stride from p, of any mix of ASCII and three-byte
+// characters of the table: each takes the characters whose lead is in its
+// stride, the last of them reaching up to two bytes into the next block,
+// which skips them (carry: those bytes). As no block's place waits for the
+// masks of the one before and no branch depends on the mix, blocks overlap
+// in the CPU. The code points are found AHEAD blocks before their entries
+// are loaded, so that those loads read them from the cache rather than
+// wait for them to be forwarded from a store just made (which made a block
+// half again as slow). Stops in front of a block without a lead, or one
+// that holds anything else (which the caller's blocks then take from its
+// first character), or when 64 bytes of room, or the input the blocks
+// ahead read, are not there; p and o are then where it stopped.
+__attribute__((target(GI_AVX512_TARGET))) inline void stride_blocks(const uint16_t *index, const block_constants &k,
+                                                                   bool nul_is_text, const cursor &c,
+                                                                   const unsigned char *&p, unsigned char *&o)
+{
+    constexpr size_t AHEAD = 3, RING = 4;
+    constexpr ptrdiff_t READ = BLOCK + AHEAD * STRIDE;
+    // The ends in locals: the compiler would load them again after each store.
+    const unsigned char *const in_end = c.in_end;
+    const unsigned char *const out_end = c.out_end;
+    if (in_end - p < READ) return;
+    alignas(32) uint16_t cps[RING][BLOCK_LEADS];
+    for (size_t i = 0; i < AHEAD; ++i) code_points_ahead(k, p + i * STRIDE, cps[i]);
+    const unsigned char *q = p;
+    unsigned char *w = o;
+    uint64_t carry = 0;
+    for (size_t n = 0; in_end - q >= READ && out_end - w >= static_cast<ptrdiff_t>(BLOCK); ++n) {
+        code_points_ahead(k, q + AHEAD * STRIDE, cps[(n + AHEAD) % RING]);
+        // Kept in memory (the compiler would turn the loads into extracts).
+        __asm__("" : "+m"(cps));
+        const __m512i v = _mm512_loadu_si512(q);
+        const uint64_t leads = _cvtmask64_u64(leads_of(k, v));
+        if (leads == 0) break;
+        const uint64_t expected = leads << 1 | leads << 2;
+        const uint64_t non_ascii = _cvtmask64_u64(_mm512_movepi8_mask(v));
+        const uint64_t cont = _cvtmask64_u64(_mm512_cmplt_epi8_mask(v, k.below_c0));
+        // Past the carry, the bytes that are not what the leads say.
+        uint64_t bad = (non_ascii ^ (leads | expected | carry)) | ((expected | carry) & ~cont);
+        if (!nul_is_text) bad |= _cvtmask64_u64(_mm512_testn_epi8_mask(v, v));
+        bad &= OWN_BYTES | (expected & REACH_BYTES);
+        const __m256i e = entries_at(index, cps[n % RING]);
+        const unsigned two_bytes = _mm256_cmpeq_epi16_mask(_mm256_and_si256(e, k.two), k.two);
+        const unsigned missing = ~two_bytes & _bzhi_u32(~0u, static_cast<unsigned>(std::popcount(leads)));
+        if ((bad | missing) != 0) break;
+        const uint64_t kept = (~non_ascii & OWN_BYTES) | leads | leads << 1;
+        const __m512i out = _mm512_mask_expand_epi8(_mm512_maskz_compress_epi8(kept, v),
+                                                    _pext_u64(leads | leads << 1, kept), _mm512_castsi256_si512(e));
+        const size_t len = static_cast<size_t>(std::popcount(kept));
+        put_first(w, out, len);
+        w += len;
+        q += STRIDE;
+        carry = expected >> STRIDE;
+    }
+    p = q + std::popcount(carry);
+    o = w;
+}
+
 struct avx512_steps {
     __attribute__((target("avx2"))) static void ascii_run(cursor &c, bool nul_is_text)
     {
@@ -276,6 +358,7 @@ struct avx512_steps {
         const unsigned char *p = c.in;
         unsigned char *o = c.out;
         for (;;) {
+            stride_blocks(index, k, nul_is_text, c, p, o);
             const size_t left = static_cast<size_t>(c.in_end - p);
             const size_t avail = std::min({left, static_cast<size_t>(c.out_end - o), BLOCK});
             const __m512i v = left >= BLOCK
