@@ -200,6 +200,7 @@ private:
     };
     reading read_at(Py_ssize_t at);
     bool left_to_codec_at(Py_ssize_t pos, stop &s);
+    auto settler();
     Py_ssize_t left_to_codec(Py_ssize_t at, Py_ssize_t end, const char *reason);
     bool append_str(PyObject *s);
 
@@ -241,13 +242,29 @@ template <class output> bool decoder<output>::left_to_codec_at(Py_ssize_t pos, s
     return e == EILSEQ || e == EINVAL;
 }
 
+// What the UCS-2 path deals with where the kernel stops, without leaving
+// it (decode_kernel_run's settle): an illegal sequence, inside what is left
+// of the run, under 'replace' (U+FFFD) or 'ignore' (nothing), as
+// left_to_codec does it; anything else ends the run.
+template <class output> auto decoder<output>::settler()
+{
+    const on_error mode = policy_.mode();
+    return [this, mode](const unsigned char *at, size_t left, uint32_t *&o) -> size_t {
+        if (mode != on_error::replace && mode != on_error::ignore) return 0;
+        const reading r = read_at(reinterpret_cast<const char *>(at) - data_);
+        if (r.err != EILSEQ || static_cast<size_t>(r.length) > left) return 0;
+        if (mode == on_error::replace) *o++ = to_little_endian(REPLACEMENT_CHARACTER);
+        return static_cast<size_t>(r.length);
+    };
+}
+
 // Converts from pos until the end of the data or until the engine stops in
 // front of a sequence; pos is then that sequence's first byte.
 template <class output> typename decoder<output>::stop decoder<output>::convert(Py_ssize_t &pos)
 {
-    // The UCS-2 path lets the GIL go once it has decoded a long stretch, so
-    // that text dense with errors does not hand it over at each one.
-    gil_window gil(sizeof(unit) == 4 && length_ - pos >= GIL_FREE_MIN);
+    // The GIL goes once a long stretch is decoded without a stop, so that
+    // text dense with errors does not hand it over at each one.
+    gil_window gil(false);
     auto fail = [&](int e) {
         gil.hold();
         if (e == ENOMEM) {
@@ -259,20 +276,28 @@ template <class output> typename decoder<output>::stop decoder<output>::convert(
     };
     int e = 0;
     if constexpr (sizeof(unit) == 4) {
-        // The engine writes into the output itself.
-        const char *in = data_ + pos;
-        size_t left = static_cast<size_t>(length_ - pos);
+        // The engine writes into the output itself, a stretch at a time.
         for (;;) {
+            const char *in = data_ + pos;
+            const auto rest = static_cast<size_t>(length_ - pos);
+            const size_t stretch = std::min(rest, static_cast<size_t>(GIL_FREE_MIN));
+            size_t left = stretch;
             auto *out = reinterpret_cast<char *>(out_.cur);
             size_t room = out_.room * 4;
             const stop s = engine_call(in, left, out, room, e);
             out_.cur = reinterpret_cast<unit *>(out);
             out_.room = room / 4;
-            pos = length_ - static_cast<Py_ssize_t>(left);
+            pos = in - data_;
+            if (s == stop::done && pos == length_) return s;
+            // The stretch decoded, or cut inside a character: the next.
+            if (s == stop::done || (s == stop::incomplete && stretch < rest)) {
+                gil.allow_release();
+                continue;
+            }
             if (s != stop::failed) return s;
             if (e != E2BIG) return fail(e);
             // Room for one character a byte, at the least.
-            if (!out_.reserve(out_.room + 16 + left)) return fail(ENOMEM);
+            if (!out_.reserve(out_.room + 16 + static_cast<size_t>(length_ - pos))) return fail(ENOMEM);
         }
     } else {
         // The kernel writes the common characters, the engine the others, a piece at a time into a buffer of UCS-4 that is narrowed
@@ -286,8 +311,8 @@ template <class output> typename decoder<output>::stop decoder<output>::convert(
             }
             unit *const run_start = out_.cur;
             const size_t stretch = std::min(left_bytes, static_cast<size_t>(GIL_FREE_MIN));
-            const size_t decoded =
-                decode_kernel_run(*kernel_, &es_.st, reinterpret_cast<const unsigned char *>(data_) + pos, stretch, out_.cur);
+            const size_t decoded = decode_kernel_run(*kernel_, &es_.st, reinterpret_cast<const unsigned char *>(data_) + pos,
+                                                     stretch, out_.cur, settler());
             pos += static_cast<Py_ssize_t>(decoded);
             out_.room -= static_cast<size_t>(out_.cur - run_start);
             if (pos == length_) return stop::done;

@@ -40,7 +40,10 @@ inline void narrow(const uint32_t *in, size_t n, uint16_t *out)
     if constexpr (std::endian::native == std::endian::little) {
         // Eight at a time: moved into the range of a signed 16-bit pack and
         // back.
-        const __m128i bias32 = _mm_set1_epi32(0x8000), bias16 = _mm_set1_epi16(static_cast<short>(0x8000));
+        __m128i bias32 = _mm_set1_epi32(0x8000), bias16 = _mm_set1_epi16(static_cast<short>(0x8000));
+        // In registers: left to it, the compiler loaded them in the loop at
+        // each turn, which then took a tenth longer on Chinese text.
+        __asm__("" : "+x"(bias32), "+x"(bias16));
         for (; i + 8 <= n; i += 8) {
             __m128i lo, hi;
             std::memcpy(&lo, in + i, 16);
@@ -62,16 +65,20 @@ inline size_t ascii_run(const unsigned char *p, size_t n, uint16_t *&out)
 {
     size_t i = 0;
 #if defined(__SSE2__)
+    // A copy of out, which the stores could change as far as the compiler
+    // knows: stepped in memory, it made each turn wait for the last.
+    uint16_t *o = out;
     const __m128i zero = _mm_setzero_si128();
     for (; i + 16 <= n; i += 16) {
         __m128i v;
         std::memcpy(&v, p + i, 16);
         if ((_mm_movemask_epi8(v) | _mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))) != 0) break;
         const __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
-        std::memcpy(out, &lo, 16);
-        std::memcpy(out + 8, &hi, 16);
-        out += 16;
+        std::memcpy(o, &lo, 16);
+        std::memcpy(o + 8, &hi, 16);
+        o += 16;
     }
+    out = o;
 #endif
     return i;
 }
@@ -79,10 +86,16 @@ inline size_t ascii_run(const unsigned char *p, size_t n, uint16_t *&out)
 } // namespace kernel_run_detail
 
 // Decodes p[0..n) into out with the kernel k on st while the kernel
-// converts; out has room for one unit a byte. Returns how many bytes it
-// decoded, out advanced past the characters.
+// converts; out has room for one unit a byte. Where the kernel stops in
+// front of a character that it leaves to the engine, `settle(at, left, o)`
+// may deal with it in place: it returns the bytes at `at` (of the `left`
+// still to decode) that it took, having stored at o (advanced) at most one
+// character of UCS-4, and the kernel goes on after them into the same
+// buffer; or it returns 0, and the run ends there. Returns how many bytes
+// it decoded, out advanced past the characters.
+template <class Settle>
 inline size_t decode_kernel_run(const gi_accelerator &k, conv_state *st, const unsigned char *p, size_t n,
-                                uint16_t *&out)
+                                uint16_t *&out, Settle &&settle)
 {
     using namespace kernel_run_detail;
     alignas(64) uint32_t scratch[SCRATCH];
@@ -96,11 +109,24 @@ inline size_t decode_kernel_run(const gi_accelerator &k, conv_state *st, const u
         size_t room = sizeof scratch;
         const gi_accel_call call = {st, &in, &left, &o, &room, gi_nonid_action_of(st)};
         k.run(&call);
+        // Room for a character left: the kernel stopped in front of one it
+        // leaves to the engine. What settle takes, and the kernel's
+        // characters after it, gather behind those in front: text dense
+        // with illegal bytes is narrowed a buffer at a time, not a few
+        // characters at each stop, right after the kernel stored them.
+        while (left != 0 && room >= 4) {
+            auto *held = reinterpret_cast<uint32_t *>(o);
+            const size_t took = settle(in, left, held);
+            if (took == 0) break;
+            in += took;
+            left -= took;
+            room -= static_cast<size_t>(reinterpret_cast<unsigned char *>(held) - o);
+            o = reinterpret_cast<unsigned char *>(held);
+            k.run(&call);
+        }
         const size_t chars = (sizeof scratch - room) / 4;
         narrow(scratch, chars, out);
         out += chars;
-        // Room for a character left: the kernel stopped in front of one it
-        // leaves to the engine.
         if (left == 0 || room >= 4) break;
     }
     return n - left;

@@ -8,6 +8,7 @@ drawn from a fixed seed. Decoding, big5-gi and cp950-gi both."""
 
 import codecs
 import random
+import re
 import unittest
 
 from support import EXPECT_TRANSLIT
@@ -24,6 +25,9 @@ CLEAN = "臺北 today 天氣晴朗，我們 go 去公園散步吧！數字 12345
 # U+FEFF, illegal characters (a lone surrogate, U+FFFE, U+FFFF), and a
 # Latin-1 character that Big5 has (§).
 SPECIALS = ["\0", "é", "한", "\ufeff", "\ud800", "\ufffe", "\uffff", "§"]
+
+# The bytes the codec decodes at a time (then lets the GIL go).
+STRETCH = 1 << 15
 
 ENCODE_ERRORS = ["strict", "ignore", "replace", "hex", "xmlcharrefreplace", "backslashreplace"]
 DECODE_ERRORS = ["strict", "ignore", "replace", "hex", "backslashreplace", "surrogateescape"]
@@ -134,6 +138,31 @@ class DecodesAsTheEngine(unittest.TestCase):
                 for special in self.specials:
                     self.check(head + special + self.clean, "replace")
                     self.check(head + special, "strict")
+
+    def test_dense_special_bytes_over_the_buffer_and_the_stretch(self):
+        # A special byte every few characters, over more than the kernel's
+        # buffer (4096 characters) and the 32 KiB that the codec decodes at
+        # a time: each one met where the kernel stops, in turn.
+        for special in self.specials:
+            for every in (7, 24):
+                data = (self.clean[:every] + special) * (70000 // (every + len(special)))
+                for errors in DECODE_ERRORS:
+                    self.check(data, errors)
+
+    def test_sequence_across_the_end_of_a_stretch(self):
+        # The codec decodes 32 KiB at a time, from the start or from an
+        # illegal byte: a character or an illegal sequence that the end of
+        # one cuts is read whole from the next.
+        for start in (b"", b"\xff"):
+            head = start + b"A" * (STRETCH - 1)
+            for cut in ["中".encode("big5-gi"), b"\xa4A", b"\xa4\x80", b"\xff", no_row_code(self.cp950)]:
+                data = head + cut + self.clean
+                for errors in DECODE_ERRORS:
+                    self.check(data, errors)
+                # A Python handler's text, against the escapes of 'hex'.
+                hexed, _ = _big5iconv.decode(data, "hex", True, True, cp950=self.cp950)
+                escaped = re.sub("IL--([0-9A-F]{2})", lambda m: "\\x" + m.group(1).lower(), hexed)
+                self.assertEqual(data.decode("cp950-gi" if self.cp950 else "big5-gi", "backslashreplace"), escaped)
 
     def test_kind_of_the_str(self):
         # The str is in its narrowest form, as Python makes every str: ASCII
