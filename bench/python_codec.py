@@ -23,7 +23,8 @@ alternate every few characters; their characters that both codecs map
 alike, repeated to the size), ASCII prose, and the Chinese prose with one character in 50 replaced by one
 that Big5 lacks, encoded with errors='replace' and errors='xmlcharrefreplace';
 decoded: the Big5 of the first two, and that of the Chinese prose with one
-byte in 50 made FF (illegal), with errors='replace' and 'backslashreplace'.
+byte in 50 made FF (illegal), with errors='replace', 'ignore' and
+'backslashreplace'.
 ns/char counts the characters of the str either way.
 """
 
@@ -256,7 +257,7 @@ def main():
     big5["illegal 1/50"] = with_illegal(big5["chinese"], 4)
     texts["illegal 1/50"] = big5["illegal 1/50"].decode("big5-gi", "replace")
     decodings = [("chinese", "strict"), ("hanzi", "strict"), ("ascii", "strict"), ("illegal 1/50", "replace"),
-                 ("illegal 1/50", "backslashreplace")]
+                 ("illegal 1/50", "ignore"), ("illegal 1/50", "backslashreplace")]
     if catalogues is not None:
         decodings.insert(2, ("catalogues", "strict"))
     for name, errors in decodings:
@@ -297,10 +298,14 @@ def main():
     print("\nMchar/s and ns/char: medians; best: the fastest run; big5-gi ×: this row's time divided by\n"
           "big5-gi's (same input, errors and direction).")
 
-    print(f"\n{'target':52} {'measured':>8}  met")
-    for direction in ("encode", "decode"):
-        ratio = medians[("chinese", "strict", "big5", direction)] / medians[("chinese", "strict", "big5-gi", direction)]
-        print(f"{f'chinese, {direction}: big5-gi speed ÷ big5 speed >= 3':52} {ratio:8.2f}  {'yes' if ratio >= 3 else 'no'}")
+    print(f"\n{'target':72} {'measured':>8}  met")
+    targets = [("chinese", "strict", "encode", 3), ("chinese", "strict", "decode", 3),
+               ("illegal 1/50", "replace", "decode", 1), ("illegal 1/50", "ignore", "decode", 1),
+               ("illegal 1/50", "backslashreplace", "decode", 1)]
+    for name, errors, direction, bound in targets:
+        ratio = medians[(name, errors, "big5", direction)] / medians[(name, errors, "big5-gi", direction)]
+        what = f"{name}{'' if errors == 'strict' else ' ' + errors}, {direction}: big5-gi speed ÷ big5 speed >= {bound}"
+        print(f"{what:72} {ratio:8.2f}  {'yes' if ratio >= bound else 'no'}")
 
 
 if __name__ == "__main__":
