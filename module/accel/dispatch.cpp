@@ -24,10 +24,6 @@
 #include "module/accel/pairs.h"
 #include "module/accel/test_kernels.h"
 
-#ifndef GI_ACCEL_PAIRS_FILE
-#error "GI_ACCEL_PAIRS_FILE names the file that lists the link's pairs"
-#endif
-
 namespace accel {
 
 // A kernel and what it needs.
@@ -47,8 +43,8 @@ struct pair_kernels {
 
 } // namespace accel
 
-// Each pair's kernels (pairs.h), best first; the vector kernels only where
-// the build is for x86.
+// Each pair's kernels (declared in pairs.h), best first; the vector kernels
+// only where the build is for x86.
 #if GI_ACCEL_X86
 #define GI_VECTOR(k) {&k, accel::isa::k},
 #else
