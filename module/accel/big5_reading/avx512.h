@@ -18,6 +18,13 @@
 #ifndef MODULE_ACCEL_BIG5_READING_AVX512_H
 #define MODULE_ACCEL_BIG5_READING_AVX512_H
 
+// GCC 12 takes the undefined vectors inside the AVX-512 intrinsics for
+// uninitialised values where it keeps code_points out of line; before the
+// includes, so that it holds for them.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
+
 #include <bit>
 #include <type_traits>
 
@@ -48,6 +55,31 @@ __attribute__((target(GI_AVX512_TARGET))) inline uint64_t character_starts(uint6
     return starts & ~(leads & uint64_t{1} << 63);
 }
 
+// The entries (32-bit lanes) of the sixteen slots of the index codes at sl,
+// loaded one by one: four chains of four inserts, so that the loads of one
+// wait for little.
+__attribute__((target(GI_AVX512_TARGET), always_inline)) inline __m512i loaded_entries(const uint16_t *codes,
+                                                                                     const uint16_t *sl)
+{
+    __m128i q0 = _mm_cvtsi32_si128(codes[sl[0]]), q1 = _mm_cvtsi32_si128(codes[sl[4]]);
+    __m128i q2 = _mm_cvtsi32_si128(codes[sl[8]]), q3 = _mm_cvtsi32_si128(codes[sl[12]]);
+    q0 = _mm_insert_epi16(q0, codes[sl[1]], 1);
+    q1 = _mm_insert_epi16(q1, codes[sl[5]], 1);
+    q2 = _mm_insert_epi16(q2, codes[sl[9]], 1);
+    q3 = _mm_insert_epi16(q3, codes[sl[13]], 1);
+    q0 = _mm_insert_epi16(q0, codes[sl[2]], 2);
+    q1 = _mm_insert_epi16(q1, codes[sl[6]], 2);
+    q2 = _mm_insert_epi16(q2, codes[sl[10]], 2);
+    q3 = _mm_insert_epi16(q3, codes[sl[14]], 2);
+    q0 = _mm_insert_epi16(q0, codes[sl[3]], 3);
+    q1 = _mm_insert_epi16(q1, codes[sl[7]], 3);
+    q2 = _mm_insert_epi16(q2, codes[sl[11]], 3);
+    q3 = _mm_insert_epi16(q3, codes[sl[15]], 3);
+    const __m256i entries =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(q0, q1)), _mm_unpacklo_epi64(q2, q3), 1);
+    return _mm512_cvtepu16_epi32(entries);
+}
+
 struct avx512_steps {
     template <size_t Width> __attribute__((target("avx2"))) static void ascii_run(cursor &c, bool nul_is_text)
     {
@@ -55,12 +87,13 @@ struct avx512_steps {
     }
 
     // The code points of sixteen characters, from their first bytes b0 and
-    // second bytes b1 (32-bit lanes); bad: the lanes that are neither ASCII
-    // nor a code of the table, nor NUL where it is not text; beyond: the
-    // lanes of code points beyond the BMP.
+    // second bytes b1 (32-bit lanes), their entries loaded one by one from
+    // their slots sl (see slots_of), or with sl null by a gather; bad: the
+    // lanes that are neither ASCII nor a code of the table, nor NUL where
+    // it is not text; beyond: the lanes of code points beyond the BMP.
     template <const big5_ucs_table &Table>
     __attribute__((target(GI_AVX512_TARGET))) static __m512i code_points(__m512i b0, __m512i b1, bool nul_is_text,
-                                                                        __mmask16 &bad, __mmask16 &beyond)
+                                                                        __mmask16 &bad, __mmask16 &beyond, const uint16_t *sl)
     {
         const __mmask16 ascii = _mm512_cmplt_epu32_mask(b0, _mm512_set1_epi32(0x80));
         const __m512i lead = _mm512_sub_epi32(b0, _mm512_set1_epi32(static_cast<int>(Table.first_lead)));
@@ -68,9 +101,10 @@ struct avx512_steps {
         const __m512i slot = _mm512_add_epi32(_mm512_slli_epi32(lead, 8), b1);
         // Two bytes of the index past every slot are inside it (its two
         // slots of 0 past the last).
-        __m512i codes = _mm512_and_si512(
-            _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), leads, slot, Table.codes, 2),
-            _mm512_set1_epi32(0xFFFF));
+        __m512i codes = sl == nullptr ? _mm512_and_si512(_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), leads,
+                                                                                     slot, Table.codes, 2),
+                                                         _mm512_set1_epi32(0xFFFF))
+                                      : loaded_entries(Table.codes, sl);
         beyond = 0;
         if constexpr (Table.beyond != nullptr) {
             // The entries of code points beyond the BMP, replaced by those.
@@ -138,6 +172,24 @@ struct avx512_steps {
     };
 
     // The step at p, which has 65 bytes of input at least.
+    // The slots in the index of the 32 codes of step s, 16-bit, at sl (0, an
+    // entry of 0, for the characters that are no code of the table's lead
+    // bytes). Stores of sixteen bytes, from which the loads of two bytes are
+    // forwarded, as the UTF-8 to Big5 kernel found.
+    template <const big5_ucs_table &Table>
+    __attribute__((target(GI_AVX512_TARGET))) static void slots_of(const step &s, uint16_t *sl)
+    {
+        const __m512i b0 = _mm512_cvtepu8_epi16(_mm512_castsi512_si256(s.firsts));
+        const __m512i b1 = _mm512_cvtepu8_epi16(_mm512_castsi512_si256(s.seconds));
+        const __m512i lead = _mm512_sub_epi16(b0, _mm512_set1_epi16(static_cast<short>(Table.first_lead)));
+        const __mmask32 leads = _mm512_cmplt_epu16_mask(lead, _mm512_set1_epi16(static_cast<short>(Table.leads)));
+        const __m512i v = _mm512_maskz_mov_epi16(leads, _mm512_or_si512(_mm512_slli_epi16(lead, 8), b1));
+        _mm_store_si128(reinterpret_cast<__m128i *>(sl), _mm512_castsi512_si128(v));
+        _mm_store_si128(reinterpret_cast<__m128i *>(sl + 8), _mm512_extracti32x4_epi32(v, 1));
+        _mm_store_si128(reinterpret_cast<__m128i *>(sl + 16), _mm512_extracti32x4_epi32(v, 2));
+        _mm_store_si128(reinterpret_cast<__m128i *>(sl + 24), _mm512_extracti32x4_epi32(v, 3));
+    }
+
     __attribute__((target(GI_AVX512_TARGET))) static step step_at(const unsigned char *p)
     {
         const __m512i v = _mm512_loadu_si512(p);
@@ -155,10 +207,15 @@ struct avx512_steps {
     // Steps of 32 characters while input and room last, until one holds a
     // character that is not ASCII or a code of the table; true when it
     // stopped in front of such a character, which is then the scalar
-    // code's to leave too. Each step's characters are found one step
+    // code's to leave too. Each step's characters are found two steps
     // ahead: that work (load, starts, compress) is a chain of latencies
-    // that the lookups and stores of the step before hide; done in turn,
-    // the two left the core idle for most of a step.
+    // that the lookups and stores of the steps before hide; done in turn,
+    // the two left the core idle for most of a step. Writing UTF-8, the
+    // step found stores its slots then, and their entries are loaded one by
+    // one two steps later (a load forwarded from a store just made waits
+    // for it): on Hong Kong Chinese 11% faster than gathers; writing
+    // UCS-4LE, gathers, which were 8% faster than the loads there (the
+    // stores of the slots alone cost it that).
     static constexpr bool has_code_blocks = true;
     template <class Target, const big5_ucs_table &Table>
     __attribute__((target(GI_AVX512_TARGET))) static bool code_blocks(cursor &c, bool nul_is_text)
@@ -168,21 +225,39 @@ struct avx512_steps {
         constexpr size_t most_out =
             32 * (std::is_same_v<Target, ucs4le_target> || Table.beyond != nullptr ? 4 : 3);
         if (c.in_left() < 65) return false;
+        constexpr bool loads = !std::is_same_v<Target, ucs4le_target>;
+        // The step s at at, s1 at next (none: !more), and the slots of the
+        // k-th step at ring[k % 4].
         const unsigned char *at = c.in;
         step s = step_at(at);
+        alignas(64) uint16_t ring[4][32];
+        unsigned k = 0;
+        const unsigned char *next = at + s.bytes;
+        bool more = c.in_end - next >= 65;
+        step s1{};
+        if (more) s1 = step_at(next);
+        if constexpr (loads) {
+            slots_of<Table>(s, ring[0]);
+            slots_of<Table>(s1, ring[1]);
+        }
         while (c.out_left() >= most_out) {
-            const unsigned char *const next = at + s.bytes;
-            const bool more = c.in_end - next >= 65;
-            step following{};
-            if (more) following = step_at(next);
-
+            const unsigned char *const next2 = next + s1.bytes;
+            const bool more2 = more && c.in_end - next2 >= 65;
+            step s2{};
+            if (more2) s2 = step_at(next2);
+            if constexpr (loads) slots_of<Table>(s2, ring[(k + 2) & 3]);
+            // The slots stay in memory (the compiler would turn the loads
+            // into extracts).
+            __asm__("" : "+m"(ring));
+            const uint16_t *sl = loads ? ring[k & 3] : nullptr;
+            ++k;
             __mmask16 bad_low, bad_high, beyond_low, beyond_high;
             const __m512i low = code_points<Table>(_mm512_cvtepu8_epi32(_mm512_castsi512_si128(s.firsts)),
                                                    _mm512_cvtepu8_epi32(_mm512_castsi512_si128(s.seconds)),
-                                                   nul_is_text, bad_low, beyond_low);
+                                                   nul_is_text, bad_low, beyond_low, sl);
             const __m512i high = code_points<Table>(_mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(s.firsts, 1)),
                                                     _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(s.seconds, 1)),
-                                                    nul_is_text, bad_high, beyond_high);
+                                                    nul_is_text, bad_high, beyond_high, sl ? sl + 16 : nullptr);
             const uint32_t bad = bad_low | static_cast<uint32_t>(bad_high) << 16;
             if (bad != 0) {
                 // The characters in front of the first bad one, where the
@@ -201,7 +276,10 @@ struct avx512_steps {
             put<Target>(c, high, 16, beyond_high);
             at = next;
             if (!more) break;
-            s = following;
+            s = s1;
+            s1 = s2;
+            next = next2;
+            more = more2;
         }
         c.in = at;
         return false;
