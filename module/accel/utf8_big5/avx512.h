@@ -324,9 +324,11 @@ __attribute__((target(GI_AVX512_TARGET))) inline void stride_blocks(const uint16
         const unsigned two_bytes = _mm256_cmpeq_epi16_mask(_mm256_and_si256(e, k.two), k.two);
         const unsigned missing = ~two_bytes & _bzhi_u32(~0u, static_cast<unsigned>(std::popcount(leads)));
         if ((bad | missing) != 0) break;
+        // Each entry over its lead and the byte after it, then the block
+        // less the third bytes.
         const uint64_t kept = (~non_ascii & OWN_BYTES) | leads | leads << 1;
-        const __m512i out = _mm512_mask_expand_epi8(_mm512_maskz_compress_epi8(kept, v),
-                                                    _pext_u64(leads | leads << 1, kept), _mm512_castsi256_si512(e));
+        const __m512i out =
+            _mm512_maskz_compress_epi8(kept, _mm512_mask_expand_epi8(v, leads | leads << 1, _mm512_castsi256_si512(e)));
         const size_t len = static_cast<size_t>(std::popcount(kept));
         put_first(w, out, len);
         w += len;
