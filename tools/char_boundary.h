@@ -173,6 +173,10 @@ inline bool writes_pairs(const std::string &to) { return to == "BIG5-HKSCS"; }
 // what it read are then one code of the input.
 inline bool reads_pairs(const std::string &from) { return from == "BIG5-HKSCS"; }
 
+// The letters and marks of those codes: each letter with each mark.
+inline constexpr uint32_t pair_letters[] = {0x00CA, 0x00EA};
+inline constexpr uint32_t pair_marks[] = {0x0304, 0x030C};
+
 // Whether the UCS-4LE characters at p (8 bytes) are a letter and a mark that
 // BIG5-HKSCS has as one code (U+00CA or U+00EA, then U+0304 or U+030C).
 inline bool is_pair(const unsigned char *p)

@@ -595,7 +595,8 @@ void text_converter::pass_on(const origin &where, const char *data, const char *
     // mark) is escaped once, where the first one the output lacks stands;
     // escaped, nothing of it is written, though the output has the letter.
     uint64_t escaped_at = UINT64_MAX;
-    const bool whole_pairs = data != nullptr && escape_unmappable_ && reads_pairs(source_);
+    const bool whole_pairs =
+        data != nullptr && escape_unmappable_ && reads_pairs(source_) && !output_writes_every_pair();
     for (const char *ucs4 = mark;;) {
         const char *const pair = whole_pairs ? unwritable_pair(ucs4, end) : end;
         size_t index = chained_->encode(ucs4, static_cast<size_t>(pair - ucs4), final_);
@@ -624,12 +625,41 @@ void text_converter::pass_on(const origin &where, const char *data, const char *
     out_.advance_to(mark);
 }
 
-// The first letter and mark of one code in the UCS-4LE from p to end that
-// the output cannot write whole, else end.
+// Whether the chained output writes each letter and mark that one code of
+// the input stands for (then none need to be looked for): UTF-16 does,
+// ISO-8859-1 does not. Asked once.
+bool text_converter::output_writes_every_pair()
+{
+    if (!every_pair_written_) {
+        bool all = true;
+        for (const uint32_t letter : pair_letters)
+            for (const uint32_t mark : pair_marks) {
+                char pair[8];
+                for (int i = 0; i < 4; ++i) {
+                    pair[i] = static_cast<char>(letter >> (8 * i) & 0xFF);
+                    pair[4 + i] = static_cast<char>(mark >> (8 * i) & 0xFF);
+                }
+                all = all && chained_->writes_whole(pair, sizeof pair);
+            }
+        every_pair_written_ = all;
+    }
+    return *every_pair_written_;
+}
+
+// The first letter and mark of one code in the UCS-4LE from p (a character's
+// start) to end that the output cannot write whole, else end. A mark's
+// second byte is 03, which memchr finds fast and Chinese text seldom has.
 const char *text_converter::unwritable_pair(const char *p, const char *end)
 {
-    for (; end - p >= 8; p += 4)
-        if (is_pair(reinterpret_cast<const unsigned char *>(p)) && !chained_->writes_whole(p, 8)) return p;
+    constexpr size_t mark_byte = 5; // of a letter and its mark, the mark's 03
+    for (const char *q = p + mark_byte; end - q >= 3; ++q) {
+        q = static_cast<const char *>(std::memchr(q, 0x03, static_cast<size_t>(end - q)));
+        if (q == nullptr || end - q < 3) break;
+        const char *const pair = q - mark_byte;
+        if (static_cast<size_t>(pair - p) % 4 == 0 && is_pair(reinterpret_cast<const unsigned char *>(pair)) &&
+            !chained_->writes_whole(pair, 8))
+            return pair;
+    }
     return end;
 }
 

@@ -155,6 +155,7 @@ private:
     located locate(const origin &where, const char *data, const char *start, size_t consumed, size_t index);
     void write_escapes(const located &ch);
     const char *unwritable_pair(const char *p, const char *end);
+    bool output_writes_every_pair();
     failure lacking_at(const std::string &what, uint64_t offset) const;
 
     gi_host_conv *cv_;
@@ -180,6 +181,7 @@ private:
     bool escape_unmappable_ = false;
     bool takes_back_ = true;
     bool keeps_pairs_ = false;
+    std::optional<bool> every_pair_written_;  // output_writes_every_pair, once asked
     std::string held_letter_;  // keeps_pairs_: the letter cv holds from the last call kept, if any
 };
 
