@@ -595,6 +595,7 @@ void text_converter::pass_on(const origin &where, const char *data, const char *
     // mark) is escaped once, where the first one the output lacks stands;
     // escaped, nothing of it is written, though the output has the letter.
     uint64_t escaped_at = UINT64_MAX;
+    located_cursor cursor;
     const bool whole_pairs =
         data != nullptr && escape_unmappable_ && reads_pairs(source_) && !output_writes_every_pair();
     for (const char *ucs4 = mark;;) {
@@ -609,7 +610,7 @@ void text_converter::pass_on(const origin &where, const char *data, const char *
         const size_t at = static_cast<size_t>(ucs4 - mark) / 4 + index;
         located ch;
         if (data != nullptr) {
-            ch = locate(where, data, start, consumed, at);
+            ch = locate(where, data, start, consumed, at, cursor);
         } else { // held back by cv until the end of the text
             ch.bytes = mark + 4 * at;
             ch.len = 4;
@@ -681,9 +682,11 @@ void text_converter::write_escapes(const located &ch)
 
 // The character whose output is UCS-4 character `index` of what cv wrote
 // for the consumed bytes at start: its input offset and bytes and its code
-// point. cv, reset, is fed them again a character at a time.
+// point. cv, reset, is fed them again a character at a time, from where the
+// last search of the same span (`at`) stopped when index lies at or beyond
+// it, so that finding every character of a span takes one pass over it.
 text_converter::located text_converter::locate(const origin &where, const char *data, const char *start,
-                                               size_t consumed, size_t index)
+                                               size_t consumed, size_t index, located_cursor &at)
 {
     // The input bytes from the character at x (of what came from where)
     // to the one at next.
@@ -696,32 +699,43 @@ text_converter::located text_converter::locate(const origin &where, const char *
         ch.cp = cp;
         return ch;
     };
+    const auto found = [&] {
+        return span(static_cast<size_t>(at.ch - data), static_cast<size_t>(at.next - data),
+                    ucs4_value(at.out + 4 * (index - at.seen)));
+    };
     const size_t from = static_cast<size_t>(start - data);
     if (cv_ == nullptr) return span(from + 4 * index, from + 4 * (index + 1), ucs4_value(start + 4 * index));
-    char sink[max_output_per_char];
-    char *o = sink;
-    size_t room = sizeof sink;
-    gi_host_iconv(cv_, nullptr, nullptr, &o, &room);
+    if (at.ch != nullptr && index >= at.seen && index < at.seen + at.chars) return found();
+    char *o = at.out;
+    size_t room = sizeof at.out;
+    if (at.ch == nullptr || index < at.seen) {
+        gi_host_iconv(cv_, nullptr, nullptr, &o, &room);
+        at = located_cursor{};
+        at.next = start;
+    }
     const char *const end = start + consumed;
-    size_t seen = 0;
-    for (const char *ch = start; ch < end;) {
+    size_t seen = at.seen + at.chars;
+    for (const char *ch = at.next; ch < end;) {
         const char *p = ch;
         for (size_t n = 1;; ++n) {
             size_t left = n;
-            o = sink;
-            room = sizeof sink;
+            o = at.out;
+            room = sizeof at.out;
             const size_t r = gi_host_iconv(cv_, &p, &left, &o, &room);
             if (r == failed && errno == EINVAL && n < static_cast<size_t>(end - ch)) continue;
             break;
         }
-        const size_t chars = static_cast<size_t>(o - sink) / 4;
-        if (seen + chars > index)
-            return span(static_cast<size_t>(ch - data), static_cast<size_t>(p - data),
-                        ucs4_value(sink + 4 * (index - seen)));
+        const size_t chars = static_cast<size_t>(o - at.out) / 4;
+        at.ch = ch;
+        at.next = p;
+        at.seen = seen;
+        at.chars = chars;
+        if (seen + chars > index) return found();
         seen += chars;
         if (p == ch) break;
         ch = p;
     }
+    at = located_cursor{};
     return span(from, from, 0);
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "generic_iconv/generic_iconv.h"
 #include "host/gi_host.h"
 #include "tools/chained_output.h"
 #include "tools/failure.h"
@@ -152,7 +153,18 @@ private:
         size_t len = 0;
         uint32_t cp = 0;
     };
-    located locate(const origin &where, const char *data, const char *start, size_t consumed, size_t index);
+    // Where a search of one span by locate stopped: the character at ch (to
+    // next), the UCS-4 characters cv wrote for it (chars, into out) and
+    // before it (seen). Default: not searched yet.
+    struct located_cursor {
+        const char *ch = nullptr;
+        const char *next = nullptr;
+        size_t seen = 0;
+        size_t chars = 0;
+        char out[GI_INC_LIST_CAPACITY * 4];
+    };
+    located locate(const origin &where, const char *data, const char *start, size_t consumed, size_t index,
+                   located_cursor &at);
     void write_escapes(const located &ch);
     const char *unwritable_pair(const char *p, const char *end);
     bool output_writes_every_pair();

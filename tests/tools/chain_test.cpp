@@ -64,6 +64,9 @@ TEST_P(Chain, ConvertsAcrossTheChainWithTheOptionsOfEitherSide)
          "\xE9NI--E4NI--B8NI--80", 0, ""},
         {"--unmappable=hex of ucs-4le", {"-f", "UCS-4LE", "-t", "ISO-8859-1", "--unmappable=hex"},
          "a\0\0\0\x00\x4E\0\0"s, "aNI--00NI--4ENI--00NI--00", 0, ""},
+        {"every character of a long text escaped in its place",
+         {"-f", "BIG5", "-t", "ISO-8859-1", "--unmappable=hex"}, repeat("a\xA4\x40\xA4\x41\n", 5000),
+         repeat("aNI--A4NI--40NI--A4NI--41\n", 5000), 0, ""},
         // A code read as a letter and its mark is one character: escaped
         // whole, nothing of it written, where the output has the letter but
         // not the mark; written where the output has both.
