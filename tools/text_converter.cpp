@@ -125,6 +125,7 @@ text_converter::text_converter(gi_host_conv *cv, const std::string &source, cons
 text_converter::~text_converter()
 {
     if (decoding()) iconv_close(decoder_);
+    if (span_decoding_.cd != reinterpret_cast<iconv_t>(-1)) iconv_close(span_decoding_.cd);
 }
 
 // The input offset of the character that starts `consumed` bytes into what
@@ -132,21 +133,44 @@ text_converter::~text_converter()
 // again with a fresh state, up to that character: exact for the code sets
 // whose characters decode alike wherever they stand (a decoder that keeps a
 // byte order or shift state from earlier text may be a few bytes off after
-// the first span).
+// the first span). The decoding goes on from where the last question about
+// the same span left it, so that the offsets of many characters of a span,
+// in order, take one pass over it.
 uint64_t text_converter::offset_of(const origin &where, size_t consumed) const
 {
     if (where.source == nullptr) return where.base + consumed;
     if (consumed < 4) return where.base; // the first character of the span (and no empty buffer for iconv)
-    iconv_t cd = iconv_open("UCS-4LE", decode_from_.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1)) return where.base;
-    std::vector<char> sink(consumed - consumed % 4);
-    char *p = const_cast<char *>(where.source);
-    size_t left = where.len;
-    char *o = sink.data();
-    size_t room = sink.size();
-    iconv(cd, &p, &left, &o, &room); // stops when the room is full, after exactly that many characters
-    iconv_close(cd);
-    return where.base + static_cast<uint64_t>(p - where.source);
+    span_decoding &d = span_decoding_;
+    if (d.cd == reinterpret_cast<iconv_t>(-1)) d.cd = iconv_open("UCS-4LE", decode_from_.c_str());
+    if (d.cd == reinterpret_cast<iconv_t>(-1)) return where.base;
+    const size_t want = consumed - consumed % 4;
+    if (d.source != where.source || d.base != where.base || d.len != where.len || want < d.decoded) {
+        iconv(d.cd, nullptr, nullptr, nullptr, nullptr);
+        d = span_decoding{where.base, where.source, where.len, 0, 0, d.cd};
+    }
+    // The input is offered a window at a time, 16 bytes for each character
+    // wanted and a margin, widened where no character fits in it: the C
+    // library decodes all it is offered into a buffer of its own before it
+    // finds that the room is full, which for a few characters of a long
+    // span costs the whole span.
+    char sink[4096];
+    for (size_t window = 4 * (want - d.decoded) + 64; d.decoded < want;) {
+        char *p = const_cast<char *>(where.source) + d.read;
+        const size_t rest = where.len - d.read;
+        size_t left = std::min(rest, window);
+        char *o = sink;
+        size_t room = std::min(sizeof sink, want - d.decoded);
+        iconv(d.cd, &p, &left, &o, &room); // stops when the room is full, after exactly that many characters
+        const size_t produced = static_cast<size_t>(o - sink);
+        const size_t advanced = static_cast<size_t>(p - where.source) - d.read;
+        d.read += advanced;
+        d.decoded += produced;
+        if (produced == 0 && advanced == 0) {
+            if (window >= rest) break; // illegal input or the end of the span
+            window *= 2;
+        }
+    }
+    return where.base + static_cast<uint64_t>(d.read);
 }
 
 // The characters the module transliterated since this was last asked (0

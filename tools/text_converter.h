@@ -174,6 +174,18 @@ private:
     std::string source_;
     std::string decode_from_;
     iconv_t decoder_ = reinterpret_cast<iconv_t>(-1);
+    // offset_of's decoding of the span it was last asked about (origin's
+    // base, source and len): decoded UCS-4 bytes of it so far, from the
+    // first read input bytes, with cd.
+    struct span_decoding {
+        uint64_t base = 0;
+        const char *source = nullptr;
+        size_t len = 0;
+        size_t decoded = 0;
+        size_t read = 0;
+        iconv_t cd = reinterpret_cast<iconv_t>(-1);
+    };
+    mutable span_decoding span_decoding_;
     size_t decode_unit_ = 1;  // bytes skipped for one byte sequence the C library cannot decode
     size_t unit_;
     illegal_action illegal_;

@@ -67,6 +67,13 @@ TEST_P(Chain, ConvertsAcrossTheChainWithTheOptionsOfEitherSide)
         {"every character of a long text escaped in its place",
          {"-f", "BIG5", "-t", "ISO-8859-1", "--unmappable=hex"}, repeat("a\xA4\x40\xA4\x41\n", 5000),
          repeat("aNI--A4NI--40NI--A4NI--41\n", 5000), 0, ""},
+        {"every character decoded by the C library escaped in its place",
+         {"-f", "UTF-16LE", "-t", "BIG5", "--unmappable=hex"}, repeat("a\0\xAC\x20"s, 5000),
+         repeat("aNI--ACNI--20", 5000), 0, ""},
+        {"the offset of a character decoded by the C library far into its span",
+         {"-f", "UTF-16LE", "-t", "BIG5"}, repeat("\x00\x4E"s, 3000) + "\xAC\x20", repeat("\xA4\x40", 3000), 1,
+         "big5conv: standard input: U+20AC at byte offset 6000 is not in BIG5 (-c drops it, -t BIG5//TRANSLIT "
+         "transliterates it, --unmappable=replace writes \"?\")\n"},
         // A code read as a letter and its mark is one character: escaped
         // whole, nothing of it written, where the output has the letter but
         // not the mark; written where the output has both.
