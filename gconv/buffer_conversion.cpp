@@ -3,8 +3,9 @@
 //   no suffix   a character without an identical target is an error, as in
 //               the library's own converters: the engine runs with its
 //               default "?" (which keeps its fast path), and a call that
-//               replaced anything is run again in small pieces to stop in
-//               front of the first such character;
+//               replaced anything stops in front of the first such
+//               character: found in its output toward Big5, else by running
+//               it again in small pieces;
 //   //TRANSLIT  NONID_TRANSLIT: transliterated, else "?", counted as
 //               irreversible;
 //   //IGNORE    NONID_DROP for characters the target lacks; illegal input is
@@ -167,6 +168,47 @@ bool convert_up_to_replacement(conv_state &st, size_t piece, buffers &b, outcome
     }
 }
 
+// The replacement the engine writes for a character the target lacks, when
+// it is one ASCII value (as Big5's "?"), else 0.
+uint32_t ascii_replacement(const encoding_desc &to)
+{
+    if (to.non_id_char_len != 4 || to.non_id_char[0] == 0 || to.non_id_char[0] >= 0x80) return 0;
+    return to.non_id_char[0];
+}
+
+// Finds, in what one engine call converted from in0 into out0 (up to b.in and
+// b.out), the first character it replaced, and leaves b in front of it with
+// the output of the characters before it: true then. UCS-4 into a code set
+// of the Big5 family without compositions, where each character is written
+// as one code: ASCII as itself, any other as a two-byte code (lead byte 81
+// to FE) or as the ASCII replacement. False, b untouched, for any other
+// conversion or any output not of that shape.
+bool stop_at_written_replacement(const conv_state &st, const unsigned char *in0, unsigned char *out0, buffers &b)
+{
+    const uint32_t replacement = ascii_replacement(*st.to_enc);
+    if (st.from_enc != &ucs4le_desc || st.comp_table != nullptr || st.direct_conv != nullptr || replacement == 0)
+        return false;
+    const unsigned char *in = in0;
+    const unsigned char *out = out0;
+    for (; b.in - in >= 4 && out < b.out; in += 4) {
+        uint32_t c;
+        std::memcpy(&c, in, 4);
+        if (c < 0x80) {
+            if (*out != c) return false;
+            ++out;
+        } else if (*out == replacement) {
+            b.in = in;
+            b.out = const_cast<unsigned char *>(out);
+            return true;
+        } else if (*out >= 0x81 && *out <= 0xFE && b.out - out >= 2) {
+            out += 2;
+        } else {
+            return false;
+        }
+    }
+    return false;
+}
+
 // Stops in front of the first character that the engine replaced since
 // b.in, converting the characters before it.
 outcome stop_at_replacement(conv_state &st, buffers &b)
@@ -246,6 +288,7 @@ outcome convert_in_calls(conv_state &st, error_policy policy, size_t source_char
         strict_call_bytes = std::min(2 * strict_call_bytes, STRICT_CALL_MAX_BYTES);
         const engine_result e = call_engine(st, b.in, end, b.out, b.out_end);
         if (strict && e.irreversible_bytes != 0) {
+            if (stop_at_written_replacement(st, in0, out0, b)) return outcome::illegal;
             b.in = in0;
             b.out = out0;
             st = st0;

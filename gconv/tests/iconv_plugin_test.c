@@ -8,6 +8,8 @@
  *   every pair   every lead byte before every byte, //IGNORE: the rule for
  *                illegal pairs (an ASCII byte after an illegal lead byte is
  *                read, never lost)
+ *   skipping     a caller that writes "?" for each character Big5 lacks and
+ *                skips it stops where the library's own BIG5 stops
  *   pieces       every input and output size from 1 byte up gives the bytes
  *                of one call, and no call writes past the room it was given
  *   end of text  reset and flush reach the steps after ours
@@ -324,6 +326,85 @@ static void run_long_wide_text(void)
 }
 
 /* ---------------------------------------------------------------------- */
+/* Skipping */
+
+/* The usual caller's loop over wide text: on EILSEQ it writes "?" itself and
+ * skips the character; each call gets `room` bytes (grown while one
+ * character does not fit). The bytes, and the character index of each
+ * EILSEQ, joined into c->out after the text's bytes (0xFF and two bytes). */
+static void skip_unmappable(const char *to, const wchar_t *text, size_t chars, size_t room, struct conv *c)
+{
+    iconv_t cd = open_or_report(to, "WCHAR_T");
+    char *ip = (char *)text;
+    size_t il = chars * sizeof(wchar_t);
+    size_t stops[64];
+    size_t n_stops = 0, call_room = room;
+    c->out_len = 0;
+    c->err = 0;
+    for (;;) {
+        char *op = (char *)c->out + c->out_len;
+        size_t ol = call_room;
+        const char *before = ip;
+        const size_t r = iconv(cd, &ip, &il, &op, &ol);
+        const int err = r == (size_t)-1 ? errno : 0;
+        c->out_len += call_room - ol;
+        const int progress = ip != before || ol != call_room;
+        call_room = err == E2BIG && !progress ? call_room * 2 : room;
+        if (err == EILSEQ && il >= sizeof(wchar_t) && n_stops < sizeof stops) {
+            stops[n_stops++] = (size_t)(ip - (char *)text) / sizeof(wchar_t);
+            c->out[c->out_len++] = '?';
+            ip += sizeof(wchar_t);
+            il -= sizeof(wchar_t);
+        } else if (err != E2BIG) {
+            c->err = err;
+            break;
+        }
+    }
+    c->consumed = chars * sizeof(wchar_t) - il;
+    iconv_close(cd);
+    for (size_t i = 0; i < n_stops; ++i) {
+        c->out[c->out_len++] = 0xFF;
+        c->out[c->out_len++] = (unsigned char)(stops[i] >> 8);
+        c->out[c->out_len++] = (unsigned char)stops[i];
+    }
+}
+
+/* Characters Big5 lacks (hangul) at every distance from each other up to
+ * past the short first engine call after a stop, next to ASCII "?", NUL and
+ * two-byte codes, first and last: what the library's own BIG5 gives, in
+ * each of our code sets (the letter-and-mark code set takes its general
+ * path), with every room. */
+static void run_skipping(void)
+{
+    static const wchar_t filler[] = {L'a', L'?', 0x4E2D, 0, 0x6587};
+    static const size_t gaps[] = {0, 0, 1, 2, 3, 4, 5, 8, 13, 21, 34, 55, 63, 64, 65, 66, 70, 130};
+    static wchar_t text[1024];
+    static struct conv theirs, ours;
+    size_t chars = 0, f = 0;
+    for (size_t g = 0; g < sizeof gaps / sizeof gaps[0]; ++g) {
+        text[chars++] = 0xAC00;
+        for (size_t i = 0; i < gaps[g]; ++i) text[chars++] = filler[f++ % (sizeof filler / sizeof filler[0])];
+    }
+    text[chars++] = 0xAC01;
+    static const char *const code_sets[] = {"BIG5-GI", "CP950-GI", "BIG5-HKSCS-GI"};
+    static const size_t rooms[] = {1, 2, 3, 5, 64, 4096};
+    for (size_t k = 0; k < sizeof code_sets / sizeof code_sets[0]; ++k) {
+        int all_same = 1;
+        for (size_t r = 0; r < sizeof rooms / sizeof rooms[0]; ++r) {
+            skip_unmappable("BIG5", text, chars, rooms[r], &theirs);
+            skip_unmappable(code_sets[k], text, chars, rooms[r], &ours);
+            const int same = same_bytes(&ours, theirs.out, theirs.out_len) && ours.err == theirs.err &&
+                             ours.consumed == theirs.consumed;
+            if (!same && all_same)
+                fprintf(stderr, "%s, room %zu: %zu bytes and stops (BIG5: %zu), errno %d (%d)\n", code_sets[k],
+                        rooms[r], ours.out_len, theirs.out_len, ours.err, theirs.err);
+            all_same &= same;
+        }
+        check(all_same, "skipping", code_sets[k], "the bytes and stops of the library's BIG5, every room");
+    }
+}
+
+/* ---------------------------------------------------------------------- */
 /* Whole table */
 
 static const big5_map_entry *load_table(void)
@@ -563,6 +644,7 @@ int main(void)
     run_cases("cases", from_big5_cases, sizeof from_big5_cases / sizeof from_big5_cases[0]);
     run_wide_cases();
     run_long_wide_text();
+    run_skipping();
     run_whole_table();
     run_every_pair();
     run_pieces();
