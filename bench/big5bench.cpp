@@ -182,14 +182,16 @@ std::string cpu_model()
 // chain allows: libc_step, the C library's step alone (it writes UCS-4);
 // libc_chain, the same step followed by the library's own step to UCS-2LE (a
 // plain pack of 2 bytes a character, as many as a hanzi takes in Big5);
-// plugin_step, our step alone (from WCHAR_T, on UCS-4LE input).
-enum class role { kernel, iconv, iconv_translit, plugin, icu, libc_step, libc_chain, plugin_step };
+// plugin_step, our step alone (from WCHAR_T, on UCS-4LE input), and
+// libc_big5_step, the library's own BIG5 step alone beside it (also on the
+// texts with unmappable characters, where the caller's loop meets EILSEQ in
+// the step itself).
+enum class role { kernel, iconv, iconv_translit, plugin, icu, libc_step, libc_chain, plugin_step, libc_big5_step };
 
 // Whether a converter of that role writes the pair's target code set (the
 // references of the plug-in's chain may write another, and are left out of
 // the texts with unmappable characters).
 bool writes_target(role r) { return r != role::libc_step && r != role::libc_chain; }
-bool chain_reference(role r) { return !writes_target(r) || r == role::plugin_step; }
 
 enum class code_set { ucs4le, utf8, big5 };
 
@@ -290,7 +292,7 @@ public:
             for (const entrant &e : entrants_) {
                 if (e.pair != in.pair || !e.conv->does(in.how, in.t->mix.unmappable != 0) || (!in.everyone && !e.fast))
                     continue;
-                if (chain_reference(e.what) && in.t->mix.unmappable != 0) continue;
+                if (!writes_target(e.what) && in.t->mix.unmappable != 0) continue;
                 cases_.push_back({&in, &e, floor_kind::copy, calls::one, {}});
                 if (in.everyone) cases_.push_back({&in, &e, floor_kind::copy, calls::small, {}});
             }
@@ -823,8 +825,10 @@ lineup line_up(const options &o, const std::vector<pair_modules> &pairs)
             if (p.to == code_set::big5) {
                 add_peer(open_iconv(p.iconv_from, "WCHAR_T", "iconv to WCHAR_T"), role::libc_step, m.index);
                 add_peer(open_iconv(p.iconv_from, "UCS-2LE", "iconv to UCS-2LE"), role::libc_chain, m.index);
-                if (p.from == code_set::ucs4le)
+                if (p.from == code_set::ucs4le) {
                     add_peer(open_iconv("WCHAR_T", p.plugin_to, "plug-in step"), role::plugin_step, m.index);
+                    add_peer(open_iconv("WCHAR_T", p.iconv_to, "iconv step"), role::libc_big5_step, m.index);
+                }
             }
         }
         add_peer(open_icu(p.icu_from, p.icu_to), role::icu, m.index);
@@ -1023,7 +1027,7 @@ void print_header(const options &o, const std::vector<pair_modules> &pairs, cons
     for (unmappable how : {unmappable::question, unmappable::hex}) {
         std::printf("  %s:", how == unmappable::hex ? "hex" : "\"?\"");
         for (const entrant &e : entrants)
-            if (e.pair == 0 && (e.conv == module || e.what != role::kernel) && !chain_reference(e.what) &&
+            if (e.pair == 0 && (e.conv == module || e.what != role::kernel) && writes_target(e.what) &&
                 e.conv->does(how, true))
                 std::printf(" %s: %s;", e.conv->name(), e.conv->unmappable_note(how));
         std::printf("\n");
@@ -1044,7 +1048,8 @@ void print_legend()
                 "stores (the output's bytes written, nothing read).\n"
                 "Toward Big5, iconv to WCHAR_T (the C library's first step alone), plug-in step (WCHAR_T to\n"
                 "BIG5-GI, ours alone) and iconv to UCS-2LE (that first step, then the library's plain step to\n"
-                "UCS-2LE) show what the plug-in's two-step chain allows.\n");
+                "UCS-2LE) show what the plug-in's two-step chain allows; iconv step is the C library's BIG5\n"
+                "from WCHAR_T, one step as plug-in step is.\n");
 }
 
 // Whether the modules allocate while they convert: one more call of each

@@ -373,7 +373,8 @@ std::unique_ptr<module_converter> open_module(const std::string &path, std::stri
 }
 std::unique_ptr<converter> open_iconv(const char *from, const char *to, const char *label)
 {
-    return std::make_unique<iconv_impl>(to, from, label, false, std::strcmp(from, "UCS-4LE") == 0 ? 4 : 0);
+    const bool ucs4 = std::strcmp(from, "UCS-4LE") == 0 || std::strcmp(from, "WCHAR_T") == 0;
+    return std::make_unique<iconv_impl>(to, from, label, false, ucs4 ? 4 : 0);
 }
 std::unique_ptr<converter> open_iconv_translit()
 {

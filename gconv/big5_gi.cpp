@@ -178,9 +178,11 @@ int status_of(outcome o)
 //                       with all of its input converted reports the loss;
 //                       one that ends with the output full keeps it for the
 //                       next.
-//   STOPPED_ILLEGAL     the last call stopped at an illegal character: the
-//                       next starts with short engine calls
-//                       (buffers::short_calls).
+//   STOPPED_ILLEGAL     a call of this text stopped at an illegal
+//                       character: the calls after it start with short
+//                       engine calls (buffers::short_calls), also those
+//                       after a call that ended with its output full, as a
+//                       caller with a small buffer between two stops makes.
 constexpr int DROPPED_UNREPORTED = 1;
 constexpr int STOPPED_ILLEGAL = 2;
 
@@ -349,7 +351,7 @@ GI_GCONV_EXPORT int gconv(__gconv_step *step, __gconv_step_data *data, const uns
         outbuf = data->__outbuf;
     }
     set_held_letter(data, held);
-    set_state_flag(data, STOPPED_ILLEGAL, status == __GCONV_ILLEGAL_INPUT);
+    if (status == __GCONV_ILLEGAL_INPUT) set_state_flag(data, STOPPED_ILLEGAL, true);
 
     // As the library's own converters do, a text from which //IGNORE dropped
     // anything ends with an error once all of it is converted, so that the

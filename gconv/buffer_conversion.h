@@ -29,9 +29,9 @@ struct buffers {
     // in and not written yet, which the next character may compose with; 0
     // for none. The conversion takes it in and leaves the one it holds.
     inc held = 0;
-    // Whether the last conversion of this text stopped at an illegal
-    // character: this one then starts with short engine calls, as a caller
-    // that skips that character and calls again converts a little at a time.
+    // Whether a conversion of this text stopped at an illegal character:
+    // this one then starts with short engine calls, as a caller that skips
+    // such characters and calls again converts a little at a time.
     bool short_calls = false;
 };
 
