@@ -30,6 +30,7 @@
 
 #include "module/accel/big5_reading/avx2.h"
 #include "module/accel/big5_reading/kernel.h"
+#include "module/accel/sixteen_entries.h"
 
 #if GI_ACCEL_X86
 
@@ -56,28 +57,11 @@ __attribute__((target(GI_AVX512_TARGET))) inline uint64_t character_starts(uint6
 }
 
 // The entries (32-bit lanes) of the sixteen slots of the index codes at sl,
-// loaded one by one: four chains of four inserts, so that the loads of one
-// wait for little.
+// loaded one by one.
 __attribute__((target(GI_AVX512_TARGET), always_inline)) inline __m512i loaded_entries(const uint16_t *codes,
                                                                                      const uint16_t *sl)
 {
-    __m128i q0 = _mm_cvtsi32_si128(codes[sl[0]]), q1 = _mm_cvtsi32_si128(codes[sl[4]]);
-    __m128i q2 = _mm_cvtsi32_si128(codes[sl[8]]), q3 = _mm_cvtsi32_si128(codes[sl[12]]);
-    q0 = _mm_insert_epi16(q0, codes[sl[1]], 1);
-    q1 = _mm_insert_epi16(q1, codes[sl[5]], 1);
-    q2 = _mm_insert_epi16(q2, codes[sl[9]], 1);
-    q3 = _mm_insert_epi16(q3, codes[sl[13]], 1);
-    q0 = _mm_insert_epi16(q0, codes[sl[2]], 2);
-    q1 = _mm_insert_epi16(q1, codes[sl[6]], 2);
-    q2 = _mm_insert_epi16(q2, codes[sl[10]], 2);
-    q3 = _mm_insert_epi16(q3, codes[sl[14]], 2);
-    q0 = _mm_insert_epi16(q0, codes[sl[3]], 3);
-    q1 = _mm_insert_epi16(q1, codes[sl[7]], 3);
-    q2 = _mm_insert_epi16(q2, codes[sl[11]], 3);
-    q3 = _mm_insert_epi16(q3, codes[sl[15]], 3);
-    const __m256i entries =
-        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(q0, q1)), _mm_unpacklo_epi64(q2, q3), 1);
-    return _mm512_cvtepu16_epi32(entries);
+    return _mm512_cvtepu16_epi32(accel::sixteen_entries([&](size_t i) { return codes[sl[i]]; }));
 }
 
 struct avx512_steps {

@@ -34,6 +34,7 @@
 #include <array>
 #include <bit>
 
+#include "module/accel/sixteen_entries.h"
 #include "module/accel/utf8_big5/kernel.h"
 
 #if GI_ACCEL_X86
@@ -68,29 +69,6 @@ alignas(64) constexpr permute_row lead_and_second = make_permute(true);
 alignas(64) constexpr permute_row third = make_permute(false);
 static_assert(lead_and_second[0] == 1 && lead_and_second[1] == 0 && lead_and_second[31] == 45 && third[30] == 47);
 
-// The sixteen entries entry(0) .. entry(15), each loaded into its lane
-// from memory: four chains of four inserts, so that the loads of one wait
-// for little (a gather was slower).
-template <class Entry>
-__attribute__((target(GI_AVX512_TARGET), always_inline)) inline __m256i sixteen_entries(Entry entry)
-{
-    __m128i q0 = _mm_cvtsi32_si128(entry(0)), q1 = _mm_cvtsi32_si128(entry(4));
-    __m128i q2 = _mm_cvtsi32_si128(entry(8)), q3 = _mm_cvtsi32_si128(entry(12));
-    q0 = _mm_insert_epi16(q0, entry(1), 1);
-    q1 = _mm_insert_epi16(q1, entry(5), 1);
-    q2 = _mm_insert_epi16(q2, entry(9), 1);
-    q3 = _mm_insert_epi16(q3, entry(13), 1);
-    q0 = _mm_insert_epi16(q0, entry(2), 2);
-    q1 = _mm_insert_epi16(q1, entry(6), 2);
-    q2 = _mm_insert_epi16(q2, entry(10), 2);
-    q3 = _mm_insert_epi16(q3, entry(14), 2);
-    q0 = _mm_insert_epi16(q0, entry(3), 3);
-    q1 = _mm_insert_epi16(q1, entry(7), 3);
-    q2 = _mm_insert_epi16(q2, entry(11), 3);
-    q3 = _mm_insert_epi16(q3, entry(15), 3);
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(q0, q1)), _mm_unpacklo_epi64(q2, q3), 1);
-}
-
 // The code points of the sixteen three-byte characters whose bytes are
 // side by side in seqs (lanes past them: U+0000), (b0 & 0x0F) << 12 |
 // (b1 & 0x3F) << 6 | (b2 & 0x3F), stored at cps by two stores of sixteen
@@ -113,7 +91,7 @@ __attribute__((target(GI_AVX512_TARGET))) inline void store_code_points(uint16_t
 // The index entries of the sixteen code points at cps.
 __attribute__((target(GI_AVX512_TARGET))) inline __m256i entries_at(const uint16_t *index, const uint16_t *cps)
 {
-    return sixteen_entries([&](size_t i) { return index[cps[i]]; });
+    return accel::sixteen_entries([&](size_t i) { return index[cps[i]]; });
 }
 
 // The index entries of the sixteen characters whose bytes are side by side
@@ -157,7 +135,7 @@ __attribute__((target(GI_AVX512_TARGET), always_inline)) inline uint16_t entry_a
 __attribute__((target(GI_AVX512_TARGET))) inline __m256i hanzi_entries(const uint16_t *index,
                                                                       const unsigned char *q)
 {
-    return sixteen_entries([&](size_t i) __attribute__((target(GI_AVX512_TARGET), always_inline)) {
+    return accel::sixteen_entries([&](size_t i) __attribute__((target(GI_AVX512_TARGET), always_inline)) {
         return entry_at(index, q + 3 * i);
     });
 }
