@@ -195,13 +195,19 @@ size_t text_converter::feed(const char *data, size_t len, const origin &where, b
 {
     const char *p = data;
     size_t left = len;
-    size_t at_least = unit_;      // more while the last slice ended inside a character
+    // More than one unit while the last slice, from grown_at, ended inside a
+    // character; a slice from anywhere else starts again at one unit (else
+    // a character-at-a-time search would take the illegal bytes in front of
+    // the character it looks for into the slice that names it).
+    size_t at_least = unit_;
+    const char *grown_at = nullptr;
     const char *again = nullptr;  // the end of a slice taken back, fed again as it is
     const char *taken_back_at = nullptr;  // where the last call taken back stopped
     while (left > 0) {
         if (out_.room() < out_.capacity() / 2) out_.flush();
         if (search_end_ != nullptr && p >= search_end_) search_end_ = nullptr;
-        const size_t slice = again != nullptr ? static_cast<size_t>(again - p) : slice_at(p, left, at_least, last);
+        const size_t slice = again != nullptr ? static_cast<size_t>(again - p)
+                                              : slice_at(p, left, p == grown_at ? at_least : unit_, last);
         const bool fed_again = std::exchange(again, nullptr) != nullptr;
         const char *start = p;
         size_t in_left = slice;
@@ -240,6 +246,7 @@ size_t text_converter::feed(const char *data, size_t len, const origin &where, b
             if (searching()) throw unmappable_at(where, data, start, consumed);
             take_back(mark);
             search_end_ = start + consumed;
+            grown_at = nullptr; // the search starts from one unit
             p = start;
             left += consumed;
             continue;
@@ -248,7 +255,6 @@ size_t text_converter::feed(const char *data, size_t len, const origin &where, b
         if (r != failed) {
             counts_.nonidentical_bytes += r;
             counts_.transliterated += transliterated;
-            at_least = unit_;
             continue;
         }
         switch (err) {
@@ -265,6 +271,7 @@ size_t text_converter::feed(const char *data, size_t len, const origin &where, b
         case EINVAL:
             if (slice == left + consumed) return left; // the input ends inside the character
             at_least = in_left + 1;
+            grown_at = p;
             break;
         case EILSEQ: {
             if (drop_noted_ && drop_from_now_on()) break;
