@@ -6,9 +6,11 @@
 # cuts its input short or raises SIGBUS while -j converts it, as the
 # environment variable BIG5CONV_TEST_INPUT_FAULT asks (INPUT_FAULTS), and
 # one whose -j cuts files into parts of CHUNK_SIZE bytes (a multiple of 4, at
-# least 16) from files of four parts up, so that small files have many cuts.
+# least 16) from files of four parts up, so that small files have many cuts,
+# and one whose output buffer holds OUTPUT_SIZE bytes (at least 32) however
+# much it reads at a time.
 function(gi_add_big5conv target)
-  cmake_parse_arguments(ARG "NAMED_TEMPORARY;INPUT_FAULTS" "BUFFER_SIZE;CHUNK_SIZE" "" ${ARGN})
+  cmake_parse_arguments(ARG "NAMED_TEMPORARY;INPUT_FAULTS" "BUFFER_SIZE;CHUNK_SIZE;OUTPUT_SIZE" "" ${ARGN})
   add_executable(${target}
     ${CMAKE_SOURCE_DIR}/tools/big5conv.cpp
     ${CMAKE_SOURCE_DIR}/tools/text_converter.cpp
@@ -37,6 +39,9 @@ function(gi_add_big5conv target)
   endif()
   if(ARG_CHUNK_SIZE)
     target_compile_definitions(${target} PRIVATE BIG5CONV_CHUNK_SIZE=${ARG_CHUNK_SIZE})
+  endif()
+  if(ARG_OUTPUT_SIZE)
+    target_compile_definitions(${target} PRIVATE BIG5CONV_OUTPUT_SIZE=${ARG_OUTPUT_SIZE})
   endif()
   if(ARG_BUFFER_SIZE)
     target_compile_definitions(${target} PRIVATE BIG5CONV_BUFFER_SIZE=${ARG_BUFFER_SIZE})

@@ -840,8 +840,12 @@ int run(options o)
     std::unique_ptr<output_file> file;
     if (o.output) file = std::make_unique<output_file>(*o.output);
     const int out_fd = file ? file->fd() : 1;
-    output_buffer out(out_fd, o.output.value_or("standard output"),
-                      std::max<size_t>(output_capacity(out_fd, BIG5CONV_BUFFER_SIZE), 32));
+#ifdef BIG5CONV_OUTPUT_SIZE
+    const size_t out_size = BIG5CONV_OUTPUT_SIZE; // a test copy's small output buffer
+#else
+    const size_t out_size = std::max<size_t>(output_capacity(out_fd, BIG5CONV_BUFFER_SIZE), 32);
+#endif
+    output_buffer out(out_fd, o.output.value_or("standard output"), out_size);
     // Progress would only garble text written to the same terminal.
     progress meter(!o.quiet && !o.silent && isatty(2) && !isatty(out_fd), input_size(o.inputs));
     text_converter converter(c.cv.get(), c.source, c.decoded, o.illegal, out, &meter, c.chained.get());

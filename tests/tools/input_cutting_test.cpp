@@ -192,3 +192,40 @@ TEST(InputCutting, UnmappableStopsEveryWayAlike)
     const std::string before = run(GI_TEST_BIG5CONV, {"-f", "UTF-8"}, text.substr(0, at)).out;
     expect_stops_alike(file, message, before);
 }
+
+// Where illegal input stands right in front of a character the output
+// lacks, the stop names that character alone, at its own offset, however
+// the calls for room cut the text: the illegal input is the illegal
+// action's. A small output buffer makes calls stop for room after one that
+// stopped inside a character.
+TEST(InputCutting, UnmappableAfterIllegalInputIsNamedAlone)
+{
+    const struct {
+        const char *what;
+        std::string text;
+        std::string named;
+    } cases[] = {
+        {"after a cut three-byte sequence", "\xC3\xFF\xE6\x96\xF0\x9F\x98\xC3\xE6\x96\xC3\xB8",
+         "U+00F8 at byte offset 10"},
+        {"after a lone FF", "\xE4\xB8\xAD\xB8\xB8" "a\xE6\x96\xE6\x96\xC3\xC3\xC3\xFF\xC3\xB8",
+         "U+00F8 at byte offset 14"},
+        {"after cut sequences of three and four bytes",
+         "\xE6\x96\xFF\xC3\xF0\x9F\x98\xC3\xF0\x9F\x98\xE6\x96\xE6\x96\xC3\x83", "U+00C3 at byte offset 15"},
+    };
+    const std::vector<std::string> args{"-f", "UTF-8", "-t", "BIG5", "--illegal=hex"};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const run_result whole = run(GI_TEST_BIG5CONV, args, c.text);
+        EXPECT_EQ(whole.status, 1);
+        EXPECT_EQ(whole.err, "big5conv: standard input: " + c.named +
+                                 " is not in BIG5 (-c drops it, -t BIG5//TRANSLIT transliterates it, "
+                                 "--unmappable=replace writes \"?\")\n");
+        for (const std::string program : {GI_TEST_BIG5CONV_SMALL, GI_TEST_BIG5CONV_SMALL_OUTPUT}) {
+            SCOPED_TRACE(program);
+            const run_result r = run(program, args, c.text);
+            EXPECT_EQ(r.status, whole.status);
+            EXPECT_EQ(r.err, whole.err);
+            EXPECT_TRUE(r.out == whole.out) << r.out.size() << " bytes against " << whole.out.size();
+        }
+    }
+}
